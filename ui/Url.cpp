@@ -1,0 +1,57 @@
+#include "Url.h"
+
+#include "Shell.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QPalette>
+
+TUrl::TUrl(QWidget* owner) : TLabel(owner) {
+    QFont linkFont = font();
+    linkFont.setFamilies({QStringLiteral("Arial")});
+    linkFont.setPointSize(10);
+    linkFont.setBold(false);
+    linkFont.setItalic(false);
+    linkFont.setStrikeOut(false);
+    linkFont.setUnderline(true);
+    setFont(linkFont);
+    QPalette linkPalette = palette();
+    linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    setPalette(linkPalette);
+
+    // CaptionChange is still false here, so only the stored link is set.
+    SetLink(QString());
+    SetCaption(Link());
+    captionChange_ = true;
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &TLabel::clicked, this, [this] { Connect(this); });
+
+    schemePrefixes_ = {
+        QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("ftp://"),
+        QStringLiteral("file://"), QStringLiteral("news:"),    QStringLiteral("mailto:"),
+        QStringLiteral("gopher:"), QStringLiteral("telnet:"),  QStringLiteral("socks:"),
+    };
+}
+
+void TUrl::SetLink(const QString& value) {
+    if (captionChange_) SetCaption(value);
+
+    QString link = value;
+    if (!link.startsWith(QLatin1String("mailto:")) && link.contains(QLatin1Char('@')))
+        link.prepend(QLatin1String("mailto:"));
+    if (link.startsWith(QLatin1String("www."))) link.prepend(QLatin1String("http://"));
+    link_ = link;
+
+    // A label just placed on a form still shows its component name; the link reads better.
+    if (Caption() == objectName()) SetCaption(link_);
+}
+
+void TUrl::Connect(QObject* /*Sender*/) {
+    // Each prefix is tested; no two of them can start the same link, so it opens at most once.
+    for (const QString& prefix : schemePrefixes_) {
+        if (link_.startsWith(prefix)) {
+            // The result is of no use here: a link that cannot be opened is not an error.
+            ShellExecuteA(nullptr, "open", link_.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED);
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Label.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// A label that looks like a hyperlink and, when clicked, asks the desktop to open its link with
+// the program registered for it (a web page, a new mail message, a news group, ...).
+class TUrl : public TLabel {
+    Q_OBJECT
+    Q_PROPERTY(bool CaptionChange READ CaptionChange WRITE SetCaptionChange)
+    Q_PROPERTY(QString Link READ Link WRITE SetLink)
+
+public:
+    explicit TUrl(QWidget* owner = nullptr);
+
+    bool CaptionChange() const { return captionChange_; }
+    void SetCaptionChange(bool captionChange) { captionChange_ = captionChange; }
+
+    QString Link() const { return link_; }
+    // Completes a mail address or a "www." host to a link and, depending on CaptionChange and
+    // on whether the caption is still the component name, shows it.
+    void SetLink(const QString& value);
+
+    // Opens the link when it starts with one of the known schemes; otherwise does nothing.
+    Q_INVOKABLE void Connect(QObject* Sender);
+
+private:
+    bool captionChange_ = false;
+    QString link_;
+    QStringList schemePrefixes_;
+};
