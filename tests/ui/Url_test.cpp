@@ -1,0 +1,213 @@
+#include "Url.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QStringList kKnownSchemes = {"http",   "https",  "ftp",    "file",  "news",
+                                   "mailto", "gopher", "telnet", "socks", "irc"};
+
+} // namespace
+
+// Stands in for the desktop's opener: offscreen opens nothing, so every link that would leave
+// the program is caught here.
+class OpenedLinks : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedLinks() {
+        for (const QString& scheme : kKnownSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~OpenedLinks() override {
+        for (const QString& scheme : kKnownSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QStringList links;
+
+public slots:
+    // The encoded form is exactly what a desktop opener receives as its one argument.
+    void open(const QUrl& url) { links.append(QString::fromUtf8(url.toEncoded())); }
+};
+
+class UrlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void constructorDefaults() {
+        TUrl url;
+        QCOMPARE(url.font().family(), QStringLiteral("Arial"));
+        QCOMPARE(url.font().pointSize(), 10);
+        QVERIFY(url.font().underline());
+        QVERIFY(!url.font().bold());
+        QVERIFY(!url.font().italic());
+        QVERIFY(!url.font().strikeOut());
+        QCOMPARE(url.palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(url.cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(url.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(url.Link(), QString());
+        QCOMPARE(url.Caption(), QString());
+        QVERIFY(url.CaptionChange());
+        // The published names are what form resources write.
+        QCOMPARE(url.property("Link").toString(), QString());
+        QCOMPARE(url.property("CaptionChange").toBool(), true);
+    }
+
+    void writingLink_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("mail address") << "autor@example.de"
+                                      << "mailto:autor@example.de";
+        QTest::newRow("mail link") << "mailto:autor@example.de"
+                                   << "mailto:autor@example.de";
+        QTest::newRow("www host") << "www.example.de"
+                                  << "http://www.example.de";
+        QTest::newRow("www with @ gets mailto only") << "www.autor@example.de"
+                                                     << "mailto:www.autor@example.de";
+        QTest::newRow("web link with user name") << "http://gast@www.example.de/"
+                                                 << "mailto:http://gast@www.example.de/";
+        QTest::newRow("web link") << "http://www.example.de/a?b=1&c=2"
+                                  << "http://www.example.de/a?b=1&c=2";
+        QTest::newRow("upper-case WWW") << "WWW.example.de"
+                                        << "WWW.example.de";
+        QTest::newRow("upper-case HTTP") << "HTTP://www.example.de"
+                                         << "HTTP://www.example.de";
+        // The prefix test is case-sensitive, so an address behind "MAILTO:" still gains one.
+        QTest::newRow("upper-case MAILTO with @") << "MAILTO:autor@example.de"
+                                                  << "mailto:MAILTO:autor@example.de";
+        QTest::newRow("bare host") << "example.de"
+                                   << "example.de";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void writingLink() {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+
+        TUrl following;
+        following.setObjectName("Url1");
+        following.SetLink(value);
+        QCOMPARE(following.Link(), stored);
+        QCOMPARE(following.Caption(), value); // the value as written, not the stored link
+
+        TUrl fixed;
+        fixed.setObjectName("Url1");
+        fixed.SetCaption("Autor");
+        fixed.SetCaptionChange(false);
+        fixed.setProperty("Link", value);
+        QCOMPARE(fixed.property("Link").toString(), stored);
+        QCOMPARE(fixed.Caption(), QStringLiteral("Autor"));
+    }
+
+    void captionStillComponentNameShowsLink_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("captionChange");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expectedCaption");
+
+        QTest::newRow("name as caption") << "Url1"
+                                         << "Url1" << false << "www.example.de"
+                                         << "http://www.example.de";
+        QTest::newRow("other caption kept") << "Url1"
+                                            << "Autor" << false << "www.example.de"
+                                            << "Autor";
+        QTest::newRow("value equal to name") << "Url1"
+                                             << "Autor" << true << "Url1"
+                                             << "Url1";
+        QTest::newRow("value written shown, not name rule") << "Url1"
+                                                            << "Url1" << true << "autor@example.de"
+                                                            << "autor@example.de";
+        // A label made in code has neither name nor caption; it then shows its link.
+        QTest::newRow("no name, no caption") << ""
+                                             << "" << false << "autor@example.de"
+                                             << "mailto:autor@example.de";
+    }
+
+    void captionStillComponentNameShowsLink() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(bool, captionChange);
+        QFETCH(QString, value);
+        QFETCH(QString, expectedCaption);
+
+        TUrl url;
+        url.setObjectName(name);
+        url.SetCaption(caption);
+        url.SetCaptionChange(captionChange);
+        url.SetLink(value);
+        QCOMPARE(url.Caption(), expectedCaption);
+    }
+
+    void connectOpensKnownSchemesOnce_data() {
+        QTest::addColumn<QString>("link");
+
+        QTest::newRow("http") << "http://www.example.de/seite?a=1&b=2";
+        QTest::newRow("https") << "https://www.example.de/";
+        QTest::newRow("ftp") << "ftp://ftp.example.de/pub/";
+        QTest::newRow("news") << "news:de.comp.lang.misc";
+        QTest::newRow("mailto") << "mailto:autor@example.de";
+        QTest::newRow("mailto with subject") << "mailto:autor@example.de?subject=Zeichwandel";
+        QTest::newRow("gopher") << "gopher://gopher.example.de/";
+        QTest::newRow("telnet") << "telnet://bbs.example.de";
+        QTest::newRow("socks") << "socks://proxy.example.de:1080";
+    }
+
+    void connectOpensKnownSchemesOnce() {
+        QFETCH(QString, link);
+        OpenedLinks opened;
+        TUrl url;
+        url.SetLink(link);
+        QCOMPARE(url.Link(), link);
+
+        url.Connect(&url);
+        QCOMPARE(opened.links, QStringList{link});
+    }
+
+    void connectIgnoresOtherLinks_data() {
+        QTest::addColumn<QString>("link");
+
+        QTest::newRow("empty") << "";
+        QTest::newRow("bare host") << "example.de";
+        QTest::newRow("upper-case WWW") << "WWW.example.de";
+        QTest::newRow("upper-case HTTP") << "HTTP://www.example.de";
+        QTest::newRow("scheme not in list") << "irc://irc.example.de/zeichwandel";
+        QTest::newRow("scheme not at start") << "siehe http://www.example.de";
+    }
+
+    void connectIgnoresOtherLinks() {
+        QFETCH(QString, link);
+        OpenedLinks opened;
+        TUrl url;
+        url.SetLink(link);
+
+        url.Connect(&url);
+        QVERIFY2(opened.links.isEmpty(), qPrintable(opened.links.join(' ')));
+    }
+
+    void mouseClickOpensLink() {
+        OpenedLinks opened;
+        TUrl url;
+        url.SetCaptionChange(false);
+        url.SetCaption("Autor");
+        url.SetLink("autor@example.de");
+        url.resize(80, 20);
+        url.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&url));
+
+        QTest::mouseClick(&url, Qt::RightButton);
+        QVERIFY(opened.links.isEmpty());
+        QTest::mouseClick(&url, Qt::LeftButton);
+        QCOMPARE(opened.links, QStringList{"mailto:autor@example.de"});
+        QVERIFY(!url.hasFocus());
+    }
+};
+
+QTEST_MAIN(UrlTest)
+#include "Url_test.moc"
