@@ -1,30 +1,36 @@
 #include "UmlautConv.h"
 
-#include <array>
-#include <cstdint>
+#include "ByteTranslate.h"
+
+#include <algorithm>
 
 namespace {
 
-using ByteMap = std::array<unsigned char, 256>;
+constexpr ByteSubstitution DosToWin{DosUmlauts, WinUmlauts};
+constexpr ByteSubstitution WinToDos{WinUmlauts, DosUmlauts};
 
-constexpr ByteMap MakeMap(std::string_view from, std::string_view to) {
-    ByteMap map{};
-    for (int b = 0; b < 256; ++b) map[b] = static_cast<unsigned char>(b);
-    for (std::size_t i = 0; i < from.size(); ++i)
-        map[static_cast<unsigned char>(from[i])] = static_cast<unsigned char>(to[i]);
-    return map;
-}
-
-constexpr ByteMap DosToWinMap = MakeMap(DosUmlauts, WinUmlauts);
-constexpr ByteMap WinToDosMap = MakeMap(WinUmlauts, DosUmlauts);
-
-std::string Translate(std::string_view text, const ByteMap& map) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(map[static_cast<unsigned char>(c)]);
-    return out;
+std::string Convert(std::string_view text, const ByteSubstitution& pairs) {
+    // A C++20 string can only grow by filling. Growing it one cache-sized
+    // block at a time and translating that block at once means the fill and
+    // the translation touch the same lines while they are in cache, so a large
+    // text costs one pass over memory, not two.
+    constexpr std::size_t Block = 64 * 1024;
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t done = 0; done < text.size();) {
+        const std::size_t length = std::min(Block, text.size() - done);
+        result.resize(done + length);
+        Translate(pairs, text.data() + done, result.data() + done, length);
+        done += length;
+    }
+    return result;
 }
 
 } // namespace
 
-std::string DosUmlautsToWin(std::string_view text) { return Translate(text, DosToWinMap); }
-std::string WinUmlautsToDos(std::string_view text) { return Translate(text, WinToDosMap); }
+std::string DosUmlautsToWin(std::string_view text) {
+    return Convert(text, DosToWin);
+}
+std::string WinUmlautsToDos(std::string_view text) {
+    return Convert(text, WinToDos);
+}
