@@ -1,0 +1,149 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWidget>
+
+namespace {
+
+struct FilterChoice {
+    QString caption;
+    QStringList patterns;
+};
+
+// "Caption|*.a; *.b|Caption|*.*" -> one choice per caption. "*.*" means every file here, also
+// names without a dot, so it becomes "*".
+QList<FilterChoice> ParseFilter(const QString& filter) {
+    QList<FilterChoice> choices;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        FilterChoice choice{parts[i].trimmed(), {}};
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString trimmed = pattern.trimmed();
+            if (!trimmed.isEmpty())
+                choice.patterns << (trimmed == u"*.*" ? QStringLiteral("*") : trimmed);
+        }
+        if (choice.patterns.isEmpty()) choice.patterns << QStringLiteral("*");
+        choices << choice;
+    }
+    return choices;
+}
+
+QString NameFilterOf(const FilterChoice& choice) {
+    return choice.caption + QStringLiteral(" (") + choice.patterns.join(u' ') + u')';
+}
+
+QString BareExtension(QString extension) {
+    while (extension.startsWith(u'*') || extension.startsWith(u'.'))
+        extension.remove(0, 1);
+    return extension;
+}
+
+QWidget* DialogParent() {
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind) {}
+
+TOpenDialog::TOpenDialog(QObject* owner) : TFileDialog(Kind::Open, owner) {}
+
+TSaveDialog::TSaveDialog(QObject* owner) : TFileDialog(Kind::Save, owner) {}
+
+bool TFileDialog::Execute() {
+    QFileDialog dialog(DialogParent());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Only the captions are shown; the patterns are an implementation detail of the choice.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // DOS programs write upper-case names: "*.txt" must list README.TXT too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setAcceptMode(kind_ == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(options_.testFlag(ofFileMustExist) ? QFileDialog::ExistingFile
+                                                          : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options_.testFlag(ofOverwritePrompt));
+    dialog.setSizeGripEnabled(options_.testFlag(ofEnableSizing));
+
+    const QString extension = BareExtension(defaultExt_);
+    if (kind_ == Kind::Save) dialog.setDefaultSuffix(extension);
+
+    const QList<FilterChoice> choices = ParseFilter(filter_);
+    QStringList nameFilters;
+    for (const FilterChoice& choice : choices)
+        nameFilters << NameFilterOf(choice);
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        const int index =
+            filterIndex_ >= 1 && filterIndex_ <= nameFilters.size() ? filterIndex_ : 1;
+        dialog.selectNameFilter(nameFilters[index - 1]);
+    }
+
+    // The proposed name goes in after the filter: choosing a filter in a save dialog rewrites
+    // the extension of the name already typed.
+    if (!fileName_.isEmpty()) {
+        const QFileInfo proposed(fileName_);
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+
+    if (!options_.testFlag(ofEnableSizing)) dialog.setFixedSize(dialog.sizeHint());
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+
+    QString chosen = dialog.selectedFiles().constFirst();
+    if (kind_ == Kind::Open && !extension.isEmpty()) {
+        // "brief" typed for brief.txt: take the file the user evidently meant.
+        const QFileInfo typed(chosen);
+        const QString withExtension = chosen + u'.' + extension;
+        if (!typed.fileName().contains(u'.') && !typed.exists() &&
+            QFileInfo(withExtension).isFile())
+            chosen = withExtension;
+    }
+    fileName_ = chosen;
+    if (!nameFilters.isEmpty()) {
+        const qsizetype used = nameFilters.indexOf(dialog.selectedNameFilter());
+        if (used >= 0) filterIndex_ = int(used) + 1;
+    }
+    return true;
+}
+
+namespace {
+
+// Centres itself on the screen once Qt has laid it out; a parent would otherwise pull it over
+// the parent window.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+} // namespace
+
+bool AskYesNoWarning(const QString& caption, const QString& text) {
+    CentredMessageBox box(DialogParent());
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Whole-file byte I/O for the text pane. Both calls open and close the file within the call, on
+// every path, and throw Exception with a German message the error box shows as it is.
+
+// True when path names a regular file (or a symbolic link to one); a folder of that name, a
+// device or a FIFO does not count.
+bool FileExists(const QString& path);
+
+// Reads every byte of the regular file at path. Other programs may read the file meanwhile but
+// a writer holding an exclusive lock keeps us out, so the text is never half old, half new.
+// Never blocks: a FIFO or device is refused rather than waited on.
+// Throws "Datei <path> kann nicht geöffnet werden" when the file cannot be opened or read (not a
+// regular file, no permission, locked), "Text überschreitet Memo-Kapazität" when it holds more
+// than capacity bytes (found without reading past capacity + 1 bytes).
+std::string ReadFileBytes(const QString& path, std::size_t capacity);
+
+// Replaces the content of the file at path with exactly bytes, without ever leaving a damaged
+// file: the bytes go to a temporary file in the same folder that is then renamed over the target,
+// so a failed save leaves the old file as it was. The old file's permission bits are kept, and a
+// symbolic link is followed: its target gets the new content, the link stays. Only when the
+// folder is not writable but the file is, the file is rewritten in place.
+// Throws "Datei <path> kann nicht erstellt werden" when the file cannot be created,
+// "Stream-Write-Fehler" when not all bytes could be written (disk full, file size limit).
+void WriteFileBytes(const QString& path, std::string_view bytes);
