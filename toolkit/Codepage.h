@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+// The pane shows its bytes as Windows-1252 characters. Both directions are table-driven because
+// they run over whole documents of many megabytes.
+//
+// Every byte has a character: the five bytes the code page leaves unassigned (0x81 0x8D 0x8F 0x90
+// 0x9D) stand for the C1 control characters of the same value, so bytes -> text -> bytes is
+// lossless for all 256 values. A character the code page cannot hold becomes '?' (one '?' for a
+// character outside the Basic Multilingual Plane, which UTF-16 stores as a surrogate pair).
+QString Win1252ToUnicode(std::string_view bytes);
+std::string UnicodeToWin1252(QStringView text);
+
+// One character each way, for callers that convert in their own loops.
+char16_t Win1252ToUnicodeChar(unsigned char byte);
+// Returns '?' for a character the code page cannot hold.
+char UnicodeToWin1252Char(char16_t unit);
+// True when the code page holds the character.
+bool IsWin1252Char(char16_t unit);
