@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTranslator>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class QWidget;
+
+// The application object: owns Qt's application, the program's windows and the error box.
+// There is exactly one, reachable through the global `Application` while it lives.
+class TApplication {
+public:
+    // The version record of the program, shown by the desktop and kept with the binary.
+    static constexpr const char* FileVersion = "1.1.0.1";
+    static constexpr const char* ProductVersion = "1.0.0.0";
+    static constexpr const char* Language = "de";
+
+    // Creates Qt's application from the command line (main's argc must outlive the object).
+    TApplication(int& argc, char** argv);
+    // Uses a Qt application that already exists (test programs create their own).
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // German locale and Qt's German texts for standard buttons and context menus, the
+    // program's name, version and icon. Call once, before the first window is created.
+    void Initialize();
+
+    // The title names the program on the task bar and is the caption of every error box.
+    void SetTitle(const QString& title);
+    QString Title() const;
+
+    // Creates a window owned by the application; the first one becomes the main window, and
+    // closing that one ends the event loop.
+    template <class T> void CreateForm(T*& ref) {
+        auto window = std::make_unique<T>();
+        ref = window.get();
+        AdoptForm(std::move(window), [&ref] { ref = nullptr; });
+    }
+
+    QWidget* MainWindow() const;
+
+    // Shows the main window and runs the event loop until the main window is closed.
+    int Run();
+
+    // The error box: caption Title(), error icon, one OK button, the message with a full stop.
+    void HandleException(const std::exception& error);
+
+    // The text the error box shows for `message`: a "." is added when the message is not empty
+    // and its last character sorts after ".".
+    static QString ErrorBoxText(const QString& message);
+
+private:
+    void AdoptForm(std::unique_ptr<QWidget> window, std::function<void()> forget);
+
+    std::unique_ptr<QApplication> ownedApp_;
+    QTranslator qtTranslator_;
+    QString title_;
+    struct OwnedForm {
+        std::unique_ptr<QWidget> window;
+        std::function<void()> forget;
+    };
+    std::vector<OwnedForm> forms_;
+    QPointer<QWidget> mainWindow_;
+};
+
+extern TApplication* Application;
+
+// Runs one command so that nothing it throws crosses Qt's event loop: an escaping exception goes
+// to Application->HandleException, which shows it, and the loop carries on.
+void RunGuarded(const std::function<void()>& command);
