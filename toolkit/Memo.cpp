@@ -1,71 +1,448 @@
 #include "Memo.h"
 
-// First cut: the interface only; the implementation follows.
+#include "Application.h"
+#include "Codepage.h"
+#include "Exception.h"
+#include "LineBreaks.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
 const char* const TMemo::BytesMimeType = "text/plain;charset=windows-1252";
 
-TStrings::TStrings(TMemo& memo) : memo_(memo) {}
-int TStrings::Count() const {
-    return 0;
-}
-std::string TStrings::Get(int) const {
-    return {};
-}
-void TStrings::Put(int, std::string_view) {}
-void TStrings::BeginUpdate() {
-    ++updateDepth_;
-}
-void TStrings::EndUpdate() {
-    --updateDepth_;
+namespace {
+
+// QTextDocument keeps every character of Windows-1252 as it is, control characters and NUL
+// included; only its line breaks differ: one block separator per break in the document, CR LF in
+// every byte view.
+constexpr char16_t kBlockSeparator = 0x2029;
+
+// Changed lines closer together than this are rewritten as one span: one large replacement costs
+// far less than many small ones, and rewriting a few unchanged lines in between is cheap.
+constexpr int kMergeGapLines = 64;
+
+[[noreturn]] void ThrowCapacityExceeded() {
+    throw Exception("Text überschreitet Memo-Kapazität");
 }
 
+// Bytes with CR LF breaks -> document characters with '\n' breaks (which QTextCursor turns into
+// blocks).
+QString ToPane(std::string_view normalized) {
+    QString text(static_cast<qsizetype>(normalized.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const char* in = normalized.data();
+    const char* const end = in + normalized.size();
+    for (; in != end; ++in) {
+        const unsigned char byte = static_cast<unsigned char>(*in);
+        if (byte == '\r' && in + 1 != end && in[1] == '\n')
+            continue; // the LF that follows stands for the whole break
+        *out++ = Win1252ToUnicodeChar(byte);
+    }
+    text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
+// Document characters (block separators between lines) -> bytes with CR LF breaks.
+std::string FromPane(QStringView text) {
+    const char16_t* in = text.utf16();
+    const char16_t* const end = in + text.size();
+    const auto breaks = std::count(in, end, kBlockSeparator);
+    std::string bytes(static_cast<std::size_t>(text.size() + breaks), '\0');
+    char* out = bytes.data();
+    while (in != end) {
+        const char16_t unit = *in++;
+        if (unit == kBlockSeparator) {
+            *out++ = '\r';
+            *out++ = '\n';
+            continue;
+        }
+        // Only characters of the code page enter the pane; a surrogate pair would still be one
+        // character and so one '?'.
+        if (unit >= 0xD800 && unit < 0xDC00 && in != end && *in >= 0xDC00 && *in < 0xE000) ++in;
+        *out++ = UnicodeToWin1252Char(unit);
+    }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return bytes;
+}
+
+// Text typed or dropped into the pane as the pane will hold it: characters the code page cannot
+// hold become '?', line breaks of any kind become one break each.
+QString ToPaneChars(QStringView text) {
+    return ToPane(NormalizeLineBreaks(UnicodeToWin1252(text)));
+}
+
+bool AllWin1252(QStringView text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return IsWin1252Char(c.unicode()); });
+}
+
+// The bytes a clipboard or drag source offers: the exact bytes when it carries them, else its
+// Unicode plain text through the code page.
+std::string BytesOf(const QMimeData& source) {
+    if (source.hasFormat(TMemo::BytesMimeType)) {
+        const QByteArray bytes = source.data(TMemo::BytesMimeType);
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return UnicodeToWin1252(source.text());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TStrings
+
+TStrings::TStrings(TMemo& memo) : memo_(memo) {}
+
+int TStrings::Count() const {
+    const QTextDocument& document = *memo_.document();
+    const bool finalLineEmpty = document.lastBlock().length() == 1;
+    return document.blockCount() - (finalLineEmpty ? 1 : 0);
+}
+
+void TStrings::CheckIndex(int index) const {
+    if (index < 0 || index >= Count())
+        throw Exception("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
+}
+
+QString TStrings::LineText(int index) const {
+    const auto found = std::lower_bound(pending_.begin(), pending_.end(), index,
+                                        [](const auto& entry, int i) { return entry.first < i; });
+    if (found != pending_.end() && found->first == index) return found->second;
+    return memo_.document()->findBlockByNumber(index).text();
+}
+
+std::string TStrings::Get(int index) const {
+    CheckIndex(index);
+    return UnicodeToWin1252(LineText(index));
+}
+
+void TStrings::Put(int index, std::string_view line) {
+    CheckIndex(index);
+    if (line.find_first_of("\r\n") != std::string_view::npos) {
+        // New breaks renumber the lines after this one, so everything written so far goes into
+        // the pane first.
+        ApplyPending();
+        QTextCursor cursor = editCursor_ ? *editCursor_ : QTextCursor(memo_.document());
+        const QTextBlock block = memo_.document()->findBlockByNumber(index);
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(ToPane(NormalizeLineBreaks(line)));
+        return;
+    }
+
+    QString text = Win1252ToUnicode(line);
+    if (text == LineText(index)) return;
+    auto found = std::lower_bound(pending_.begin(), pending_.end(), index,
+                                  [](const auto& entry, int i) { return entry.first < i; });
+    if (found != pending_.end() && found->first == index)
+        found->second = std::move(text);
+    else
+        pending_.emplace(found, index, std::move(text));
+    if (updateDepth_ == 0) ApplyPending();
+}
+
+void TStrings::BeginUpdate() {
+    if (updateDepth_++ > 0) return;
+    editCursor_ = std::make_unique<QTextCursor>(memo_.document());
+    editCursor_->beginEditBlock();
+}
+
+void TStrings::EndUpdate() {
+    if (updateDepth_ == 0) return;
+    if (--updateDepth_ > 0) return;
+    ApplyPending();
+    editCursor_->endEditBlock();
+    editCursor_.reset();
+}
+
+void TStrings::Suspend() {
+    pending_.clear();
+    if (editCursor_) editCursor_->endEditBlock();
+}
+
+void TStrings::Resume() {
+    if (!editCursor_) return;
+    editCursor_ = std::make_unique<QTextCursor>(memo_.document());
+    editCursor_->beginEditBlock();
+}
+
+void TStrings::ApplyPending() {
+    if (pending_.empty()) return;
+    QTextDocument& document = *memo_.document();
+    // The user's caret and selection stay where they were (the lines keep their numbers).
+    const QTextCursor userCursor = memo_.textCursor();
+    const int anchor = userCursor.anchor();
+    const int position = userCursor.position();
+
+    QTextCursor own(&document);
+    QTextCursor& cursor = editCursor_ ? *editCursor_ : own;
+    if (!editCursor_) cursor.beginEditBlock();
+    std::size_t next = 0;
+    while (next < pending_.size()) {
+        const int first = pending_[next].first;
+        std::size_t last = next;
+        while (last + 1 < pending_.size() &&
+               pending_[last + 1].first - pending_[last].first <= kMergeGapLines)
+            ++last;
+
+        const QTextBlock firstBlock = document.findBlockByNumber(first);
+        QString span;
+        QTextBlock block = firstBlock;
+        for (int line = first; line <= pending_[last].first; ++line, block = block.next()) {
+            if (line > first) span += QChar(u'\n');
+            if (pending_[next].first == line)
+                span += pending_[next++].second;
+            else
+                span += block.text();
+        }
+        const QTextBlock lastBlock = document.findBlockByNumber(pending_[last].first);
+        cursor.setPosition(firstBlock.position());
+        cursor.setPosition(lastBlock.position() + lastBlock.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(span);
+        next = last + 1;
+    }
+    if (!editCursor_) cursor.endEditBlock();
+    pending_.clear();
+
+    const int end = document.characterCount() - 1;
+    QTextCursor restored(&document);
+    restored.setPosition(std::min(anchor, end));
+    restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    memo_.setTextCursor(restored);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMemo
+
 TMemo::TMemo(QWidget* owner) : QPlainTextEdit(owner), lines_(new TStrings(*this)) {
+    // Tab moves the focus on, as in a dialog; the pane never holds a typed tab.
     setTabChangesFocus(true);
+    SetWordWrap(true);
+    SetScrollBars(ssNone);
 }
+
 TMemo::~TMemo() = default;
-std::string TMemo::Text() const {
-    return {};
+
+void TMemo::Flush() const {
+    lines_->ApplyPending();
 }
-void TMemo::SetText(std::string_view) {}
+
 std::size_t TMemo::TextLength() const {
-    return 0;
+    Flush();
+    // characterCount() holds one separator per block (the last one included); each break
+    // between two blocks is two bytes.
+    const QTextDocument& doc = *document();
+    return static_cast<std::size_t>(doc.characterCount() + doc.blockCount() - 2);
 }
+
+std::string TMemo::Text() const {
+    Flush();
+    return FromPane(document()->toRawText());
+}
+
+void TMemo::SetText(std::string_view text) {
+    if (text.size() > Capacity) ThrowCapacityExceeded();
+    const std::string normalized = NormalizeLineBreaks(text);
+    if (normalized.size() > Capacity) ThrowCapacityExceeded();
+    const QString paneText = ToPane(normalized);
+    lines_->Suspend();
+    setPlainText(paneText);
+    lines_->Resume();
+}
+
+int TMemo::BytePosition(int documentPosition) const {
+    return documentPosition + document()->findBlock(documentPosition).blockNumber();
+}
+
+int TMemo::DocumentPosition(int bytePosition) const {
+    const QTextDocument& doc = *document();
+    // The block k holding the byte is the last one whose first byte, position + k, is not
+    // beyond it.
+    int low = 0;
+    int high = doc.blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (doc.findBlockByNumber(middle).position() + middle <= bytePosition)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const QTextBlock block = doc.findBlockByNumber(low);
+    const int offset = std::max(0, bytePosition - block.position() - low);
+    // A position inside a CR LF pair means the end of its line.
+    return block.position() + std::min(offset, block.length() - 1);
+}
+
 int TMemo::SelStart() const {
-    return 0;
+    Flush();
+    return BytePosition(textCursor().selectionStart());
 }
-void TMemo::SetSelStart(int) {}
+
 int TMemo::SelLength() const {
-    return 0;
+    Flush();
+    const QTextCursor cursor = textCursor();
+    return BytePosition(cursor.selectionEnd()) - BytePosition(cursor.selectionStart());
 }
-void TMemo::SetSelLength(int) {}
+
+void TMemo::SetSelStart(int position) {
+    Flush();
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(DocumentPosition(position));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void TMemo::SetSelLength(int length) {
+    Flush();
+    const long long start = SelStart();
+    const long long end = std::clamp(start + length, 0LL, static_cast<long long>(TextLength()));
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(DocumentPosition(static_cast<int>(start)));
+    cursor.setPosition(DocumentPosition(static_cast<int>(end)), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void TMemo::SelectAll() {
+    Flush();
     selectAll();
 }
+
 void TMemo::Clear() {
+    lines_->Suspend();
     clear();
+    lines_->Resume();
 }
-void TMemo::CopyToClipboard() {}
-void TMemo::PasteFromClipboard() {}
+
+void TMemo::CopyToClipboard() {
+    Flush();
+    // Like the built-in copy, an empty selection leaves the clipboard as it is.
+    if (!textCursor().hasSelection()) return;
+    QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+}
+
+void TMemo::PasteFromClipboard() {
+    Flush();
+    const QMimeData* source = QApplication::clipboard()->mimeData();
+    if (source == nullptr || !canInsertFromMimeData(source)) return;
+    InsertBytes(BytesOf(*source));
+}
+
+void TMemo::InsertBytes(std::string_view bytes) {
+    const std::string normalized = NormalizeLineBreaks(bytes);
+    if (!FitsInCapacity(normalized.size())) ThrowCapacityExceeded();
+    QTextCursor cursor = textCursor();
+    cursor.insertText(ToPane(normalized));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+bool TMemo::FitsInCapacity(std::size_t added) const {
+    const std::size_t kept = TextLength() - static_cast<std::size_t>(SelLength());
+    return added <= Capacity && kept <= Capacity - added;
+}
+
 void TMemo::SetScrollBars(TScrollStyle style) {
     scrollBars_ = style;
+    const bool horizontal = style == ssHorizontal || style == ssBoth;
+    const bool vertical = style == ssVertical || style == ssBoth;
+    setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
+
 bool TMemo::WordWrap() const {
     return lineWrapMode() != NoWrap;
 }
+
 void TMemo::SetWordWrap(bool wrap) {
     setLineWrapMode(wrap ? WidgetWidth : NoWrap);
 }
+
+// Copy, cut, drag and the X11 selection all take their data from here. Qt's own version would
+// turn no-break spaces into spaces and breaks into LF; this one carries the exact bytes as well.
 QMimeData* TMemo::createMimeDataFromSelection() const {
-    return QPlainTextEdit::createMimeDataFromSelection();
+    const std::string bytes = FromPane(textCursor().selectedText());
+    auto* data = new QMimeData;
+    data->setText(Win1252ToUnicode(bytes));
+    data->setData(BytesMimeType, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return data;
 }
+
 bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
-    return QPlainTextEdit::canInsertFromMimeData(source);
+    return source->hasFormat(BytesMimeType) || source->hasText();
 }
+
+// Paste by keyboard or context menu, drops and middle-click all arrive here, inside Qt's event
+// handling, where an exception must not escape.
 void TMemo::insertFromMimeData(const QMimeData* source) {
-    QPlainTextEdit::insertFromMimeData(source);
+    if (source == nullptr || !canInsertFromMimeData(source)) return;
+    const std::string bytes = BytesOf(*source);
+    RunGuarded([&] { InsertBytes(bytes); });
 }
+
 void TMemo::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !isReadOnly()) {
+        // Without WantReturns Enter belongs to the window (its default button); Ctrl+Enter still
+        // breaks the line. Shift+Enter makes a real break too, not Qt's soft line separator.
+        if (!wantReturns_ && !(event->modifiers() & Qt::ControlModifier)) {
+            event->ignore();
+            return;
+        }
+        if (!FitsInCapacity(2)) {
+            QApplication::beep();
+            return;
+        }
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
+
+    const QString text = event->text();
+    const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t');
+    if (inserts && !isReadOnly()) {
+        if (!FitsInCapacity(static_cast<std::size_t>(text.size()))) {
+            QApplication::beep();
+            return;
+        }
+        if (!AllWin1252(text)) {
+            QKeyEvent held(event->type(), event->key(), event->modifiers(), ToPaneChars(text),
+                           event->isAutoRepeat(), event->count());
+            QPlainTextEdit::keyPressEvent(&held);
+            event->setAccepted(held.isAccepted());
+            return;
+        }
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
+
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (!commit.isEmpty() && !isReadOnly()) {
+        if (!FitsInCapacity(static_cast<std::size_t>(commit.size()))) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+        if (!AllWin1252(commit) || commit.contains(u'\r')) {
+            QInputMethodEvent held(event->preeditString(), event->attributes());
+            held.setCommitString(ToPaneChars(commit), event->replacementStart(),
+                                 event->replacementLength());
+            QPlainTextEdit::inputMethodEvent(&held);
+            event->setAccepted(held.isAccepted());
+            return;
+        }
+    }
     QPlainTextEdit::inputMethodEvent(event);
 }

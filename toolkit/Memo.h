@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextCursor>
 
 #include <cstddef>
 #include <memory>
@@ -41,9 +42,15 @@ private:
     QString LineText(int index) const;
     void CheckIndex(int index) const;
     void ApplyPending();
+    // Around a replacement of the whole text: pending lines are dropped, and an open update's edit
+    // block is closed and opened again on the new text.
+    void Suspend();
+    void Resume();
 
     TMemo& memo_;
     int updateDepth_ = 0;
+    // Holds the one edit block of an update while it is open.
+    std::unique_ptr<QTextCursor> editCursor_;
     // Lines written during an update, ascending by index, not yet in the pane.
     std::vector<std::pair<int, QString>> pending_;
 };
@@ -110,6 +117,14 @@ protected:
 
 private:
     friend class TStrings;
+
+    // Writes the Puts of an open update into the pane, so every view sees them.
+    void Flush() const;
+    int BytePosition(int documentPosition) const;
+    int DocumentPosition(int bytePosition) const;
+    // Whether the text stays within Capacity when added bytes replace the selection.
+    bool FitsInCapacity(std::size_t added) const;
+    void InsertBytes(std::string_view bytes);
 
     std::unique_ptr<TStrings> lines_;
     TScrollStyle scrollBars_ = ssNone;
