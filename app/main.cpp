@@ -1,11 +1,19 @@
-#include <QApplication>
-#include <QWidget>
+#include "Application.h"
+#include "DosToWin.h"
 
-// Placeholder until the real window exists.
+#include <exception>
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle("Zeichwandel");
-    window.show();
-    return app.exec();
+    TApplication application(argc, argv);
+    try {
+        Application->Initialize();
+        Application->SetTitle(QStringLiteral("Zeichwandel"));
+        Application->CreateForm(Form1);
+    } catch (const std::exception& error) {
+        // A window that cannot be built is reported like any other error; then there is
+        // nothing to run.
+        Application->HandleException(error);
+        return 1;
+    }
+    return Application->Run();
 }

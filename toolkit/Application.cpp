@@ -1,0 +1,120 @@
+#include "Application.h"
+
+#include "Form.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The designed pixel sizes are meant for 96 dpi; fractional scale factors (1.25, 1.5) must be
+// kept as they are, so the window and its controls grow in proportion instead of by whole steps.
+void PrepareHighDpiScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+QApplication* MakeQtApplication(int& argc, char** argv) {
+    PrepareHighDpiScaling();
+    return new QApplication(argc, argv);
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : ownedApp_(MakeQtApplication(argc, argv)) {
+    Application = this;
+}
+
+TApplication::TApplication() {
+    Q_ASSERT(qApp != nullptr);
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    // Windows go before Qt's application object, the newest first.
+    while (!forms_.empty()) {
+        forms_.back().forget();
+        forms_.pop_back();
+    }
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // Qt's own texts (context menu of the text pane, standard buttons of message boxes) follow
+    // the program's language, not the system's.
+    if (qtTranslator_.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator_);
+
+    QCoreApplication::setApplicationName(QStringLiteral("Zeichwandel"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(FileVersion));
+    qApp->setProperty("productVersion", QString::fromLatin1(ProductVersion));
+    qApp->setProperty("language", QString::fromLatin1(Language));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zeichwandel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Zeichwandel.xpm")));
+}
+
+void TApplication::SetTitle(const QString& title) {
+    title_ = title;
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+QString TApplication::Title() const {
+    return title_;
+}
+
+void TApplication::AdoptForm(std::unique_ptr<QWidget> window, std::function<void()> forget) {
+    QWidget* raw = window.get();
+    forms_.push_back({std::move(window), std::move(forget)});
+    if (mainWindow_ != nullptr) return;
+    mainWindow_ = raw;
+    // Closing the main window in any way ends the program, whatever other window is open.
+    if (auto* form = qobject_cast<TForm*>(raw))
+        QObject::connect(form, &TForm::Closed, qApp, &QCoreApplication::quit);
+}
+
+QWidget* TApplication::MainWindow() const {
+    return mainWindow_;
+}
+
+int TApplication::Run() {
+    if (auto* form = qobject_cast<TForm*>(mainWindow_.data()))
+        form->Show();
+    else if (mainWindow_ != nullptr)
+        mainWindow_->show();
+    return QCoreApplication::exec();
+}
+
+QString TApplication::ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+    return message;
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())),
+                    QMessageBox::Ok, MainWindow());
+    box.exec();
+}
+
+void RunGuarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        if (Application != nullptr)
+            Application->HandleException(error);
+        else
+            qCritical("%s", error.what());
+    } catch (...) {
+        const std::runtime_error unknown("Unbekannter Fehler");
+        if (Application != nullptr)
+            Application->HandleException(unknown);
+        else
+            qCritical("%s", unknown.what());
+    }
+}

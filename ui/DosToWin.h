@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Buttons.h"
+#include "Dialogs.h"
+#include "Form.h"
+#include "Memo.h"
+
+// The program's one window: the text pane and the buttons that convert, copy, paste, load and
+// save its text. Its controls come from the form resource ":/forms/DosToWin.form".
+class TForm1 : public TForm {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+
+    TMemo* Memo1;
+    TButton* AsciiAnsiBtn;
+    TButton* AnsiAsciiBtn;
+    TBitBtn* PasteBtn;
+    TBitBtn* BitBtn1;
+    TBitBtn* LoadBtn;
+    TBitBtn* ExitBtn;
+    TBitBtn* SaveBtn;
+    TOpenDialog* OpenDialog1;
+    TSaveDialog* SaveDialog1;
+
+    Q_INVOKABLE void AsciiAnsiBtnClick(TObject* Sender);
+    Q_INVOKABLE void AnsiAsciiBtnClick(TObject* Sender);
+    Q_INVOKABLE void BitBtn1Click(TObject* Sender);
+    Q_INVOKABLE void PasteBtnClick(TObject* Sender);
+    Q_INVOKABLE void LoadBtnClick(TObject* Sender);
+    Q_INVOKABLE void SaveBtnClick(TObject* Sender);
+
+private:
+    // Runs every line of the pane through `convert`, as one undo step.
+    void ConvertLines(std::string (*convert)(std::string_view));
+};
+
+extern TForm1* Form1;
