@@ -53,7 +53,7 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no rel
 grep -q "1\.0\.0\.0" "$metainfo" || fail "metainfo does not name product version 1.0.0.0"
 
 # A PNG: signature, then the IHDR chunk with width and height as 32-bit big-endian numbers.
-read -r -a header <<<"$(od -An -tu1 -N24 "$icon")"
+read -r -a header <<<"$(od -An -tu1 -v -w24 -N24 "$icon")"
 [ "${header[*]:0:8}" = "137 80 78 71 13 10 26 10" ] || fail "icon is not a PNG"
 width=$(((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19]))
 height=$(((header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23]))
