@@ -1,5 +1,6 @@
 #include "Url.h"
 
+#include "Application.h"
 #include "Shell.h"
 
 #include <QCursor>
@@ -24,7 +25,8 @@ TUrl::TUrl(QWidget* owner) : TLabel(owner) {
     SetCaption(Link());
     captionChange_ = true;
     setCursor(Qt::PointingHandCursor);
-    connect(this, &TLabel::clicked, this, [this] { Connect(this); });
+    // Through the guard, so nothing a click sets off can escape into the event loop.
+    connect(this, &TLabel::clicked, this, [this] { RunGuarded([this] { Connect(this); }); });
 
     schemePrefixes_ = {
         QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("ftp://"),
@@ -46,12 +48,13 @@ void TUrl::SetLink(const QString& value) {
     if (Caption() == objectName()) SetCaption(link_);
 }
 
-void TUrl::Connect(QObject* /*Sender*/) {
+void TUrl::Connect(TObject* /*Sender*/) {
     // Each prefix is tested; no two of them can start the same link, so it opens at most once.
     for (const QString& prefix : schemePrefixes_) {
         if (link_.startsWith(prefix)) {
             // The result is of no use here: a link that cannot be opened is not an error.
-            ShellExecuteA(nullptr, "open", link_.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED);
+            QWidget* owner = Application != nullptr ? Application->MainWindow() : nullptr;
+            ShellExecuteA(owner, "open", link_.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exception.h"
 #include "Label.h"
 
 #include <QObject>
@@ -25,7 +26,7 @@ public:
     void SetLink(const QString& value);
 
     // Opens the link when it starts with one of the known schemes; otherwise does nothing.
-    Q_INVOKABLE void Connect(QObject* Sender);
+    Q_INVOKABLE void Connect(TObject* Sender);
 
 private:
     bool captionChange_ = false;
