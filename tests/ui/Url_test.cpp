@@ -1,3 +1,4 @@
+#include "FormReader.h"
 #include "Url.h"
 
 #include <QDesktopServices>
@@ -189,6 +190,68 @@ private slots:
 
         url.Connect(&url);
         QVERIFY2(opened.links.isEmpty(), qPrintable(opened.links.join(' ')));
+    }
+
+    // A form resource writes the properties in its own order, and the caption depends on it.
+    void resourceOrderDecidesCaption_data() {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<QString>("caption");
+
+        QTest::newRow("Link before CaptionChange") << QByteArray(R"(
+                Caption = "Autor"
+                Link = "autor@example.de"
+                CaptionChange = false
+            )") << "autor@example.de";
+        QTest::newRow("CaptionChange before Link") << QByteArray(R"(
+                Caption = "Autor"
+                CaptionChange = false
+                Link = "autor@example.de"
+            )") << "Autor";
+        QTest::newRow("caption still the component name") << QByteArray(R"(
+                Caption = "Url1"
+                CaptionChange = false
+                Link = "autor@example.de"
+            )") << "mailto:autor@example.de";
+        QTest::newRow("credits area") << QByteArray(R"(
+                Left = 304
+                Top = 320
+                Width = 69
+                Height = 14
+                Cursor = crHandPoint
+                Hint = "mailto:autor@example.de"
+                Caption = "Autor"
+                Font.Charset = DEFAULT_CHARSET
+                Font.Color = clBlue
+                Font.Height = -11
+                Font.Name = "Arial"
+                Font.Style = [fsUnderline]
+                ParentFont = false
+                ParentShowHint = false
+                ShowHint = true
+                CaptionChange = false
+                Link = "mailto:autor@example.de"
+            )") << "Autor";
+    }
+
+    void resourceOrderDecidesCaption() {
+        QFETCH(QByteArray, properties);
+        QFETCH(QString, caption);
+
+        TClassTable classes = TClassTable::Toolkit();
+        classes.Register<TUrl>("TUrl");
+        QWidget window;
+        TFormReader(classes).ReadText(
+            &window, "Form1 : QWidget {\n Url1 : TUrl {\n" + properties + "}\n}\n", "Url1.form");
+
+        auto* url = window.findChild<TUrl*>("Url1");
+        QVERIFY(url != nullptr);
+        QCOMPARE(url->Caption(), caption);
+        QCOMPARE(url->Link(), QStringLiteral("mailto:autor@example.de"));
+        QVERIFY(!url->CaptionChange());
+
+        OpenedLinks opened;
+        url->Connect(url);
+        QCOMPARE(opened.links, QStringList{"mailto:autor@example.de"});
     }
 
     void mouseClickOpensLink() {
