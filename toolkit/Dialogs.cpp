@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -45,7 +47,10 @@ QString BareExtension(QString extension) {
     return extension;
 }
 
+// Dialogs belong to the main window: modal over it and kept in front of it. Without an
+// application object (test programs) the active window takes its place.
 QWidget* DialogParent() {
+    if (Application && Application->MainWindow()) return Application->MainWindow();
     return QApplication::activeWindow();
 }
 
@@ -56,6 +61,19 @@ TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind
 TOpenDialog::TOpenDialog(QObject* owner) : TFileDialog(Kind::Open, owner) {}
 
 TSaveDialog::TSaveDialog(QObject* owner) : TFileDialog(Kind::Save, owner) {}
+
+// A name without extension that names an existing file (DOS names like LIESMICH, or the
+// proposed file itself) means that file. Otherwise the save dialog appends the default
+// extension; the open dialog takes the name with it only if that names a file ("brief" for
+// brief.txt), and else keeps the name as typed, so a missing file ends the command silently.
+QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
+    const QString extension = BareExtension(defaultExt_);
+    const QFileInfo typed(chosen);
+    if (extension.isEmpty() || typed.fileName().contains(u'.') || typed.exists()) return chosen;
+    const QString withExtension = chosen + u'.' + extension;
+    if (kind_ == Kind::Save || QFileInfo(withExtension).isFile()) return withExtension;
+    return chosen;
+}
 
 bool TFileDialog::Execute() {
     QFileDialog dialog(DialogParent());
@@ -69,9 +87,6 @@ bool TFileDialog::Execute() {
                                                           : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options_.testFlag(ofOverwritePrompt));
     dialog.setSizeGripEnabled(options_.testFlag(ofEnableSizing));
-
-    const QString extension = BareExtension(defaultExt_);
-    if (kind_ == Kind::Save) dialog.setDefaultSuffix(extension);
 
     const QList<FilterChoice> choices = ParseFilter(filter_);
     QStringList nameFilters;
@@ -96,20 +111,11 @@ bool TFileDialog::Execute() {
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
 
-    QString chosen = dialog.selectedFiles().constFirst();
-    if (kind_ == Kind::Open && !extension.isEmpty()) {
-        // "brief" typed for brief.txt: take the file the user evidently meant.
-        const QFileInfo typed(chosen);
-        const QString withExtension = chosen + u'.' + extension;
-        if (!typed.fileName().contains(u'.') && !typed.exists() &&
-            QFileInfo(withExtension).isFile())
-            chosen = withExtension;
-    }
-    fileName_ = chosen;
-    if (!nameFilters.isEmpty()) {
-        const qsizetype used = nameFilters.indexOf(dialog.selectedNameFilter());
-        if (used >= 0) filterIndex_ = int(used) + 1;
-    }
+    fileName_ = WithDefaultExtension(dialog.selectedFiles().constFirst());
+    // Qt reports the choice by its full filter or, with details hidden, by its caption.
+    const QString used = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        if (used == nameFilters[i] || used == choices[i].caption) filterIndex_ = int(i) + 1;
     return true;
 }
 

@@ -59,6 +59,8 @@ protected:
     TFileDialog(Kind kind, QObject* owner);
 
 private:
+    QString WithDefaultExtension(const QString& chosen) const;
+
     Kind kind_;
     QString filter_;
     int filterIndex_ = 1;
@@ -78,7 +80,8 @@ public:
     explicit TOpenDialog(QObject* owner = nullptr);
 };
 
-// Picks a file to write. A typed name without any extension gets DefaultExt appended.
+// Picks a file to write. A name without any extension gets DefaultExt appended, unless a file of
+// exactly that name exists (then that file is meant, as with DOS names like LIESMICH).
 class TSaveDialog : public TFileDialog {
     Q_OBJECT
 

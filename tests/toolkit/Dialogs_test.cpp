@@ -1,0 +1,400 @@
+#include "Application.h"
+#include "Dialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QString filter = QStringLiteral("Textdateien|*.txt; *.doc; *.me; *.dok|Alle Dateien|*.*");
+
+// Once the modal widget of type W is up (inside Execute() or the message box's own loop), plays
+// the user's part on it. Whatever `act` leaves open is cancelled, so a failed check never leaves
+// the test waiting on a dialog.
+template <class W> void WhenShown(std::function<void(W*)> act) {
+    auto* poll = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, act] {
+        QPointer<W> shown = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (!shown && ++*waited < 500) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!shown) {
+            QTest::qFail("no modal dialog appeared", __FILE__, __LINE__);
+            return;
+        }
+        act(shown);
+        if (shown && shown->isVisible()) shown->reject();
+    });
+    poll->start(10);
+}
+
+QLineEdit* NameEdit(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>("fileNameEdit");
+}
+
+QComboBox* FilterCombo(QFileDialog* dialog) {
+    return dialog->findChild<QComboBox*>("fileTypeCombo");
+}
+
+QStringList FilterCaptions(QFileDialog* dialog) {
+    QStringList captions;
+    for (int i = 0; i < FilterCombo(dialog)->count(); ++i)
+        captions << FilterCombo(dialog)->itemText(i);
+    return captions;
+}
+
+// The files (not folders) the dialog's list shows right now, sorted.
+QStringList ListedFiles(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QListView*>("listView");
+    QStringList names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex item = view->model()->index(row, 0, root);
+        if (!QFileInfo(item.data(QFileSystemModel::FilePathRole).toString()).isDir())
+            names << item.data().toString();
+    }
+    names.sort();
+    return names;
+}
+
+void Confirm(QFileDialog* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QPushButton* accept =
+        buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                        : QDialogButtonBox::Open);
+    QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+// Gives the keyboard to `widget` in its active window, as a user clicking into it would.
+void Focus(QWidget* widget) {
+    widget->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(widget->window()));
+    widget->setFocus();
+    QTRY_VERIFY(widget->hasFocus());
+}
+
+// Picks a filter choice with the arrow keys, the way the dialog hears of a user's choice.
+void ChooseFilter(QFileDialog* dialog, int index) {
+    QComboBox* combo = FilterCombo(dialog);
+    Focus(combo);
+    while (combo->currentIndex() != index) {
+        const int before = combo->currentIndex();
+        QTest::keyClick(combo, before < index ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(combo->currentIndex() != before);
+    }
+}
+
+void TypeName(QFileDialog* dialog, const QString& name) {
+    QLineEdit* edit = NameEdit(dialog);
+    Focus(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, name);
+}
+
+void Configure(TFileDialog& dialog) {
+    dialog.setProperty("Filter", filter);
+    dialog.setProperty("Options", "ofHideReadOnly|ofEnableSizing");
+    dialog.setProperty("DefaultExt", "*.txt");
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString At(const QString& name) const { return tmp_.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        for (const char* name : {"README.TXT", "brief.txt", "BRIEF.DOK", "Notiz.Me", "bericht.doc",
+                                 "daten.csv", "LIESMICH"}) {
+            QFile file(At(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(tmp_.path()).mkdir("ordner"));
+    }
+
+    // What the form resource writes arrives through the properties, set options included.
+    void propertiesFromResource() {
+        TOpenDialog dialog;
+        Configure(dialog);
+        QCOMPARE(dialog.Options(), TFileDialog::TOpenOptions(TFileDialog::ofHideReadOnly |
+                                                             TFileDialog::ofEnableSizing));
+        QVERIFY(dialog.setProperty("Options", int(TFileDialog::ofFileMustExist)));
+        QCOMPARE(dialog.Options(), TFileDialog::TOpenOptions(TFileDialog::ofFileMustExist));
+        QCOMPARE(dialog.FilterIndex(), 1);
+        QVERIFY(dialog.FileName().isEmpty());
+    }
+
+    void cancelChangesNothing_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+    void cancelChangesNothing() {
+        QFETCH(bool, save);
+        TOpenDialog open;
+        TSaveDialog saveDialog;
+        TFileDialog& dialog = save ? static_cast<TFileDialog&>(saveDialog) : open;
+        Configure(dialog);
+        dialog.SetFileName(At("brief.txt"));
+        WhenShown<QFileDialog>([](QFileDialog* shown) {
+            ChooseFilter(shown, 1);
+            TypeName(shown, "anders.txt");
+            shown->reject();
+        });
+        QVERIFY(!dialog.Execute());
+        QCOMPARE(dialog.FileName(), At("brief.txt"));
+        QCOMPARE(dialog.FilterIndex(), 1);
+    }
+
+    // The dialog opens in the folder of the proposed file with its name filled in, also when
+    // the name's extension differs from the first filter pattern.
+    void proposesFileName_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("open") << false << "brief.txt";
+        QTest::newRow("save") << true << "brief.txt";
+        QTest::newRow("save, other text extension") << true << "BRIEF.DOK";
+        QTest::newRow("save, no extension") << true << "LIESMICH";
+    }
+    void proposesFileName() {
+        QFETCH(bool, save);
+        QFETCH(QString, name);
+        TOpenDialog open;
+        TSaveDialog saveDialog;
+        TFileDialog& dialog = save ? static_cast<TFileDialog&>(saveDialog) : open;
+        Configure(dialog);
+        dialog.SetFileName(At(name));
+        QString shownFolder, shownName;
+        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            shownFolder = shown->directory().absolutePath();
+            shownName = NameEdit(shown)->text();
+            Confirm(shown);
+        });
+        QVERIFY(dialog.Execute());
+        QCOMPARE(shownFolder, QDir(tmp_.path()).absolutePath());
+        QCOMPARE(shownName, name);
+        QCOMPARE(dialog.FileName(), At(name));
+    }
+
+    // Filter choices show their captions; text files are found whatever the case of their
+    // names, and "Alle Dateien" lists every file, also names without a dot.
+    void filterListsFiles() {
+        TOpenDialog dialog;
+        Configure(dialog);
+        dialog.SetFileName(At("brief.txt"));
+        QStringList captions, textFiles, allFiles;
+        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            captions = FilterCaptions(shown);
+            const QStringList expectedText{"BRIEF.DOK", "Notiz.Me", "README.TXT", "bericht.doc",
+                                           "brief.txt"};
+            QTRY_COMPARE(ListedFiles(shown), expectedText);
+            textFiles = ListedFiles(shown);
+            ChooseFilter(shown, 1);
+            QTRY_COMPARE(ListedFiles(shown).size(), 7);
+            allFiles = ListedFiles(shown);
+        });
+        QVERIFY(!dialog.Execute());
+        QCOMPARE(captions, (QStringList{"Textdateien", "Alle Dateien"}));
+        QVERIFY(!textFiles.isEmpty());
+        QCOMPARE(allFiles, (QStringList{"BRIEF.DOK", "LIESMICH", "Notiz.Me", "README.TXT",
+                                        "bericht.doc", "brief.txt", "daten.csv"}));
+    }
+
+    // Each dialog starts with the filter choice last confirmed in it, independent of the other.
+    void remembersFilterChoice() {
+        TOpenDialog open;
+        TSaveDialog save;
+        Configure(open);
+        Configure(save);
+        open.SetFileName(At("LIESMICH"));
+
+        WhenShown<QFileDialog>([](QFileDialog* shown) {
+            ChooseFilter(shown, 1);
+            Confirm(shown);
+        });
+        QVERIFY(open.Execute());
+        QCOMPARE(open.FilterIndex(), 2);
+
+        QString openStartsOn, saveStartsOn;
+        WhenShown<QFileDialog>(
+            [&](QFileDialog* shown) { openStartsOn = FilterCombo(shown)->currentText(); });
+        QVERIFY(!open.Execute());
+        WhenShown<QFileDialog>(
+            [&](QFileDialog* shown) { saveStartsOn = FilterCombo(shown)->currentText(); });
+        QVERIFY(!save.Execute());
+        QCOMPARE(openStartsOn, "Alle Dateien");
+        QCOMPARE(saveStartsOn, "Textdateien");
+    }
+
+    // Save: a typed name without any extension gets ".txt". Open: a typed name is taken as it
+    // is, unless it names no file while the same name with ".txt" does.
+    void typedNames_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("save, no extension") << true << "neu"
+                                            << "neu.txt";
+        QTest::newRow("save, own extension") << true << "neu.dok"
+                                             << "neu.dok";
+        QTest::newRow("save, two extensions") << true << "archiv.tar.gz"
+                                              << "archiv.tar.gz";
+        QTest::newRow("open, name of brief.txt") << false << "brief"
+                                                 << "brief.txt";
+        QTest::newRow("open, existing name without dot") << false << "LIESMICH"
+                                                         << "LIESMICH";
+        QTest::newRow("open, no such file") << false << "fehlt"
+                                            << "fehlt";
+    }
+    void typedNames() {
+        QFETCH(bool, save);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        TOpenDialog open;
+        TSaveDialog saveDialog;
+        TFileDialog& dialog = save ? static_cast<TFileDialog&>(saveDialog) : open;
+        Configure(dialog);
+        dialog.SetFileName(At("brief.txt"));
+        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            if (typed == "LIESMICH") ChooseFilter(shown, 1);
+            TypeName(shown, typed);
+            Confirm(shown);
+        });
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FileName(), At(chosen));
+    }
+
+    void dialogOptions() {
+        TSaveDialog dialog;
+        Configure(dialog);
+        bool sizeGrip = false, asksOverwrite = true, nativeDialog = true;
+        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            sizeGrip = shown->isSizeGripEnabled();
+            asksOverwrite = !shown->testOption(QFileDialog::DontConfirmOverwrite);
+            nativeDialog = !shown->testOption(QFileDialog::DontUseNativeDialog);
+        });
+        QVERIFY(!dialog.Execute());
+        QVERIFY(sizeGrip);
+        QVERIFY(!asksOverwrite);
+        QVERIFY(!nativeDialog);
+    }
+
+    void askLooksRight() {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text, defaultText, escapeText;
+        QStringList buttons;
+        QPoint offCentre(-1, -1);
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            icon = box->icon();
+            title = box->windowTitle();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            buttons.sort();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
+            offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
+        });
+        QVERIFY(!AskYesNoWarning("Warnung", "Soll sie überschrieben werden?"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(title, "Warnung");
+        QCOMPARE(text, "Soll sie überschrieben werden?");
+        QCOMPARE(buttons, (QStringList{"&Ja", "&Nein"}));
+        QCOMPARE(defaultText, "&Ja");
+        QCOMPARE(escapeText, "&Nein");
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(
+                     QStringLiteral("off centre by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    }
+
+    // With an application object both dialogs and the box sit on its main window; the box is
+    // still centred on the screen, not over a main window off in a corner.
+    void belongToMainWindow() {
+        TApplication application;
+        QWidget* main = nullptr;
+        application.CreateForm(main);
+        main->setGeometry(0, 0, 200, 150);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+
+        TOpenDialog open;
+        QWidget* dialogParent = nullptr;
+        WhenShown<QFileDialog>([&](QFileDialog* shown) { dialogParent = shown->parentWidget(); });
+        QVERIFY(!open.Execute());
+        QCOMPARE(dialogParent, main);
+
+        QWidget* boxParent = nullptr;
+        QPoint offCentre(-1, -1);
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            boxParent = box->parentWidget();
+            offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
+        });
+        QVERIFY(!AskYesNoWarning("Warnung", "Text"));
+        QCOMPARE(boxParent, main);
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(
+                     QStringLiteral("off centre by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    }
+
+    void askAnswers_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Enter takes the default") << "Enter" << true;
+        QTest::newRow("click Ja") << "click &Ja" << true;
+        QTest::newRow("Alt+J") << "Alt+J" << true;
+        QTest::newRow("J key") << "J" << true;
+        QTest::newRow("click Nein") << "click &Nein" << false;
+        QTest::newRow("Alt+N") << "Alt+N" << false;
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("close box") << "close" << false;
+    }
+    void askAnswers() {
+        QFETCH(QString, answer);
+        QFETCH(bool, yes);
+        bool answered = false;
+        WhenShown<QMessageBox>([answer, &answered](QMessageBox* box) {
+            Focus(box->defaultButton());
+            if (answer == "Enter")
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (answer == "Escape")
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (answer == "Alt+J")
+                QTest::keyClick(box, Qt::Key_J, Qt::AltModifier);
+            else if (answer == "J")
+                QTest::keyClick(box, Qt::Key_J);
+            else if (answer == "Alt+N")
+                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+            else if (answer == "close")
+                box->close();
+            else
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == answer.mid(6)) QTest::mouseClick(button, Qt::LeftButton);
+            // Buttons answer keys with an animated click, a moment later.
+            QPointer<QMessageBox> shown = box;
+            answered = QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 2000);
+        });
+        QCOMPARE(AskYesNoWarning("Warnung", "Überschreiben?"), yes);
+        QVERIFY2(answered, "the box stayed open");
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "Dialogs_test.moc"
