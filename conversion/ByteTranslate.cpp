@@ -1,5 +1,6 @@
 #include "ByteTranslate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,21 +15,36 @@ using KernelFunction = void (*)(const ByteSubstitution&, const char*, char*, std
 
 void TranslateBytewise(const ByteSubstitution& pairs, const char* in, char* out, std::size_t size) {
     const auto& map = pairs.Map();
+    // Unrolled so that the loop's speed does not hinge on where it lands in
+    // the instruction cache.
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < size; ++i)
         out[i] = static_cast<char>(map[static_cast<unsigned char>(in[i])]);
 }
 
-// Portable path: eight bytes at a time, copying words that hold only ASCII.
+// Portable path. A block of 128 bytes that holds only ASCII is copied as it
+// is; otherwise the next kilobyte goes through the table byte by byte without
+// further tests. German text has an umlaut in most short spans, and a test
+// per span would then cost more than it saves.
 void TranslateScalar(const ByteSubstitution& pairs, const char* in, char* out, std::size_t size) {
-    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    constexpr std::size_t Block = 128;
+    constexpr std::size_t Span = 1024;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        if ((word & HighBits) == 0)
-            std::memcpy(out + i, &word, 8);
-        else
-            TranslateBytewise(pairs, in + i, out + i, 8);
+    while (i + Block <= size) {
+        std::uint64_t any = 0;
+        for (std::size_t k = 0; k < Block; k += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i + k, sizeof word);
+            any |= word;
+        }
+        if ((any & 0x8080808080808080u) == 0) {
+            std::memcpy(out + i, in + i, Block);
+            i += Block;
+        } else {
+            const std::size_t length = std::min(Span, size - i);
+            TranslateBytewise(pairs, in + i, out + i, length);
+            i += length;
+        }
     }
     TranslateBytewise(pairs, in + i, out + i, size - i);
 }
@@ -51,6 +67,7 @@ struct Sse2Pairs {
 
     __m128i Apply(__m128i bytes) const {
         __m128i mask = _mm_setzero_si128();
+#pragma GCC unroll 8
         for (std::size_t i = 0; i < ByteSubstitution::MaxPairs; ++i)
             mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi8(bytes, from[i]), flip[i]));
         return _mm_xor_si128(bytes, mask);
@@ -62,26 +79,35 @@ struct Sse2Pairs {
     }
 };
 
+// Vectors are handled in runs of four: a run with no byte >= 0x80 is copied as
+// it is. German text has an umlaut in most 32-byte spans but rarely goes 64 or
+// 128 bytes without one, so the skip test on a whole run rarely mispredicts.
+constexpr std::size_t RunLength = 4;
+
 void TranslateSse2(const ByteSubstitution& pairs, const char* in, char* out, std::size_t size) {
-    constexpr std::size_t Width = 16;
+    constexpr std::size_t Width = sizeof(__m128i);
     if (size < Width) return TranslateBytewise(pairs, in, out, size);
     const Sse2Pairs sse(pairs);
     std::size_t i = 0;
-    for (; i + 2 * Width <= size; i += 2 * Width) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + Width));
-        if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + Width), b);
-        } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sse.Apply(a));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + Width), sse.Apply(b));
+    for (; i + RunLength * Width <= size; i += RunLength * Width) {
+        __m128i run[RunLength];
+        __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < RunLength; ++k) {
+            run[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k * Width));
+            any = _mm_or_si128(any, run[k]);
         }
+        if (_mm_movemask_epi8(any) != 0) {
+#pragma GCC unroll 4
+            for (std::size_t k = 0; k < RunLength; ++k)
+                run[k] = sse.Apply(run[k]);
+        }
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < RunLength; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k * Width), run[k]);
     }
-    if (i + Width <= size) {
+    for (; i + Width <= size; i += Width)
         sse.Block(in + i, out + i);
-        i += Width;
-    }
     // The last block overlaps bytes already written; it reads the input, so it
     // writes the same values there again.
     if (i < size) sse.Block(in + size - Width, out + size - Width);
@@ -102,6 +128,7 @@ struct Avx2Pairs {
 
     ZW_AVX2 __m256i Apply(__m256i bytes) const {
         __m256i result = bytes;
+#pragma GCC unroll 8
         for (std::size_t i = 0; i < ByteSubstitution::MaxPairs; ++i)
             result = _mm256_blendv_epi8(result, to[i], _mm256_cmpeq_epi8(bytes, from[i]));
         return result;
@@ -115,25 +142,29 @@ struct Avx2Pairs {
 
 ZW_AVX2 void TranslateAvx2(const ByteSubstitution& pairs, const char* in, char* out,
                            std::size_t size) {
-    constexpr std::size_t Width = 32;
+    constexpr std::size_t Width = sizeof(__m256i);
     if (size < Width) return TranslateSse2(pairs, in, out, size);
     const Avx2Pairs avx(pairs);
     std::size_t i = 0;
-    for (; i + 2 * Width <= size; i += 2 * Width) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + Width));
-        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), a);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + Width), b);
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), avx.Apply(a));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + Width), avx.Apply(b));
+    for (; i + RunLength * Width <= size; i += RunLength * Width) {
+        __m256i run[RunLength];
+        __m256i any = _mm256_setzero_si256();
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < RunLength; ++k) {
+            run[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + k * Width));
+            any = _mm256_or_si256(any, run[k]);
         }
+        if (_mm256_movemask_epi8(any) != 0) {
+#pragma GCC unroll 4
+            for (std::size_t k = 0; k < RunLength; ++k)
+                run[k] = avx.Apply(run[k]);
+        }
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < RunLength; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + k * Width), run[k]);
     }
-    if (i + Width <= size) {
+    for (; i + Width <= size; i += Width)
         avx.Block(in + i, out + i);
-        i += Width;
-    }
     if (i < size) avx.Block(in + size - Width, out + size - Width);
 }
 
