@@ -26,22 +26,7 @@ constexpr const char* ShowHintProperty = "zwShowHint";
 constexpr const char* ParentShowHintProperty = "zwParentShowHint";
 
 [[noreturn]] void Invalid(const TPropertyValue& value) {
-    QString shown;
-    switch (value.kind) {
-    case TPropertyValue::Kind::Integer:
-        shown = QString::number(value.integer);
-        break;
-    case TPropertyValue::Kind::String:
-        shown = QLatin1Char('"') + value.text + QLatin1Char('"');
-        break;
-    case TPropertyValue::Kind::Identifier:
-        shown = value.text;
-        break;
-    case TPropertyValue::Kind::Set:
-        shown = QLatin1Char('[') + value.items.join(QLatin1String(", ")) + QLatin1Char(']');
-        break;
-    }
-    throw Exception(QStringLiteral("ungültiger Wert %1").arg(shown).toStdString());
+    throw Exception(QStringLiteral("ungültiger Wert %1").arg(DescribeValue(value)).toStdString());
 }
 
 int IntegerOf(const TPropertyValue& value, int lowest = 0) {
@@ -322,6 +307,20 @@ bool ShowsHints(const QWidget* control) {
 }
 
 } // namespace
+
+QString DescribeValue(const TPropertyValue& value) {
+    switch (value.kind) {
+    case TPropertyValue::Kind::Integer:
+        return QString::number(value.integer);
+    case TPropertyValue::Kind::String:
+        return QLatin1Char('"') + value.text + QLatin1Char('"');
+    case TPropertyValue::Kind::Identifier:
+        return value.text;
+    case TPropertyValue::Kind::Set:
+        return QLatin1Char('[') + value.items.join(QLatin1String(", ")) + QLatin1Char(']');
+    }
+    return {};
+}
 
 bool SetControlProperty(QWidget* control, const QString& name, const TPropertyValue& value) {
     const auto setter = Setters().find(name);

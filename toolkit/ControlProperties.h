@@ -14,6 +14,9 @@ struct TPropertyValue {
     QStringList items; // Set
 };
 
+// The value as the resource wrote it, for error messages.
+QString DescribeValue(const TPropertyValue& value);
+
 // Properties every control understands whatever its class: Left, Top, Width, Height, TabOrder,
 // Font.Name, Font.Height, Font.Size, Font.Color, Font.Style, Font.Charset, ParentFont, Color,
 // Hint, ShowHint, ParentShowHint, Cursor, Align, Visible, Enabled.

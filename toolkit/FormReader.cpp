@@ -337,7 +337,7 @@ private:
             }
             if (property.startsWith(QLatin1String("On")) && property.size() > 2 &&
                 property[2].isUpper()) {
-                BindEvent(object, property, value, name.line);
+                BindEvent(object, property, value);
                 return;
             }
             auto* control = qobject_cast<QWidget*>(object);
@@ -398,12 +398,8 @@ private:
     }
 
     [[noreturn]] static void InvalidValue(const TPropertyValue& value) {
-        QString shown = value.text;
-        if (value.kind == TPropertyValue::Kind::Integer) shown = QString::number(value.integer);
-        if (value.kind == TPropertyValue::Kind::String) shown = QLatin1Char('"') + value.text + '"';
-        if (value.kind == TPropertyValue::Kind::Set)
-            shown = QLatin1Char('[') + value.items.join(QLatin1String(", ")) + QLatin1Char(']');
-        throw Exception(QStringLiteral("ungültiger Wert %1").arg(shown).toStdString());
+        throw Exception(
+            QStringLiteral("ungültiger Wert %1").arg(DescribeValue(value)).toStdString());
     }
 
     // The signal each event stands for.
@@ -412,21 +408,20 @@ private:
         return nullptr;
     }
 
-    void BindEvent(QObject* object, const QString& event, const TPropertyValue& value, int line) {
+    // Throws a plain Exception; Assign adds the resource line.
+    void BindEvent(QObject* object, const QString& event, const TPropertyValue& value) {
         const char* signature = SignalOf(event);
         const int signalIndex =
             signature != nullptr ? object->metaObject()->indexOfSignal(signature) : -1;
-        if (signalIndex < 0)
-            Fail(line, QStringLiteral("%1 hat kein Ereignis %2").arg(Label(object), event));
+        if (signalIndex < 0) throw Exception("dieses Ereignis gibt es hier nicht");
         if (value.kind != TPropertyValue::Kind::Identifier)
-            Fail(
-                line,
-                QStringLiteral("%1 von %2 erwartet einen Methodennamen").arg(event, Label(object)));
+            throw Exception("Methodenname erwartet, gefunden: " +
+                            DescribeValue(value).toStdString());
         const int methodIndex = HandlerIndex(value.text);
         if (methodIndex < 0)
-            Fail(line, QStringLiteral("%1 hat keine Methode %2(TObject* Sender) für %3.%4")
-                           .arg(QLatin1String(root_->metaObject()->className()), value.text,
-                                object->objectName(), event));
+            throw Exception(QStringLiteral("%1 hat keine Methode %2(TObject* Sender)")
+                                .arg(QLatin1String(root_->metaObject()->className()), value.text)
+                                .toStdString());
 
         const QString bindingName = TEventBinding::BindingName(event);
         delete object->findChild<TEventBinding*>(bindingName, Qt::FindDirectChildrenOnly);
@@ -466,15 +461,17 @@ private:
                 Fail(reference.line,
                      QStringLiteral("%1: %2 ist kein %3")
                          .arg(where, Label(target), QLatin1String(wanted->className())));
+            bool written = false;
             try {
-                if (!reference.property.write(reference.object,
-                                              QVariant(reference.property.metaType(), &target)))
-                    Fail(reference.line,
-                         QStringLiteral("%1: ungültiger Wert %2").arg(where, reference.target));
-            } catch (const Exception& error) {
+                written = reference.property.write(
+                    reference.object, QVariant(reference.property.metaType(), &target));
+            } catch (const std::exception& error) {
                 Fail(reference.line,
                      QStringLiteral("%1: %2").arg(where, QString::fromUtf8(error.what())));
             }
+            if (!written)
+                Fail(reference.line,
+                     QStringLiteral("%1: ungültiger Wert %2").arg(where, reference.target));
         }
     }
 

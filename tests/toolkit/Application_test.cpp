@@ -1,0 +1,181 @@
+#include "Application.h"
+#include "Exception.h"
+#include "Form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct TShownBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool modalOverMainWindow = false;
+};
+
+// Waits for the next message box, notes what it shows and presses its OK button.
+void AnswerNextBox(QList<TShownBox>& seen) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        TShownBox shown;
+        shown.caption = box->windowTitle();
+        shown.text = box->text();
+        shown.icon = box->icon();
+        for (QAbstractButton* button : box->buttons())
+            shown.buttons << button->text();
+        shown.modalOverMainWindow = Application->MainWindow() != nullptr &&
+                                    box->parentWidget() == Application->MainWindow();
+        seen << shown;
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorBoxTextEndsWithAFullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
+        QTest::newRow("letter") << "abc"
+                                << "abc.";
+        QTest::newRow("umlaut") << "Datei Grüße.txt kann nicht geöffnet werden öä"
+                                << "Datei Grüße.txt kann nicht geöffnet werden öä.";
+        QTest::newRow("digit") << "Fehler 42"
+                               << "Fehler 42.";
+        QTest::newRow("slash sorts after the stop") << "C:/"
+                                                    << "C:/.";
+        QTest::newRow("already a stop") << "abc."
+                                        << "abc.";
+        QTest::newRow("exclamation sorts before") << "x!"
+                                                  << "x!";
+        QTest::newRow("closing parenthesis") << "(x)"
+                                             << "(x)";
+        QTest::newRow("hyphen") << "x-"
+                                << "x-";
+        QTest::newRow("comma") << "x,"
+                               << "x,";
+        QTest::newRow("trailing space") << "x "
+                                        << "x ";
+        QTest::newRow("colon sorts after") << "x:"
+                                           << "x:.";
+    }
+
+    void errorBoxTextEndsWithAFullStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(TApplication::ErrorBoxText(message), shown);
+    }
+
+    void handleExceptionShowsTheErrorBox() {
+        TApplication application;
+        application.SetTitle("Zeichwandel");
+        TForm* form = nullptr;
+        application.CreateForm(form);
+        QList<TShownBox> seen;
+        AnswerNextBox(seen);
+        application.HandleException(Exception("Datei C:\\Grüße.txt kann nicht geöffnet werden"));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].caption, QString("Zeichwandel"));
+        QCOMPARE(seen[0].text, QString("Datei C:\\Grüße.txt kann nicht geöffnet werden."));
+        QCOMPARE(seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(seen[0].buttons.size(), 1);
+        QVERIFY(seen[0].modalOverMainWindow);
+    }
+
+    void guardedCommandsNeverCrossTheEventLoop() {
+        TApplication application;
+        application.SetTitle("Zeichwandel");
+        QList<TShownBox> seen;
+        QStringList ran;
+        QEventLoop loop;
+        // Each command runs from the event loop, as a click would; the loop carries on after
+        // every error box and handles the next event.
+        QTimer::singleShot(0, [&] {
+            AnswerNextBox(seen);
+            RunGuarded([&] {
+                ran << "first";
+                throw Exception("Stream-Write-Fehler");
+            });
+        });
+        QTimer::singleShot(20, [&] {
+            AnswerNextBox(seen);
+            RunGuarded([&] {
+                ran << "second";
+                throw 42;
+            });
+        });
+        QTimer::singleShot(40, [&] {
+            RunGuarded([&] { ran << "third"; });
+            loop.exit(7);
+        });
+        QCOMPARE(loop.exec(), 7);
+        QCOMPARE(ran, QStringList({"first", "second", "third"}));
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].text, QString("Stream-Write-Fehler."));
+        QCOMPARE(seen[1].text, QString("Unbekannter Fehler."));
+        QCOMPARE(seen[1].caption, QString("Zeichwandel"));
+    }
+
+    void initializeMakesTheProgramGerman() {
+        TApplication application;
+        application.Initialize();
+        application.SetTitle("Zeichwandel");
+        QCOMPARE(QLocale().language(), QLocale::German);
+        // Qt's own texts: the standard buttons and the text pane's context menu.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Undo"),
+                 QString("&Rückgängig"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QString("1.1.0.1"));
+        QCOMPARE(qApp->property("productVersion").toString(), QString("1.0.0.0"));
+        QCOMPARE(qApp->property("language").toString(), QString("de"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Zeichwandel"));
+        QCOMPARE(application.Title(), QString("Zeichwandel"));
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
+    }
+
+    void closingTheMainWindowEndsRun() {
+        TForm* main = nullptr;
+        TForm* other = nullptr;
+        {
+            TApplication application;
+            application.CreateForm(main);
+            application.CreateForm(other);
+            QCOMPARE(application.MainWindow(), main);
+            QTimer::singleShot(0, [&] { other->show(); });
+            // Closing the main window ends the program even while another window is open.
+            QTimer::singleShot(30, [&] {
+                QVERIFY(other->isVisible());
+                main->close();
+            });
+            QCOMPARE(application.Run(), 0);
+        }
+        // The application owned its windows and took them along.
+        QCOMPARE(main, nullptr);
+        QCOMPARE(other, nullptr);
+        QCOMPARE(Application, nullptr);
+    }
+};
+
+QTEST_MAIN(ApplicationTest)
+#include "Application_test.moc"
