@@ -1,0 +1,340 @@
+#include "Application.h"
+#include "Codepage.h"
+#include "DosToWin.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The seven letters as a DOS program and as a Windows program write them.
+const std::string dosLetters = "\x84\x94\x81\xE1\x8E\x99\x9A";
+const std::string winLetters = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A line of `length` characters with the DOS letters spread over it.
+std::string LongDosLine(std::size_t length) {
+    std::string line;
+    line.reserve(length);
+    for (std::size_t i = 0; line.size() < length; ++i)
+        line += (i % 10 == 0) ? dosLetters[i / 10 % 7] : static_cast<char>('a' + i % 26);
+    return line;
+}
+
+std::string Converted(std::string text, const std::string& from, const std::string& to) {
+    for (char& c : text)
+        if (const auto at = from.find(c); at != std::string::npos) c = to[at];
+    return text;
+}
+
+// Closes every modal dialog that a command opens while `this` lives, so a key that reaches
+// a file command cannot block the test.
+class TDialogCloser {
+public:
+    TDialogCloser() {
+        QObject::connect(&poll_, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        poll_.start(10);
+    }
+
+private:
+    QTimer poll_;
+};
+
+} // namespace
+
+class DosToWinTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TApplication> application_;
+    TForm1* form_ = nullptr;
+
+    void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+    std::string ClipboardBytes() const {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const QByteArray bytes = data->data(TMemo::BytesMimeType);
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+
+private slots:
+    void initTestCase() {
+        application_ = std::make_unique<TApplication>();
+        Application->Initialize();
+        Application->SetTitle("Zeichwandel");
+    }
+
+    void init() {
+        form_ = new TForm1;
+        form_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+    }
+
+    void cleanup() {
+        delete form_;
+        form_ = nullptr;
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void cleanupTestCase() { application_.reset(); }
+
+    void windowOpensMaximizedWithTheFocusOnLoad() {
+        QCOMPARE(form_->windowTitle(), QString("Zeichwandel"));
+        QVERIFY(form_->isMaximized());
+        QCOMPARE(form_->Memo1->Text(), std::string());
+        QCOMPARE(QApplication::focusWidget(), form_->LoadBtn);
+        // The pane spans the maximized client area, the buttons stay where they were designed.
+        QCOMPARE(form_->Memo1->geometry(), QRect(0, 0, form_->width(), 289));
+        QVERIFY(form_->width() > 608);
+        QCOMPARE(form_->ExitBtn->geometry(), QRect(260, 392, 105, 25));
+
+        const Qt::WindowFlags flags = form_->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+        form_->SetWindowState(TForm::wsNormal);
+        QTRY_COMPARE(form_->size(), QSize(608, 428));
+        QCOMPARE(form_->pos(), QPoint(100, 42));
+        QCOMPARE(form_->Memo1->geometry(), QRect(0, 0, 608, 289));
+    }
+
+    void controlsStandWhereDesigned_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("fontHeight");
+        QTest::newRow("AsciiAnsiBtn")
+            << "AsciiAnsiBtn" << QRect(66, 309, 137, 25) << "&DOS => Windows" << 16;
+        QTest::newRow("AnsiAsciiBtn")
+            << "AnsiAsciiBtn" << QRect(405, 309, 137, 25) << "&Windows => DOS" << 16;
+        QTest::newRow("PasteBtn") << "PasteBtn" << QRect(80, 352, 217, 25)
+                                  << "&Aus Zwischenablage einfügen" << 13;
+        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(324, 352, 201, 25)
+                                 << "In &Zwischenablage kopieren" << 13;
+        QTest::newRow("LoadBtn") << "LoadBtn" << QRect(52, 392, 105, 25) << "Text &laden" << 13;
+        QTest::newRow("ExitBtn") << "ExitBtn" << QRect(260, 392, 105, 25) << "&Beenden" << 13;
+        QTest::newRow("SaveBtn") << "SaveBtn" << QRect(457, 392, 121, 25) << "Text &speichern"
+                                 << 13;
+    }
+
+    void controlsStandWhereDesigned() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, caption);
+        QFETCH(int, fontHeight);
+        auto* button = form_->Component<TButton>(name);
+        QCOMPARE(button->geometry(), place);
+        QCOMPARE(button->Caption(), caption);
+        QCOMPARE(button->font().pixelSize(), fontHeight);
+        QCOMPARE(QFontInfo(button->font()).family(), QString("Liberation Sans"));
+        // Caption, picture and margins fit into the designed width and height.
+        QVERIFY2(button->sizeHint().width() <= place.width(),
+                 qPrintable(QString::number(button->sizeHint().width())));
+        QVERIFY2(button->sizeHint().height() <= place.height() + 2,
+                 qPrintable(QString::number(button->sizeHint().height())));
+        if (auto* picture = qobject_cast<TBitBtn*>(button)) QVERIFY(!picture->icon().isNull());
+        QCOMPARE(form_->Memo1->font().pixelSize(), 11);
+    }
+
+    void tabWalksTheDesignedOrder() {
+        QStringList walk;
+        for (int i = 0; i < 9; ++i) {
+            walk << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(walk, QStringList({"LoadBtn", "SaveBtn", "ExitBtn", "Memo1", "AsciiAnsiBtn",
+                                    "AnsiAsciiBtn", "BitBtn1", "PasteBtn", "LoadBtn"}));
+    }
+
+    void mnemonicsPressTheirButtons_data() {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Alt+D") << 'D' << "AsciiAnsiBtn";
+        QTest::newRow("Alt+W") << 'W' << "AnsiAsciiBtn";
+        QTest::newRow("Alt+A") << 'A' << "PasteBtn";
+        QTest::newRow("Alt+Z") << 'Z' << "BitBtn1";
+        QTest::newRow("Alt+L") << 'L' << "LoadBtn";
+        QTest::newRow("Alt+S") << 'S' << "SaveBtn";
+    }
+
+    void mnemonicsPressTheirButtons() {
+        QFETCH(char, letter);
+        QFETCH(QString, button);
+        TDialogCloser closer;
+        QSignalSpy clicked(form_->Component<TButton>(button), &QAbstractButton::clicked);
+        form_->Memo1->setFocus();
+        QTest::keyClick(form_->Memo1, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+        // A mnemonic clicks after a short visible press.
+        QTRY_COMPARE(clicked.count(), 1);
+        QCOMPARE(form_->Memo1->Text(), std::string()); // the letter did not reach the pane
+    }
+
+    void enterAndSpacePressTheFocusedButton() {
+        TDialogCloser closer;
+        QSignalSpy loadClicked(form_->LoadBtn, &QAbstractButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(loadClicked.count(), 1);
+        QTest::keyClick(form_->LoadBtn, Qt::Key_Space);
+        QCOMPARE(loadClicked.count(), 2);
+
+        form_->Memo1->SetText("Gr" + dosLetters);
+        form_->AsciiAnsiBtn->setFocus();
+        QTest::keyClick(form_->AsciiAnsiBtn, Qt::Key_Space);
+        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters);
+        form_->AnsiAsciiBtn->setFocus();
+        QTest::keyClick(form_->AnsiAsciiBtn, Qt::Key_Enter);
+        QCOMPARE(form_->Memo1->Text(), "Gr" + dosLetters);
+    }
+
+    void exitClosesTheWindow_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click") << false;
+        QTest::newRow("Alt+B") << true;
+    }
+
+    void exitClosesTheWindow() {
+        QFETCH(bool, byKey);
+        form_->Memo1->SetText("ungespeichert\r\n");
+        QSignalSpy closed(form_, &TForm::Closed);
+        if (byKey)
+            QTest::keyClick(form_, Qt::Key_B, Qt::AltModifier);
+        else
+            QTest::mouseClick(form_->ExitBtn, Qt::LeftButton);
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!form_->isVisible());
+    }
+
+    void conversionsChangeOnlyTheSevenLetters_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("dosToWin");
+        QTest::addColumn<QByteArray>("after");
+        const std::string others = std::string("A\0z\x1A\x7F\x80\xFF\xE1", 8);
+        QTest::newRow("empty pane") << QByteArray() << true << QByteArray();
+        QTest::newRow("DOS letters")
+            << Bytes("M" + dosLetters + "nchen") << true << Bytes("M" + winLetters + "nchen");
+        QTest::newRow("Windows letters") << Bytes(winLetters + "\r\n" + winLetters) << false
+                                         << Bytes(dosLetters + "\r\n" + dosLetters);
+        QTest::newRow("final break stays")
+            << Bytes("a\x84\r\nb\x94\r\n") << true << Bytes("a\xE4\r\nb\xF6\r\n");
+        QTest::newRow("empty lines")
+            << Bytes("\r\n\r\n\x81\r\n\r\n") << true << Bytes("\r\n\r\n\xFC\r\n\r\n");
+        // Every other byte is left alone, NUL and Ctrl-Z included; 0xE1 is a DOS letter.
+        QTest::newRow("other bytes")
+            << Bytes(others) << true << Bytes(std::string("A\0z\x1A\x7F\x80\xFF\xDF", 8));
+        QTest::newRow("Windows letters stay in DOS to Windows")
+            << Bytes(winLetters) << true << Bytes(winLetters);
+
+        std::string many, manyAfter;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string line = "Zeile " + std::to_string(i) + " " + dosLetters;
+            many += line + "\r\n";
+            manyAfter += Converted(line, dosLetters, winLetters) + "\r\n";
+        }
+        const std::string longLine = LongDosLine(200000);
+        many += longLine + "\r\nEnde \x84";
+        manyAfter += Converted(longLine, dosLetters, winLetters) + "\r\nEnde \xE4";
+        QTest::newRow("many lines and a very long one") << Bytes(many) << true << Bytes(manyAfter);
+    }
+
+    void conversionsChangeOnlyTheSevenLetters() {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, dosToWin);
+        QFETCH(QByteArray, after);
+        form_->Memo1->SetText(before.toStdString());
+        const int lines = form_->Memo1->Lines()->Count();
+        form_->Memo1->SetSelStart(1);
+        form_->Memo1->SetSelLength(before.size() > 2 ? 2 : 0);
+        form_->Memo1->moveCursor(QTextCursor::End); // the caret far from the start
+
+        QTest::mouseClick(dosToWin ? form_->AsciiAnsiBtn : form_->AnsiAsciiBtn, Qt::LeftButton);
+        QCOMPARE(Bytes(form_->Memo1->Text()), after);
+        QCOMPARE(form_->Memo1->Lines()->Count(), lines);
+        QCOMPARE(form_->Memo1->SelStart(), 0);
+        QCOMPARE(form_->Memo1->SelLength(), 0);
+
+        // A second press finds nothing left to convert.
+        QTest::mouseClick(dosToWin ? form_->AsciiAnsiBtn : form_->AnsiAsciiBtn, Qt::LeftButton);
+        QCOMPARE(Bytes(form_->Memo1->Text()), after);
+    }
+
+    void oneUndoTakesBackAConversion() {
+        std::string text;
+        for (int i = 0; i < 50; ++i)
+            text += "Stra" + dosLetters + " " + std::to_string(i) + "\r\n";
+        form_->Memo1->SetText(text);
+        form_->AsciiAnsiBtn->click();
+        QVERIFY(form_->Memo1->Text() != text);
+        form_->Memo1->setFocus();
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), text);
+    }
+
+    void copyTakesTheWholeTextWhateverIsSelected() {
+        const std::string text = "Erste Zeile\r\nzweite " + winLetters + "\r\n";
+        form_->Memo1->SetText(text);
+        form_->Memo1->SetSelStart(3);
+        form_->Memo1->SetSelLength(8);
+        form_->BitBtn1->click();
+        QCOMPARE(ClipboardBytes(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), Win1252ToUnicode(text));
+        QCOMPARE(form_->Memo1->SelStart(), 0);
+        QCOMPARE(form_->Memo1->SelLength(), 0);
+        QCOMPARE(form_->Memo1->Text(), text);
+    }
+
+    void pasteReplacesTheWholeTextWhateverIsSelected() {
+        form_->Memo1->SetText("alt\r\nalt\r\n");
+        form_->Memo1->SetSelStart(5);
+        form_->Memo1->SetSelLength(2);
+        SetClipboardText(QString::fromUtf8("neu: Grüße\nzweite Zeile"));
+        form_->PasteBtn->click();
+        QCOMPARE(form_->Memo1->Text(), std::string("neu: Gr\xFC\xDF"
+                                                   "e\r\nzweite Zeile"));
+
+        // Undo brings the text back that the paste replaced.
+        form_->Memo1->setFocus();
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), std::string("alt\r\nalt\r\n"));
+    }
+
+    void pasteWithoutClipboardTextEmptiesThePane() {
+        form_->Memo1->SetText("alt\r\n");
+        QGuiApplication::clipboard()->clear();
+        form_->PasteBtn->click();
+        QCOMPARE(form_->Memo1->Text(), std::string());
+    }
+
+    void pastedDosTextComesBackAsWindowsText() {
+        // Another program offers the DOS bytes as it shows them: in the Windows code page.
+        const std::string dos =
+            "Gr" + std::string("\x81\xE1") + "e aus M\x81nchen\r\n" + dosLetters + "\r\n";
+        const std::string windows = Converted(dos, dosLetters, winLetters);
+        SetClipboardText(Win1252ToUnicode(dos));
+        QTest::keyClick(form_, Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(form_->Memo1->Text(), dos);
+        QTest::keyClick(form_, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(form_->Memo1->Text(), windows);
+        QVERIFY(form_->Memo1->toPlainText().startsWith(QString::fromUtf8("Grüße aus München")));
+        QTest::keyClick(form_, Qt::Key_Z, Qt::AltModifier);
+        QTRY_COMPARE(ClipboardBytes(), windows);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromUtf8("Grüße aus München\r\näöüßÄÖÜ\r\n"));
+    }
+};
+
+QTEST_MAIN(DosToWinTest)
+#include "DosToWin_test.moc"
