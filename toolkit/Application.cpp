@@ -56,7 +56,8 @@ void TApplication::Initialize() {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(FileVersion));
     qApp->setProperty("productVersion", QString::fromLatin1(ProductVersion));
     qApp->setProperty("language", QString::fromLatin1(Language));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zeichwandel"));
+    // The desktop entry the task bar takes the name and icon from.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Zeichwandel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Zeichwandel.xpm")));
 }
 
@@ -102,19 +103,29 @@ void TApplication::HandleException(const std::exception& error) {
     box.exec();
 }
 
+namespace {
+
+// Shows the error box, or at least logs the error when there is no application object or the box
+// itself fails: nothing may leave a guarded command.
+void Report(const std::exception& error) noexcept {
+    try {
+        if (Application != nullptr) {
+            Application->HandleException(error);
+            return;
+        }
+    } catch (...) {
+    }
+    qCritical("%s", error.what());
+}
+
+} // namespace
+
 void RunGuarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& error) {
-        if (Application != nullptr)
-            Application->HandleException(error);
-        else
-            qCritical("%s", error.what());
+        Report(error);
     } catch (...) {
-        const std::runtime_error unknown("Unbekannter Fehler");
-        if (Application != nullptr)
-            Application->HandleException(unknown);
-        else
-            qCritical("%s", unknown.what());
+        Report(std::runtime_error("Unbekannter Fehler"));
     }
 }
