@@ -106,7 +106,8 @@ public:
     // set when the folder refuses it.
     bool Create(const std::string& target) {
         const std::string folder = DirectoryOf(target);
-        const std::string base = target.substr(target.rfind('/') + 1);
+        // Part of the name only, so that the longest allowed name still leaves room for ours.
+        const std::string base = target.substr(target.rfind('/') + 1).substr(0, 100);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string candidate = folder + "/." + base + '.' +
                                           std::to_string(QRandomGenerator::global()->generate()) +

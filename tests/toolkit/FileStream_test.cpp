@@ -248,23 +248,29 @@ private slots:
     }
 
     void roundTrip_data() {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("old");
         QTest::addColumn<QByteArray>("text");
+        const QString name = QStringLiteral("text.txt");
         QTest::newRow("every byte value, new file")
-            << QByteArray() << QByteArray::fromStdString(AllByteValues());
-        QTest::newRow("replaces a longer file") << QByteArray(5000, 'x') << QByteArray("kurz\r\n");
-        QTest::newRow("empty text gives 0 bytes") << QByteArray("alt\r\n") << QByteArray();
-        QTest::newRow("no final line break added") << QByteArray() << QByteArray("a\r\nb");
+            << name << QByteArray() << QByteArray::fromStdString(AllByteValues());
+        QTest::newRow("replaces a longer file")
+            << name << QByteArray(5000, 'x') << QByteArray("kurz\r\n");
+        QTest::newRow("empty text gives 0 bytes") << name << QByteArray("alt\r\n") << QByteArray();
+        QTest::newRow("no final line break added") << name << QByteArray() << QByteArray("a\r\nb");
+        QTest::newRow("longest file name")
+            << QString(255, u'n') << QByteArray("alt") << QByteArray("neu");
     }
     void roundTrip() {
+        QFETCH(QString, name);
         QFETCH(QByteArray, old);
         QFETCH(QByteArray, text);
-        const QString path = At("text.txt");
+        const QString path = At(name);
         if (!old.isEmpty()) PutFile(path, old);
         WriteFileBytes(path, text.toStdString());
         QCOMPARE(RawContent(path), text);
         QCOMPARE(QByteArray::fromStdString(ReadFileBytes(path, 1 << 20)), text);
-        QCOMPARE(Entries(dir_), QStringList{"text.txt"});
+        QCOMPARE(Entries(dir_), QStringList{name});
     }
 
     void writeKeepsPermissions_data() {
