@@ -23,7 +23,6 @@ public:
         ofEnableSizing = 0x02,    // the dialog can be resized
         ofOverwritePrompt = 0x04, // the save dialog itself asks before replacing a file
         ofFileMustExist = 0x08,   // only existing files can be chosen
-        ofPathMustExist = 0x10,   // the folder of a typed name must exist
     };
     Q_DECLARE_FLAGS(TOpenOptions, TOpenOption)
     Q_FLAG(TOpenOptions)
