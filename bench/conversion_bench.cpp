@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::size_t InputSize = 64u << 20;
-constexpr int Repetitions = 7;
+constexpr int Repetitions = 15;
 
 // UTF-8 words as written here, turned into DOS bytes below.
 constexpr const char* GermanWords[] = {
@@ -127,20 +127,29 @@ double UmlautShare(const std::string& text) {
 constexpr ByteSubstitution DosToWin{DosUmlauts, WinUmlauts};
 
 // The honest baseline: one table load per byte, compiled like everything else
-// here. Kept out of line so it cannot be folded into the timing loop.
-[[gnu::noinline]] void TableLoop(const char* in, char* out, std::size_t size) {
+// here. Kept out of line so it cannot be folded into the timing loop. On some
+// processors a loop this small runs up to half again slower when it straddles
+// a 32-byte boundary; aligning it gives the baseline its best speed, so the
+// ratios against it are not flattered by bad luck in code placement.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("align-loops=32")]]
+#endif
+[[gnu::noinline]] void
+TableLoop(const char* in, char* out, std::size_t size) {
     const auto& map = DosToWin.Map();
     for (std::size_t i = 0; i < size; ++i)
         out[i] = static_cast<char>(map[static_cast<unsigned char>(in[i])]);
 }
 
-// Best of several runs; the measured call returns something to keep alive
-// until the clock has stopped, so freeing a result is not counted.
-double BestSeconds(const std::function<std::string()>& run) {
+// Best of several runs of `repeats` calls each; the last call's result stays
+// alive until the clock has stopped, so freeing it is not counted.
+double BestSeconds(int repeats, const std::function<std::string()>& call) {
     double best = 1e9;
     for (int r = 0; r < Repetitions; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        const std::string kept = run();
+        for (int i = 1; i < repeats; ++i)
+            call();
+        const std::string kept = call();
         const auto stop = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double>(stop - start).count());
     }
@@ -152,62 +161,80 @@ struct Row {
     double seconds;
 };
 
-void Measure(const char* title, const std::string& input) {
-    std::vector<char> ready(input.size()); // already faulted in: no page faults timed
-    const std::size_t n = input.size();
+void Check(bool same, const std::string& what) {
+    if (same) return;
+    std::printf("%s disagrees with the table loop!\n", what.c_str());
+    std::exit(1);
+}
 
-    std::vector<Row> rows;
-    auto intoReady = [&](const std::function<void()>& work) {
-        return BestSeconds([&] {
+// Times every routine on input, `repeats` times per run (so small inputs that
+// stay in cache are measured over as many bytes as large ones).
+void Measure(const std::string& title, const std::string& input, int repeats = 1) {
+    const std::size_t n = input.size();
+    std::vector<char> ready(n); // already faulted in: no page faults timed
+    const auto readyText = [&] { return std::string(ready.begin(), ready.end()); };
+    const auto intoReady = [&](const std::function<void()>& work) {
+        return BestSeconds(repeats, [&] {
             work();
             return std::string();
         });
     };
+
+    std::vector<Row> rows;
     rows.push_back({"memcpy into a ready buffer",
                     intoReady([&] { std::memcpy(ready.data(), input.data(), n); })});
-    rows.push_back({"copy into a new std::string", BestSeconds([&] { return input; })});
+    rows.push_back({"copy into a new std::string", BestSeconds(repeats, [&] { return input; })});
     rows.push_back({"per-byte 256-entry table loop",
                     intoReady([&] { TableLoop(input.data(), ready.data(), n); })});
-    const std::string tableResult(ready.begin(), ready.end());
-    rows.push_back(
-        {"DosUmlautsToWin (new std::string)", BestSeconds([&] { return DosUmlautsToWin(input); })});
-    if (DosUmlautsToWin(input) != tableResult) {
-        std::printf("DosUmlautsToWin disagrees with the table loop!\n");
-        std::exit(1);
-    }
-    for (Kernel kernel : {Kernel::Avx2, Kernel::Sse2, Kernel::Scalar}) {
+    const std::string expected = readyText();
+    rows.push_back({"DosUmlautsToWin (new std::string)",
+                    BestSeconds(repeats, [&] { return DosUmlautsToWin(input); })});
+    Check(DosUmlautsToWin(input) == expected, "DosUmlautsToWin");
+    for (Kernel kernel : AllKernels) {
         if (!KernelAvailable(kernel)) continue;
         std::string name = std::string(KernelName(kernel)) + " kernel into a ready buffer";
         if (kernel == FastestKernel()) name += " *";
         rows.push_back(
             {name, intoReady([&] { Translate(kernel, DosToWin, input.data(), ready.data(), n); })});
-        if (std::string(ready.begin(), ready.end()) != tableResult) {
-            std::printf("%s kernel disagrees with the table loop!\n", KernelName(kernel));
-            std::exit(1);
-        }
+        Check(readyText() == expected, name);
     }
+    std::sort(rows.begin() + 4, rows.end(),
+              [](const Row& a, const Row& b) { return a.seconds < b.seconds; });
 
+    const double bytes = static_cast<double>(n) * repeats;
     const double memcpySeconds = rows[0].seconds;
+    const double copySeconds = rows[1].seconds;
     const double tableSeconds = rows[2].seconds;
-    std::printf("\n%s: %zu MiB, %.2f %% DOS umlaut bytes\n", title, n >> 20, UmlautShare(input));
+    std::printf("\n%s: %.2f %% DOS umlaut bytes\n", title.c_str(), UmlautShare(input));
     std::printf("  %-44s %9s %8s %10s %9s\n", "routine", "ms", "GB/s", "x memcpy", "x table");
     for (const Row& row : rows)
         std::printf("  %-44s %9.2f %8.2f %10.2f %9.2f\n", row.name.c_str(), row.seconds * 1e3,
-                    static_cast<double>(n) / row.seconds / 1e9, memcpySeconds / row.seconds,
+                    bytes / row.seconds / 1e9, memcpySeconds / row.seconds,
                     tableSeconds / row.seconds);
+    std::printf("  DosUmlautsToWin reaches %.2f x the speed of copying into a new std::string\n",
+                copySeconds / rows[3].seconds);
 }
 
 } // namespace
 
 int main() {
     std::printf("Umlaut conversion throughput, best of %d runs per row\n", Repetitions);
-    std::printf("fastest kernel on this processor: %s (rows marked *)\n",
+    std::printf("fastest kernel on this processor: %s (row marked *)\n",
                 KernelName(FastestKernel()));
-    Measure("German text in DOS bytes, CR LF lines", GermanDosText(InputSize));
-    Measure("Pure ASCII", AsciiText(InputSize));
-    Measure("Only umlauts", UmlautsOnly(InputSize));
+    const std::string german = GermanDosText(InputSize);
+    Measure("German text in DOS bytes, CR LF lines, 64 MiB", german);
+    Measure("Pure ASCII, 64 MiB", AsciiText(InputSize));
+    Measure("Only umlauts, 64 MiB", UmlautsOnly(InputSize));
+    // The same German text in a slice that stays in the processor's cache: what
+    // the routines cost when memory bandwidth is not the limit (the window
+    // converts one line at a time).
+    constexpr std::size_t Slice = 128u << 10;
+    Measure("German text, 128 KiB slice in cache, 512 calls per run", german.substr(0, Slice),
+            static_cast<int>(InputSize / Slice));
     std::printf(
-        "\nx memcpy = time of memcpy into a ready buffer / time of the row; "
-        "x table = the same against the table loop.\n"
-        "Rows with a new std::string include its allocation and first-touch page faults.\n");
+        "\nx memcpy / x table: speed relative to memcpy into a ready buffer / to the table loop.\n"
+        "The table loop is out[i] = table[in[i]] for every byte, compiled like the rest (-O2):\n"
+        "a byte load, a table load and a byte store per byte, not vectorised.\n"
+        "Rows with a new std::string include its allocation and the page faults of its first\n"
+        "touch; ready buffers were touched beforehand.\n");
 }

@@ -15,9 +15,6 @@ using KernelFunction = void (*)(const ByteSubstitution&, const char*, char*, std
 
 void TranslateBytewise(const ByteSubstitution& pairs, const char* in, char* out, std::size_t size) {
     const auto& map = pairs.Map();
-    // Unrolled so that the loop's speed does not hinge on where it lands in
-    // the instruction cache.
-#pragma GCC unroll 8
     for (std::size_t i = 0; i < size; ++i)
         out[i] = static_cast<char>(map[static_cast<unsigned char>(in[i])]);
 }
@@ -115,23 +112,33 @@ void TranslateSse2(const ByteSubstitution& pairs, const char* in, char* out, std
 
 #define ZW_AVX2 __attribute__((target("avx2")))
 
+// Finds each byte's pair with four in-lane shuffles instead of one compare
+// and blend per pair; see ByteSubstitution::NibbleTables.
 struct Avx2Pairs {
-    __m256i from[ByteSubstitution::MaxPairs];
-    __m256i to[ByteSubstitution::MaxPairs];
+    __m256i pairsByLow, pairsByHigh, flipOfLowPairBit, flipOfHighPairBit;
 
-    ZW_AVX2 explicit Avx2Pairs(const ByteSubstitution& pairs) {
-        for (std::size_t i = 0; i < ByteSubstitution::MaxPairs; ++i) {
-            from[i] = _mm256_set1_epi8(static_cast<char>(pairs.From()[i]));
-            to[i] = _mm256_set1_epi8(static_cast<char>(pairs.To()[i]));
-        }
+    static ZW_AVX2 __m256i Table(const std::array<unsigned char, 16>& table) {
+        return _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
     }
 
+    ZW_AVX2 explicit Avx2Pairs(const ByteSubstitution& pairs)
+        : pairsByLow(Table(pairs.Nibbles().pairsByLow)),
+          pairsByHigh(Table(pairs.Nibbles().pairsByHigh)),
+          flipOfLowPairBit(Table(pairs.Nibbles().flipOfLowPairBit)),
+          flipOfHighPairBit(Table(pairs.Nibbles().flipOfHighPairBit)) {}
+
     ZW_AVX2 __m256i Apply(__m256i bytes) const {
-        __m256i result = bytes;
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < ByteSubstitution::MaxPairs; ++i)
-            result = _mm256_blendv_epi8(result, to[i], _mm256_cmpeq_epi8(bytes, from[i]));
-        return result;
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        const __m256i low = _mm256_and_si256(bytes, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+        const __m256i pairBit = _mm256_and_si256(_mm256_shuffle_epi8(pairsByLow, low),
+                                                 _mm256_shuffle_epi8(pairsByHigh, high));
+        const __m256i flip = _mm256_or_si256(
+            _mm256_shuffle_epi8(flipOfLowPairBit, _mm256_and_si256(pairBit, nibble)),
+            _mm256_shuffle_epi8(flipOfHighPairBit,
+                                _mm256_and_si256(_mm256_srli_epi16(pairBit, 4), nibble)));
+        return _mm256_xor_si256(bytes, flip);
     }
 
     ZW_AVX2 void Block(const char* in, char* out) const {

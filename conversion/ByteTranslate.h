@@ -26,9 +26,17 @@ public:
             if (from.substr(0, i).find(from[i]) != std::string_view::npos)
                 throw std::invalid_argument("ByteSubstitution: source byte given twice");
             map_[source] = static_cast<unsigned char>(to[i]);
+            const auto pairBit = static_cast<unsigned char>(1u << i);
+            const auto flip = static_cast<unsigned char>(source ^ map_[source]);
+            nibbles_.pairsByLow[source & 0x0F] |= pairBit;
+            nibbles_.pairsByHigh[source >> 4] |= pairBit;
+            if (i < 4)
+                nibbles_.flipOfLowPairBit[pairBit] = flip;
+            else
+                nibbles_.flipOfHighPairBit[pairBit >> 4] = flip;
         }
-        // Unused slots repeat a real pair (or map 0x80 to itself), so the
-        // kernels always compare against MaxPairs bytes without changing the result.
+        // Unused slots repeat a real pair (or map 0x80 to itself), so a kernel
+        // that compares against every pair can always test MaxPairs bytes.
         const unsigned char padFrom = from.empty() ? 0x80 : static_cast<unsigned char>(from[0]);
         for (std::size_t i = 0; i < MaxPairs; ++i) {
             from_[i] = i < from.size() ? static_cast<unsigned char>(from[i]) : padFrom;
@@ -36,16 +44,30 @@ public:
         }
     }
 
+    // Tables for kernels that look bytes up by nibble. Pair i owns bit i: a
+    // byte is pair i's source exactly when bit i is set in both
+    // pairsByLow[low nibble] and pairsByHigh[high nibble], so the two lookups
+    // ANDed give that one bit, or 0 for every other byte. flipOfLowPairBit[1 << i]
+    // (pairs 0-3) and flipOfHighPairBit[1 << (i - 4)] (pairs 4-7) hold source ^ target.
+    struct NibbleTables {
+        std::array<unsigned char, 16> pairsByLow{};
+        std::array<unsigned char, 16> pairsByHigh{};
+        std::array<unsigned char, 16> flipOfLowPairBit{};
+        std::array<unsigned char, 16> flipOfHighPairBit{};
+    };
+
     constexpr unsigned char operator()(unsigned char byte) const { return map_[byte]; }
     constexpr const std::array<unsigned char, 256>& Map() const { return map_; }
     // Always MaxPairs entries; see the padding note in the constructor.
     constexpr const std::array<unsigned char, MaxPairs>& From() const { return from_; }
     constexpr const std::array<unsigned char, MaxPairs>& To() const { return to_; }
+    constexpr const NibbleTables& Nibbles() const { return nibbles_; }
 
 private:
     std::array<unsigned char, 256> map_{};
     std::array<unsigned char, MaxPairs> from_{};
     std::array<unsigned char, MaxPairs> to_{};
+    NibbleTables nibbles_{};
 };
 
 // The code paths that apply a substitution. All give identical results; they

@@ -5,9 +5,15 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+// Names the kernel in failure messages of the parameterised tests.
+void PrintTo(Kernel kernel, std::ostream* out) {
+    *out << KernelName(kernel);
+}
 
 namespace {
 
