@@ -4,8 +4,6 @@
 #include <QShowEvent>
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
-    // Start at the designed default of a new window until a resource says otherwise.
-    resize(320 - FrameWidth, 240 - FrameHeight);
     ApplyWindowFlags();
 }
 

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 

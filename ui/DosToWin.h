@@ -5,6 +5,9 @@
 #include "Form.h"
 #include "Memo.h"
 
+#include <string>
+#include <string_view>
+
 // The program's one window: the text pane and the buttons that convert, copy, paste, load and
 // save its text. Its controls come from the form resource ":/forms/DosToWin.form".
 class TForm1 : public TForm {

@@ -67,6 +67,14 @@ expect_clipboard() {
 
 quit_program() {
     press alt+b
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        say "FAIL: the program is still running after Alt+B"
+        exit 1
+    fi
     local code=0
     wait "$pid" || code=$?
     pid=""
