@@ -61,13 +61,13 @@ template <class T> T NamedValue(const TPropertyValue& value, const std::map<QStr
 }
 
 // Colours either follow the desktop's palette (the system colours) or are fixed.
-struct TColorSpec {
+struct TNamedColor {
     std::optional<QPalette::ColorRole> systemRole;
     QColor fixed;
 };
 
-TColorSpec ColorOf(const TPropertyValue& value) {
-    static const std::map<QString, TColorSpec> colors = {
+TNamedColor ColorOf(const TPropertyValue& value) {
+    static const std::map<QString, TNamedColor> colors = {
         {QStringLiteral("clBtnFace"), {QPalette::Button, {}}},
         {QStringLiteral("clBtnText"), {QPalette::ButtonText, {}}},
         {QStringLiteral("clBtnShadow"), {QPalette::Dark, {}}},
@@ -98,12 +98,12 @@ TColorSpec ColorOf(const TPropertyValue& value) {
     return NamedValue(value, colors);
 }
 
-QColor Resolve(const TColorSpec& color, const QWidget* control) {
+QColor Resolve(const TNamedColor& color, const QWidget* control) {
     return color.systemRole ? control->palette().color(*color.systemRole) : color.fixed;
 }
 
 void SetColor(QWidget* control, const TPropertyValue& value) {
-    const TColorSpec color = ColorOf(value);
+    const TNamedColor color = ColorOf(value);
     QPalette palette = control->palette();
     QPalette::ColorRole role = QPalette::Window;
     if (qobject_cast<QAbstractScrollArea*>(control) != nullptr)
