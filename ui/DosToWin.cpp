@@ -1,7 +1,11 @@
 #include "DosToWin.h"
 
+#include "FileStream.h"
+#include "LineBreaks.h"
 #include "UmlautConv.h"
 #include "Url.h"
+
+#include <QFileInfo>
 
 TForm1* Form1 = nullptr;
 
@@ -62,7 +66,38 @@ void TForm1::PasteBtnClick(TObject* /*Sender*/) {
     if (Memo1->SelLength() > 0) Memo1->Clear();
 }
 
-// The file commands come next: load a text file into the pane, save the pane into a file.
-void TForm1::LoadBtnClick(TObject* /*Sender*/) {}
+void TForm1::LoadBtnClick(TObject* /*Sender*/) {
+    if (!OpenDialog1->Execute()) return;
+    const QString path = OpenDialog1->FileName();
+    if (!NamesSomethingToLoad(path)) return;
+    // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
+    // the whole new text is at hand and fits.
+    const std::string text = NormalizeLineBreaks(ReadFileBytes(path, TMemo::Capacity));
+    // The same text again keeps the pane as it is, with its caret and its undo steps; comparing
+    // the lengths first spares building the pane's text for every other file.
+    if (text.size() == Memo1->TextLength() && text == Memo1->Text()) return;
+    Memo1->SetText(text);
+}
 
-void TForm1::SaveBtnClick(TObject* /*Sender*/) {}
+void TForm1::SaveBtnClick(TObject* /*Sender*/) {
+    // The save dialog always proposes the file last chosen for loading, never its own last name.
+    SaveDialog1->SetFileName(OpenDialog1->FileName());
+    if (!SaveDialog1->Execute()) return;
+    const QString path = SaveDialog1->FileName();
+    // Only a real file is worth the question; a folder or a FIFO of that name cannot be replaced,
+    // and the writer says so.
+    if (FileExists(path) &&
+        !AskYesNoWarning(
+            QStringLiteral("Warnung"),
+            QStringLiteral(
+                "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?")))
+        return;
+    WriteFileBytes(path, Memo1->Text());
+}
+
+bool TForm1::NamesSomethingToLoad(const QString& path) {
+    // A FIFO or a device is not skipped silently: the reader refuses it with a message, which
+    // tells the user more than a command that does nothing.
+    const QFileInfo entry(path);
+    return entry.exists() && !entry.isDir();
+}
