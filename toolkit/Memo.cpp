@@ -16,6 +16,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 const char* const TMemo::BytesMimeType = "text/plain;charset=windows-1252";
 
@@ -26,9 +27,8 @@ namespace {
 // every byte view.
 constexpr char16_t kBlockSeparator = 0x2029;
 
-// Changed lines closer together than this are rewritten as one span: one large replacement costs
-// far less than many small ones, and rewriting a few unchanged lines in between is cheap.
-constexpr int kMergeGapLines = 64;
+// Beyond this many lines between two changed ones, the next is looked up rather than stepped to.
+constexpr int kFarLines = 1024;
 
 [[noreturn]] void ThrowCapacityExceeded() {
     throw Exception("Text überschreitet Memo-Kapazität");
@@ -103,9 +103,24 @@ std::string BytesOf(const QMimeData& source) {
 TStrings::TStrings(TMemo& memo) : memo_(memo) {}
 
 int TStrings::Count() const {
-    const QTextDocument& document = *memo_.document();
-    const bool finalLineEmpty = document.lastBlock().length() == 1;
-    return document.blockCount() - (finalLineEmpty ? 1 : 0);
+    if (count_ < 0) {
+        const QTextDocument& document = *memo_.document();
+        const bool finalLineEmpty = document.lastBlock().length() == 1;
+        count_ = document.blockCount() - (finalLineEmpty ? 1 : 0);
+    }
+    return count_;
+}
+
+void TStrings::Forget() const {
+    count_ = -1;
+    readIndex_ = -1;
+    readText_.clear();
+    if (!lineStarts_.empty()) {
+        snapshot_ = QString();
+        lineStarts_ = std::vector<int>();
+        // Reading the whole text again after every change would make an update quadratic.
+        if (updateDepth_ > 0) snapshotUsable_ = false;
+    }
 }
 
 void TStrings::CheckIndex(int index) const {
@@ -113,16 +128,60 @@ void TStrings::CheckIndex(int index) const {
         throw Exception("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
 }
 
-QString TStrings::LineText(int index) const {
-    const auto found = std::lower_bound(pending_.begin(), pending_.end(), index,
-                                        [](const auto& entry, int i) { return entry.first < i; });
-    if (found != pending_.end() && found->first == index) return found->second;
-    return memo_.document()->findBlockByNumber(index).text();
+const TStrings::PendingLine* TStrings::FindPending(int index) const {
+    if (pending_.empty() || pending_.back().index < index) return nullptr;
+    const auto found =
+        std::lower_bound(pending_.begin(), pending_.end(), index,
+                         [](const PendingLine& line, int i) { return line.index < i; });
+    return found != pending_.end() && found->index == index ? &*found : nullptr;
 }
+
+TStrings::PendingLine* TStrings::FindPending(int index) {
+    return const_cast<PendingLine*>(std::as_const(*this).FindPending(index));
+}
+
+std::string_view TStrings::BytesOf(const PendingLine& line) const {
+    return std::string_view(pendingBytes_).substr(line.offset, line.length);
+}
+
+QStringView TStrings::PaneLine(int index) const {
+    if (updateDepth_ > 0 && snapshotUsable_) {
+        if (lineStarts_.empty()) {
+            snapshot_ = memo_.document()->toRawText();
+            lineStarts_.push_back(0);
+            for (qsizetype i = 0; i < snapshot_.size(); ++i)
+                if (snapshot_.at(i).unicode() == kBlockSeparator)
+                    lineStarts_.push_back(static_cast<int>(i + 1));
+        }
+        const int start = lineStarts_[static_cast<std::size_t>(index)];
+        const std::size_t next = static_cast<std::size_t>(index) + 1;
+        const qsizetype end = next < lineStarts_.size() ? lineStarts_[next] - 1 : snapshot_.size();
+        return QStringView(snapshot_).sliced(start, end - start);
+    }
+    if (readIndex_ != index) {
+        readText_ = memo_.document()->findBlockByNumber(index).text();
+        readIndex_ = index;
+    }
+    return readText_;
+}
+
+namespace {
+
+// Whether the pane's characters are the line's bytes, without converting the bytes first.
+bool SameText(QStringView text, std::string_view bytes) {
+    if (text.size() != static_cast<qsizetype>(bytes.size())) return false;
+    const char16_t* units = text.utf16();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (units[i] != Win1252ToUnicodeChar(static_cast<unsigned char>(bytes[i]))) return false;
+    return true;
+}
+
+} // namespace
 
 std::string TStrings::Get(int index) const {
     CheckIndex(index);
-    return UnicodeToWin1252(LineText(index));
+    if (const PendingLine* pending = FindPending(index)) return std::string(BytesOf(*pending));
+    return UnicodeToWin1252(PaneLine(index));
 }
 
 void TStrings::Put(int index, std::string_view line) {
@@ -131,27 +190,49 @@ void TStrings::Put(int index, std::string_view line) {
         // New breaks renumber the lines after this one, so everything written so far goes into
         // the pane first.
         ApplyPending();
-        QTextCursor cursor = editCursor_ ? *editCursor_ : QTextCursor(memo_.document());
         const QTextBlock block = memo_.document()->findBlockByNumber(index);
+        const std::string normalized = NormalizeLineBreaks(line);
+        if (!memo_.Fits(block.position(), block.position() + block.length() - 1,
+                        TMemo::ShapeOf(normalized)))
+            ThrowCapacityExceeded();
+        QTextCursor own(memo_.document());
+        QTextCursor& cursor = editCursor_ ? *editCursor_ : own;
         cursor.setPosition(block.position());
         cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-        cursor.insertText(ToPane(NormalizeLineBreaks(line)));
+        cursor.insertText(ToPane(normalized));
+        Forget();
         return;
     }
 
-    QString text = Win1252ToUnicode(line);
-    if (text == LineText(index)) return;
-    auto found = std::lower_bound(pending_.begin(), pending_.end(), index,
-                                  [](const auto& entry, int i) { return entry.first < i; });
-    if (found != pending_.end() && found->first == index)
-        found->second = std::move(text);
-    else
-        pending_.emplace(found, index, std::move(text));
+    PendingLine* pending = FindPending(index);
+    const std::size_t current =
+        pending != nullptr ? pending->length : static_cast<std::size_t>(PaneLine(index).size());
+    if (pending != nullptr ? BytesOf(*pending) == line : SameText(PaneLine(index), line)) return;
+    const auto growth =
+        static_cast<std::ptrdiff_t>(line.size()) - static_cast<std::ptrdiff_t>(current);
+    const auto bytesAfter =
+        static_cast<std::ptrdiff_t>(memo_.DocumentBytes()) + pendingGrowth_ + growth;
+    if (line.size() > TMemo::MaxLineLength ||
+        bytesAfter > static_cast<std::ptrdiff_t>(TMemo::Capacity))
+        ThrowCapacityExceeded();
+    pendingGrowth_ += growth;
+    const std::size_t offset = pendingBytes_.size();
+    pendingBytes_.append(line);
+    if (pending != nullptr) {
+        pending->offset = offset;
+        pending->length = line.size();
+    } else {
+        const auto at =
+            std::lower_bound(pending_.begin(), pending_.end(), index,
+                             [](const PendingLine& entry, int i) { return entry.index < i; });
+        pending_.insert(at, PendingLine{index, offset, line.size()});
+    }
     if (updateDepth_ == 0) ApplyPending();
 }
 
 void TStrings::BeginUpdate() {
     if (updateDepth_++ > 0) return;
+    snapshotUsable_ = true;
     editCursor_ = std::make_unique<QTextCursor>(memo_.document());
     editCursor_->beginEditBlock();
 }
@@ -162,10 +243,14 @@ void TStrings::EndUpdate() {
     ApplyPending();
     editCursor_->endEditBlock();
     editCursor_.reset();
+    Forget();
 }
 
 void TStrings::Suspend() {
     pending_.clear();
+    pendingBytes_ = std::string();
+    pendingGrowth_ = 0;
+    Forget();
     if (editCursor_) editCursor_->endEditBlock();
 }
 
@@ -186,32 +271,33 @@ void TStrings::ApplyPending() {
     QTextCursor own(&document);
     QTextCursor& cursor = editCursor_ ? *editCursor_ : own;
     if (!editCursor_) cursor.beginEditBlock();
-    std::size_t next = 0;
-    while (next < pending_.size()) {
-        const int first = pending_[next].first;
-        std::size_t last = next;
-        while (last + 1 < pending_.size() &&
-               pending_[last + 1].first - pending_[last].first <= kMergeGapLines)
-            ++last;
-
-        const QTextBlock firstBlock = document.findBlockByNumber(first);
-        QString span;
-        QTextBlock block = firstBlock;
-        for (int line = first; line <= pending_[last].first; ++line, block = block.next()) {
-            if (line > first) span += QChar(u'\n');
-            if (pending_[next].first == line)
-                span += pending_[next++].second;
-            else
-                span += block.text();
+    // Each changed line is replaced on its own (its break stays untouched, which is far cheaper
+    // than replacing blocks). The lines are visited in order, so the next one is found by
+    // stepping on from the last rather than by a search from the top.
+    QTextBlock block = document.findBlockByNumber(pending_.front().index);
+    int line = pending_.front().index;
+    int start = block.position();
+    cursor.setPosition(start);
+    const QTextCharFormat format = cursor.charFormat();
+    for (const PendingLine& pending : pending_) {
+        if (pending.index - line > kFarLines) {
+            block = document.findBlockByNumber(pending.index);
+            line = pending.index;
+            start = block.position();
         }
-        const QTextBlock lastBlock = document.findBlockByNumber(pending_[last].first);
-        cursor.setPosition(firstBlock.position());
-        cursor.setPosition(lastBlock.position() + lastBlock.length() - 1, QTextCursor::KeepAnchor);
-        cursor.insertText(span);
-        next = last + 1;
+        for (; line < pending.index; ++line) {
+            start += block.length();
+            block = block.next();
+        }
+        cursor.setPosition(start);
+        cursor.setPosition(start + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(Win1252ToUnicode(BytesOf(pending)), format);
     }
     if (!editCursor_) cursor.endEditBlock();
     pending_.clear();
+    pendingBytes_ = std::string();
+    pendingGrowth_ = 0;
+    Forget();
 
     const int end = document.characterCount() - 1;
     QTextCursor restored(&document);
@@ -224,6 +310,7 @@ void TStrings::ApplyPending() {
 // TMemo
 
 TMemo::TMemo(QWidget* owner) : QPlainTextEdit(owner), lines_(new TStrings(*this)) {
+    connect(document(), &QTextDocument::contentsChange, this, [this] { lines_->Forget(); });
     // Tab moves the focus on, as in a dialog; the pane never holds a typed tab.
     setTabChangesFocus(true);
     SetWordWrap(true);
@@ -236,12 +323,59 @@ void TMemo::Flush() const {
     lines_->ApplyPending();
 }
 
-std::size_t TMemo::TextLength() const {
-    Flush();
+std::size_t TMemo::DocumentBytes() const {
     // characterCount() holds one separator per block (the last one included); each break
     // between two blocks is two bytes.
     const QTextDocument& doc = *document();
     return static_cast<std::size_t>(doc.characterCount() + doc.blockCount() - 2);
+}
+
+std::size_t TMemo::TextLength() const {
+    Flush();
+    return DocumentBytes();
+}
+
+TMemo::TextShape TMemo::ShapeOf(std::string_view normalized) {
+    TextShape shape;
+    shape.bytes = normalized.size();
+    std::size_t lineStart = 0;
+    for (std::size_t lf = normalized.find('\n'); lf != std::string_view::npos;
+         lf = normalized.find('\n', lf + 1)) {
+        const std::size_t length = lf - 1 - lineStart; // the CR before the LF is the break's
+        if (shape.breaks++ == 0) shape.firstLine = length;
+        shape.longestLine = std::max(shape.longestLine, length);
+        lineStart = lf + 1;
+    }
+    shape.lastLine = normalized.size() - lineStart;
+    if (shape.breaks == 0) shape.firstLine = shape.lastLine;
+    shape.longestLine = std::max(shape.longestLine, shape.lastLine);
+    return shape;
+}
+
+bool TMemo::Fits(int from, int to, const TextShape& inserted, std::ptrdiff_t pendingGrowth) const {
+    const QTextDocument& doc = *document();
+    const QTextBlock first = doc.findBlock(from);
+    const QTextBlock last = doc.findBlock(to);
+    const std::size_t removedBytes =
+        static_cast<std::size_t>(BytePosition(to) - BytePosition(from));
+    const std::size_t keptBytes =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(DocumentBytes()) + pendingGrowth) -
+        removedBytes;
+    if (inserted.bytes > Capacity || keptBytes > Capacity - inserted.bytes) return false;
+    const std::size_t keptBlocks =
+        static_cast<std::size_t>(doc.blockCount() - (last.blockNumber() - first.blockNumber()));
+    if (inserted.breaks > MaxLines || keptBlocks > MaxLines - inserted.breaks) return false;
+    // The inserted text's first and last lines join what stays of the lines around it.
+    const std::size_t before = static_cast<std::size_t>(from - first.position());
+    const std::size_t after = static_cast<std::size_t>(last.position() + last.length() - 1 - to);
+    if (inserted.breaks == 0) return before + inserted.firstLine + after <= MaxLineLength;
+    return inserted.longestLine <= MaxLineLength && before + inserted.firstLine <= MaxLineLength &&
+           inserted.lastLine + after <= MaxLineLength;
+}
+
+bool TMemo::FitsAtSelection(const TextShape& inserted) const {
+    const QTextCursor cursor = textCursor();
+    return Fits(cursor.selectionStart(), cursor.selectionEnd(), inserted);
 }
 
 std::string TMemo::Text() const {
@@ -252,7 +386,9 @@ std::string TMemo::Text() const {
 void TMemo::SetText(std::string_view text) {
     if (text.size() > Capacity) ThrowCapacityExceeded();
     const std::string normalized = NormalizeLineBreaks(text);
-    if (normalized.size() > Capacity) ThrowCapacityExceeded();
+    const TextShape shape = ShapeOf(normalized);
+    if (shape.bytes > Capacity || shape.breaks >= MaxLines || shape.longestLine > MaxLineLength)
+        ThrowCapacityExceeded();
     const QString paneText = ToPane(normalized);
     lines_->Suspend();
     setPlainText(paneText);
@@ -339,16 +475,11 @@ void TMemo::PasteFromClipboard() {
 
 void TMemo::InsertBytes(std::string_view bytes) {
     const std::string normalized = NormalizeLineBreaks(bytes);
-    if (!FitsInCapacity(normalized.size())) ThrowCapacityExceeded();
+    if (!FitsAtSelection(ShapeOf(normalized))) ThrowCapacityExceeded();
     QTextCursor cursor = textCursor();
     cursor.insertText(ToPane(normalized));
     setTextCursor(cursor);
     ensureCursorVisible();
-}
-
-bool TMemo::FitsInCapacity(std::size_t added) const {
-    const std::size_t kept = TextLength() - static_cast<std::size_t>(SelLength());
-    return added <= Capacity && kept <= Capacity - added;
 }
 
 void TMemo::SetScrollBars(TScrollStyle style) {
@@ -398,7 +529,7 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        if (!FitsInCapacity(2)) {
+        if (!FitsAtSelection(ShapeOf("\r\n"))) {
             QApplication::beep();
             return;
         }
@@ -412,7 +543,7 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t');
     if (inserts && !isReadOnly()) {
-        if (!FitsInCapacity(static_cast<std::size_t>(text.size()))) {
+        if (!FitsAtSelection(ShapeOf(UnicodeToWin1252(text)))) {
             QApplication::beep();
             return;
         }
@@ -430,7 +561,7 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
     if (!commit.isEmpty() && !isReadOnly()) {
-        if (!FitsInCapacity(static_cast<std::size_t>(commit.size()))) {
+        if (!FitsAtSelection(ShapeOf(NormalizeLineBreaks(UnicodeToWin1252(commit))))) {
             QApplication::beep();
             event->accept();
             return;

@@ -39,9 +39,22 @@ private:
     friend class TMemo;
     explicit TStrings(TMemo& memo);
 
-    QString LineText(int index) const;
+    // A line written during an update and not yet in the pane: its bytes in pendingBytes_.
+    struct PendingLine {
+        int index;
+        std::size_t offset;
+        std::size_t length;
+    };
+
     void CheckIndex(int index) const;
+    PendingLine* FindPending(int index);
+    const PendingLine* FindPending(int index) const;
+    std::string_view BytesOf(const PendingLine& line) const;
+    // The characters of a line as the pane holds them now; valid until the next call.
+    QStringView PaneLine(int index) const;
     void ApplyPending();
+    // Called whenever the document changes: what was read from it is stale.
+    void Forget() const;
     // Around a replacement of the whole text: pending lines are dropped, and an open update's edit
     // block is closed and opened again on the new text.
     void Suspend();
@@ -51,8 +64,21 @@ private:
     int updateDepth_ = 0;
     // Holds the one edit block of an update while it is open.
     std::unique_ptr<QTextCursor> editCursor_;
-    // Lines written during an update, ascending by index, not yet in the pane.
-    std::vector<std::pair<int, QString>> pending_;
+    // Lines written during an update, ascending by index.
+    std::vector<PendingLine> pending_;
+    std::string pendingBytes_;
+    // How much the pending lines grow the text, for the capacity check.
+    std::ptrdiff_t pendingGrowth_ = 0;
+
+    // A conversion reads every line in turn. Within an update the pane stays as it is until
+    // EndUpdate, so its whole text is read once and lines are sliced from it; outside an update
+    // the line last read is kept. Both last until the document changes.
+    mutable int count_ = -1;
+    mutable QString snapshot_;
+    mutable std::vector<int> lineStarts_;
+    mutable bool snapshotUsable_ = true;
+    mutable int readIndex_ = -1;
+    mutable QString readText_;
 };
 
 // The multi-line text pane. Its document text is a byte string with CR LF line breaks; the pane
@@ -68,8 +94,22 @@ public:
     enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
     Q_ENUM(TScrollStyle)
 
-    // The most bytes of document text the pane holds.
-    static constexpr std::size_t Capacity = std::size_t{64} * 1024 * 1024;
+    // What the pane holds at most. The pane's cost grows with the bytes, with the lines (each is
+    // a block of its own) and, for a wrapped line on screen, with the square of its length;
+    // within these bounds a text loads in a few seconds. Text beyond them is refused.
+    static constexpr std::size_t Capacity = std::size_t{64} * 1024 * 1024; // bytes
+    static constexpr std::size_t MaxLines = std::size_t{1} << 20;          // line breaks + 1
+    static constexpr std::size_t MaxLineLength = 65536; // bytes, without the break
+
+    // The extent of a text with CR LF breaks, as the capacity checks need it.
+    struct TextShape {
+        std::size_t bytes = 0;
+        std::size_t breaks = 0;
+        std::size_t firstLine = 0; // bytes before the first break
+        std::size_t lastLine = 0;  // bytes after the last break
+        std::size_t longestLine = 0;
+    };
+    static TextShape ShapeOf(std::string_view normalized);
 
     // The clipboard format that carries the exact bytes beside the Unicode plain text.
     static const char* const BytesMimeType;
@@ -78,8 +118,8 @@ public:
     ~TMemo() override;
 
     std::string Text() const;
-    // Replaces the whole text (line breaks made CR LF); throws when it exceeds Capacity, leaving
-    // the pane unchanged.
+    // Replaces the whole text (line breaks made CR LF); throws Exception when it exceeds the
+    // capacity, leaving the pane unchanged.
     void SetText(std::string_view text);
     // The size of Text() in bytes, without building it.
     std::size_t TextLength() const;
@@ -97,8 +137,8 @@ public:
     void SelectAll();
     void Clear();
     void CopyToClipboard();
-    // Inserts the clipboard's text at the caret in place of the selection; throws when the
-    // result would exceed Capacity, leaving the pane unchanged.
+    // Inserts the clipboard's text at the caret in place of the selection; throws Exception when
+    // the result would exceed the capacity, leaving the pane unchanged.
     void PasteFromClipboard();
 
     TScrollStyle ScrollBars() const { return scrollBars_; }
@@ -122,8 +162,12 @@ private:
     void Flush() const;
     int BytePosition(int documentPosition) const;
     int DocumentPosition(int bytePosition) const;
-    // Whether the text stays within Capacity when added bytes replace the selection.
-    bool FitsInCapacity(std::size_t added) const;
+    // Bytes of the document as it stands, pending Puts aside.
+    std::size_t DocumentBytes() const;
+    // Whether the text stays within the capacity when a text of this shape replaces the
+    // document characters from..to (positions inside the document).
+    bool Fits(int from, int to, const TextShape& inserted, std::ptrdiff_t pendingGrowth = 0) const;
+    bool FitsAtSelection(const TextShape& inserted) const;
     void InsertBytes(std::string_view bytes);
 
     std::unique_ptr<TStrings> lines_;

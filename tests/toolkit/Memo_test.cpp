@@ -238,11 +238,11 @@ private slots:
         QCOMPARE(lines.Count(), 3);
 
         // A line far beyond what the pane shows at once is read and written whole.
-        const std::string longLine(100000, '\x84');
+        const std::string longLine(TMemo::MaxLineLength, '\x84');
         memo.SetText("start\r\n" + longLine + "\r\nend");
         QCOMPARE(lines.Get(1), longLine);
-        lines.Put(1, std::string(100000, '\xE4'));
-        QCOMPARE(memo.Text(), "start\r\n" + std::string(100000, '\xE4') + "\r\nend");
+        lines.Put(1, std::string(TMemo::MaxLineLength, '\xE4'));
+        QCOMPARE(memo.Text(), "start\r\n" + std::string(TMemo::MaxLineLength, '\xE4') + "\r\nend");
     }
 
     // What a conversion does: every line through a function inside one update. Changed lines
@@ -275,7 +275,8 @@ private slots:
         lines.EndUpdate();
         QCOMPARE(memo.Text(), expected); // every view sees the writes before the update ends
         lines.Put(1, "mitten im Update");
-        lines.Put(1, "Zeile 1");
+        QCOMPARE(memo.Text().substr(0, 29), "Zeile 0 \xE4\r\nmitten im Update\r\n"s);
+        lines.Put(1, "Zeile 1"); // back to what the pane held before the update
         lines.EndUpdate();
         QCOMPARE(memo.Text(), expected);
         QCOMPARE(memo.SelStart(), 20);
@@ -391,7 +392,7 @@ private slots:
 
     void textBeyondCapacityIsRefusedAndThePaneKept() {
         TMemo memo;
-        memo.SetText("bleibt");
+        memo.SetText("bleibt\r\n");
         const auto refused = [&](const auto& command) {
             try {
                 command();
@@ -401,21 +402,41 @@ private slots:
             }
             return false;
         };
+        const std::size_t longest = TMemo::MaxLineLength;
         QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity + 1, 'x')); }));
         // Within the capacity until its lone LF grows into CR LF.
         QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity - 1, 'x') + "\n"); }));
-        QCOMPARE(memo.Text(), "bleibt"s);
+        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::MaxLines, '\n')); }));
+        QVERIFY(refused([&] { memo.SetText("a\r\n" + std::string(longest + 1, 'x')); }));
+        QCOMPARE(memo.Text(), "bleibt\r\n"s);
 
         memo.SetSelStart(0);
-        memo.SetSelLength(1); // the selected byte makes room for one more
-        SetClipboardBytes(std::string(TMemo::Capacity - 4, 'x'), "");
+        memo.SetSelLength(1); // "b" is replaced, "leibt" stays after the caret
+        SetClipboardBytes(std::string(TMemo::Capacity - 8, 'x'), "");
         QVERIFY(refused([&] { memo.PasteFromClipboard(); }));
-        QCOMPARE(memo.Text(), "bleibt"s);
+        // Pasted text joins the line it lands in.
+        SetClipboardBytes(std::string(longest - 4, 'x'), "");
+        QVERIFY(refused([&] { memo.PasteFromClipboard(); }));
+        SetClipboardBytes(std::string(longest - 6, 'x') + "\r\n" + std::string(longest, 'y'), "");
+        QVERIFY(refused([&] { memo.PasteFromClipboard(); }));
+        QCOMPARE(memo.Text(), "bleibt\r\n"s);
+        QVERIFY(refused([&] { memo.Lines()->Put(0, std::string(longest + 1, 'x')); }));
+        QVERIFY(refused([&] { memo.Lines()->Put(0, "a\r\n" + std::string(longest + 1, 'x')); }));
+        QCOMPARE(memo.Text(), "bleibt\r\n"s);
+
+        // Exactly at the limit is still taken.
+        SetClipboardBytes(std::string(longest, 'x') + "\r\n" + std::string(longest - 5, 'y'), "");
+        memo.PasteFromClipboard();
+        QCOMPARE(memo.Lines()->Get(0).size(), longest);
+        QCOMPARE(memo.Lines()->Get(1), std::string(longest - 5, 'y') + "leibt");
+        memo.undo();
+        QCOMPARE(memo.Text(), "bleibt\r\n"s);
 
         // Ctrl+V runs inside Qt's event handling: the refusal is reported, nothing escapes.
+        SetClipboardBytes(std::string(longest, 'x'), "");
         QTest::ignoreMessage(QtCriticalMsg, "Text \u00FCberschreitet Memo-Kapazit\u00E4t");
         QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(memo.Text(), "bleibt"s);
+        QCOMPARE(memo.Text(), "bleibt\r\n"s);
         QVERIFY(!memo.document()->isUndoAvailable());
     }
 

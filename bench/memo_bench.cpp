@@ -1,0 +1,184 @@
+// Cost of the text pane on large German DOS texts: loading, converting, copying and pasting,
+// each beside one plain QPlainTextEdit::setPlainText of the same text, and the peak memory.
+// Every size runs in a child process of its own so that its peak memory is its own.
+
+#include "Memo.h"
+#include "UmlautConv.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// CR LF lines of 60 to 80 characters: lower-case words, and about 3 % of the bytes DOS umlauts.
+std::string GermanDosText(std::size_t size) {
+    std::mt19937 random(437);
+    std::uniform_int_distribution<int> percent(0, 999);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::uniform_int_distribution<int> umlaut(0, static_cast<int>(DosUmlauts.size()) - 1);
+    std::uniform_int_distribution<int> lineLength(60, 80);
+    std::string text;
+    text.reserve(size + 100);
+    while (text.size() < size) {
+        const int length = lineLength(random);
+        for (int i = 0; i < length; ++i) {
+            const int roll = percent(random);
+            if (roll < 30)
+                text += DosUmlauts[static_cast<std::size_t>(umlaut(random))];
+            else if (roll < 180)
+                text += ' ';
+            else
+                text += static_cast<char>(letter(random));
+        }
+        text += "\r\n";
+    }
+    text.resize(size - 2);
+    text += "\r\n";
+    return text;
+}
+
+// Time of one command including the events it leaves behind (layout, painting).
+double Seconds(const std::function<void()>& command) {
+    const auto start = std::chrono::steady_clock::now();
+    command();
+    QApplication::processEvents();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long PeakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        long kib = 0;
+        if (key == "VmHWM:" && status >> kib) return kib / 1024;
+        status.ignore(256, '\n');
+    }
+    return -1;
+}
+
+// One child run: either the plain pane alone or the memo's commands; prints "name value" pairs.
+int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string text = GermanDosText(mib * kMiB);
+    const std::string expected = DosUmlautsToWin(text);
+    std::printf("inputs %ld\n", PeakMemoryMiB());
+
+    if (plainOnly) {
+        // Qt's own pane with the same text, already in its characters: the yardstick.
+        QString characters = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        characters.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QPlainTextEdit plain;
+        plain.resize(600, 300);
+        plain.show();
+        QApplication::processEvents();
+        std::printf("setPlainText %.3f\n", Seconds([&] { plain.setPlainText(characters); }));
+        std::printf("peak %ld\n", PeakMemoryMiB());
+        return 0;
+    }
+
+    TMemo memo;
+    memo.SetScrollBars(TMemo::ssBoth);
+    memo.resize(600, 300);
+    memo.show();
+    QApplication::processEvents();
+
+    std::printf("SetText %.3f\n", Seconds([&] { memo.SetText(text); }));
+    std::printf("loaded %ld\n", PeakMemoryMiB());
+    std::printf("conversion %.3f\n", Seconds([&] {
+                    TStrings& lines = *memo.Lines();
+                    lines.BeginUpdate();
+                    const int count = lines.Count();
+                    for (int i = 0; i < count; ++i)
+                        lines.Put(i, DosUmlautsToWin(lines.Get(i)));
+                    lines.EndUpdate();
+                    memo.SetSelStart(0);
+                    memo.SetSelLength(0);
+                }));
+    std::string saved;
+    std::printf("Text %.3f\n", Seconds([&] { saved = memo.Text(); }));
+    bool right = saved == expected;
+    saved = {};
+    std::printf("copy %.3f\n", Seconds([&] {
+                    memo.SelectAll();
+                    memo.CopyToClipboard();
+                    memo.SetSelStart(0);
+                    memo.SetSelLength(0);
+                }));
+    std::printf("paste %.3f\n", Seconds([&] {
+                    memo.Clear();
+                    memo.PasteFromClipboard();
+                }));
+    right = right && memo.Text() == expected;
+    std::printf("peak %ld\n", PeakMemoryMiB());
+    std::printf("right %d\n", right ? 1 : 0);
+    return right ? 0 : 1;
+}
+
+std::map<std::string, double> Child(const char* self, std::size_t mib, bool plainOnly) {
+    const std::string command = std::string("\"") + self + "\" --size " + std::to_string(mib) +
+                                (plainOnly ? " --plain" : "");
+    std::map<std::string, double> values;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return values;
+    char name[64];
+    double value = 0;
+    while (std::fscanf(pipe, "%63s %lf", name, &value) == 2)
+        values[name] = value;
+    pclose(pipe);
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--size")
+        return RunChild(argc, argv, std::stoul(argv[2]), argc == 4);
+
+    std::vector<std::size_t> sizes = {1, 16, 64};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::stoul(argv[i]));
+    }
+    std::printf("TMemo on German DOS text: seconds, and in brackets the multiple of one\n"
+                "QPlainTextEdit::setPlainText of the same text; memory is peak RSS in MiB\n"
+                "above the input strings (text and its converted copy) of the run.\n\n");
+    std::printf("%5s | %8s | %14s | %14s | %14s | %14s | %7s | %11s | %11s | %s\n", "MiB",
+                "setPlain", "SetText", "conversion", "copy", "paste", "Text()", "plain mem",
+                "memo mem", "result");
+    int failures = 0;
+    for (const std::size_t mib : sizes) {
+        auto plain = Child(argv[0], mib, true);
+        auto memo = Child(argv[0], mib, false);
+        const double base = plain["setPlainText"];
+        const auto cell = [&](const char* name) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%6.3f (%4.2fx)", memo[name],
+                          base > 0 ? memo[name] / base : 0.0);
+            return std::string(buffer);
+        };
+        const bool right = memo["right"] == 1;
+        failures += right ? 0 : 1;
+        std::printf("%5zu | %8.3f | %s | %s | %s | %s | %7.3f | %11.0f | %11.0f | %s\n", mib, base,
+                    cell("SetText").c_str(), cell("conversion").c_str(), cell("copy").c_str(),
+                    cell("paste").c_str(), memo["Text"], plain["peak"] - plain["inputs"],
+                    memo["peak"] - memo["inputs"], right ? "ok" : "WRONG");
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}
