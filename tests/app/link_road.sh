@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The author's name in the credits, as a user meets it: one click on it hands the mail link to
+# the desktop's opener, as exactly one argument and unchanged, and the program carries on until
+# Alt+B ends it. A stand-in xdg-open, first on PATH, records what it was given.
+# Usage: link_road.sh path/to/zeichwandel
+set -euo pipefail
+
+program=$(realpath "$1")
+if [ -z "${ZW_ROAD_DISPLAY_READY:-}" ]; then
+    exec xvfb-run -a -s '-screen 0 1280x800x24 -dpi 96' \
+        env ZW_ROAD_DISPLAY_READY=1 bash "$0" "$program"
+fi
+
+link='mailto:zeichwandel@example.org'
+# Url1's centre in the window's client area: left 304 + 69/2, top 320 + 14/2.
+name_x=338
+name_y=327
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+say() { printf '%s\n' "$*"; }
+fail() {
+    say "FAIL: $*"
+    exit 1
+}
+
+# The stand-in appends, per call, the number of its arguments and then each on a line of its own.
+mkdir "$work/bin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+{ printf '%s\n' "\$#"; for argument in "\$@"; do printf '%s\n' "\$argument"; done; } >>"$work/opened"
+EOF
+chmod +x "$work/bin/xdg-open"
+printf '1\n%s\n' "$link" >"$work/expected"
+
+# Qt asks the desktop portal only inside Flatpak or Snap, and otherwise takes the first
+# xdg-open on PATH; leave it no session bus and no desktop of its own to try instead.
+export PATH="$work/bin:$PATH"
+unset DBUS_SESSION_BUS_ADDRESS SNAP BROWSER DEFAULT_BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+export XDG_CURRENT_DESKTOP=X-Generic QT_NO_XDG_DESKTOP_PORTAL=1
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+
+"$program" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zeichwandel$' | head -n 1)
+[ -n "$window" ] || fail "no window came up"
+say "program started (pid $pid, window $window)"
+sleep 0.5
+
+say "click the author's name at ($name_x, $name_y) in the client area"
+xdotool mousemove --window "$window" "$name_x" "$name_y"
+sleep 0.3
+xdotool click 1
+
+for _ in $(seq 50); do
+    [ -f "$work/opened" ] && [ "$(wc -l <"$work/opened")" -ge 2 ] && break
+    sleep 0.2
+done
+[ -s "$work/opened" ] || fail "the opener was not called"
+# Time for a second, unwanted call to show up.
+sleep 1
+if ! cmp -s "$work/opened" "$work/expected"; then
+    say "expected:"; cat "$work/expected"
+    say "got:"; cat "$work/opened"
+    fail "the opener did not get exactly the one mail link"
+fi
+say "the opener got one argument: $link"
+
+kill -0 "$pid" 2>/dev/null || fail "the program ended after the click"
+windows=$(xdotool search --onlyvisible --name '^Zeichwandel$' | wc -l)
+[ "$windows" -eq 1 ] || fail "$windows windows named Zeichwandel (an error box?)"
+
+say "press alt+b"
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+b
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+B"
+code=0
+wait "$pid" || code=$?
+pid=""
+[ "$code" -eq 0 ] || fail "the program ended with exit code $code"
+say "program ended with exit code 0"
+say "link road passed"
