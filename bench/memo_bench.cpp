@@ -6,6 +6,7 @@
 #include "UmlautConv.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 #include <sys/wait.h>
@@ -124,14 +125,48 @@ int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
                     memo.PasteFromClipboard();
                 }));
     right = right && memo.Text() == expected;
+    // The paste command itself pastes over the whole selected text, in one undoable edit.
+    std::printf("pasteOver %.3f\n", Seconds([&] {
+                    memo.SelectAll();
+                    memo.PasteFromClipboard();
+                }));
+    right = right && memo.Text() == expected;
     std::printf("peak %ld\n", PeakMemoryMiB());
     std::printf("right %d\n", right ? 1 : 0);
     return right ? 0 : 1;
 }
 
-std::map<std::string, double> Child(const char* self, std::size_t mib, bool plainOnly) {
-    const std::string command = std::string("\"") + self + "\" --size " + std::to_string(mib) +
-                                (plainOnly ? " --plain" : "");
+// The pane at its line limits: the longest line the pane takes, without a space, and the most
+// lines. Prints "name value" pairs like RunChild.
+int RunLimit(int argc, char** argv, const std::string& which) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::string text;
+    if (which == "long") {
+        text.assign(TMemo::MaxLineLength - 1, 'x'); // room for the key typed below
+    } else {
+        const std::string line = "0123456789\r\n";
+        text.reserve((TMemo::MaxLines - 1) * line.size());
+        for (std::size_t i = 0; i + 1 < TMemo::MaxLines; ++i)
+            text += line;
+    }
+    std::printf("inputs %ld\n", PeakMemoryMiB());
+    TMemo memo;
+    memo.resize(600, 300);
+    memo.show();
+    QApplication::processEvents();
+    std::printf("SetText %.3f\n", Seconds([&] { memo.SetText(text); }));
+    // One key typed at the start: the line it lands in is laid out again.
+    std::printf("key %.3f\n", Seconds([&] {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+                    QApplication::sendEvent(&memo, &press);
+                }));
+    std::printf("peak %ld\n", PeakMemoryMiB());
+    return memo.TextLength() == text.size() + 1 ? 0 : 1;
+}
+
+std::map<std::string, double> Child(const std::string& self, const std::string& arguments) {
+    const std::string command = "\"" + self + "\" " + arguments;
     std::map<std::string, double> values;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return values;
@@ -148,6 +183,7 @@ std::map<std::string, double> Child(const char* self, std::size_t mib, bool plai
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--size")
         return RunChild(argc, argv, std::stoul(argv[2]), argc == 4);
+    if (argc == 3 && std::string(argv[1]) == "--limit") return RunLimit(argc, argv, argv[2]);
 
     std::vector<std::size_t> sizes = {1, 16, 64};
     if (argc > 1) {
@@ -158,13 +194,13 @@ int main(int argc, char** argv) {
     std::printf("TMemo on German DOS text: seconds, and in brackets the multiple of one\n"
                 "QPlainTextEdit::setPlainText of the same text; memory is peak RSS in MiB\n"
                 "above the input strings (text and its converted copy) of the run.\n\n");
-    std::printf("%5s | %8s | %14s | %14s | %14s | %14s | %7s | %11s | %11s | %s\n", "MiB",
-                "setPlain", "SetText", "conversion", "copy", "paste", "Text()", "plain mem",
-                "memo mem", "result");
+    std::printf("%5s | %8s | %14s | %14s | %14s | %14s | %14s | %7s | %9s | %9s | %s\n", "MiB",
+                "setPlain", "SetText", "conversion", "copy", "paste", "paste over", "Text()",
+                "plain mem", "memo mem", "result");
     int failures = 0;
     for (const std::size_t mib : sizes) {
-        auto plain = Child(argv[0], mib, true);
-        auto memo = Child(argv[0], mib, false);
+        auto plain = Child(argv[0], "--size " + std::to_string(mib) + " --plain");
+        auto memo = Child(argv[0], "--size " + std::to_string(mib));
         const double base = plain["setPlainText"];
         const auto cell = [&](const char* name) {
             char buffer[32];
@@ -174,11 +210,22 @@ int main(int argc, char** argv) {
         };
         const bool right = memo["right"] == 1;
         failures += right ? 0 : 1;
-        std::printf("%5zu | %8.3f | %s | %s | %s | %s | %7.3f | %11.0f | %11.0f | %s\n", mib, base,
-                    cell("SetText").c_str(), cell("conversion").c_str(), cell("copy").c_str(),
-                    cell("paste").c_str(), memo["Text"], plain["peak"] - plain["inputs"],
-                    memo["peak"] - memo["inputs"], right ? "ok" : "WRONG");
+        std::printf("%5zu | %8.3f | %s | %s | %s | %s | %s | %7.3f | %9.0f | %9.0f | %s\n", mib,
+                    base, cell("SetText").c_str(), cell("conversion").c_str(), cell("copy").c_str(),
+                    cell("paste").c_str(), cell("pasteOver").c_str(), memo["Text"],
+                    plain["peak"] - plain["inputs"], memo["peak"] - memo["inputs"],
+                    right ? "ok" : "WRONG");
         std::fflush(stdout);
+    }
+
+    std::printf("\nThe pane at its line limits (seconds; memory as above)\n\n");
+    std::printf("%-40s | %8s | %9s | %8s\n", "text", "SetText", "key typed", "memo mem");
+    const std::pair<const char*, std::string> limits[] = {
+        {"long", "1 line of MaxLineLength - 1, no space"}, {"lines", "MaxLines lines of 10 bytes"}};
+    for (const auto& [which, title] : limits) {
+        auto memo = Child(argv[0], std::string("--limit ") + which);
+        std::printf("%-40s | %8.3f | %9.3f | %8.0f\n", title.c_str(), memo["SetText"], memo["key"],
+                    memo["peak"] - memo["inputs"]);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -313,6 +313,11 @@ TMemo::TMemo(QWidget* owner) : QPlainTextEdit(owner), lines_(new TStrings(*this)
     connect(document(), &QTextDocument::contentsChange, this, [this] { lines_->Forget(); });
     // Tab moves the focus on, as in a dialog; the pane never holds a typed tab.
     setTabChangesFocus(true);
+    // Wrapping only between words keeps the layout of a long line linear in its length; Qt's
+    // default, which also breaks inside a word, searches a whole space-less run for every screen
+    // line (a minute for a run of a million bytes). A word wider than the pane runs on beyond
+    // its edge instead.
+    setWordWrapMode(QTextOption::WordWrap);
     SetWordWrap(true);
     SetScrollBars(ssNone);
 }

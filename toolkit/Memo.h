@@ -94,12 +94,13 @@ public:
     enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
     Q_ENUM(TScrollStyle)
 
-    // What the pane holds at most. The pane's cost grows with the bytes, with the lines (each is
-    // a block of its own) and, for a wrapped line on screen, with the square of its length;
-    // within these bounds a text loads in a few seconds. Text beyond them is refused.
+    // What the pane holds at most. Its cost grows with the bytes, with the lines (each one is a
+    // block of its own, a few microseconds to build) and with the length of each line on screen
+    // (laid out whole); within these bounds a text loads in a few seconds and editing a line stays
+    // under a second. Text beyond them is refused.
     static constexpr std::size_t Capacity = std::size_t{64} * 1024 * 1024; // bytes
     static constexpr std::size_t MaxLines = std::size_t{1} << 20;          // line breaks + 1
-    static constexpr std::size_t MaxLineLength = 65536; // bytes, without the break
+    static constexpr std::size_t MaxLineLength = std::size_t{1} << 20; // bytes, without the break
 
     // The extent of a text with CR LF breaks, as the capacity checks need it.
     struct TextShape {

@@ -236,6 +236,8 @@ private slots:
         lines.Put(0, "x\ny");             // a break inside a line makes a line of its own
         QCOMPARE(memo.Text(), "x\r\ny\r\nB"s);
         QCOMPARE(lines.Count(), 3);
+        memo.Clear();
+        QCOMPARE(lines.Count(), 0);
 
         // A line far beyond what the pane shows at once is read and written whole.
         const std::string longLine(TMemo::MaxLineLength, '\x84');
