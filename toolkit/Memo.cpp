@@ -357,15 +357,13 @@ TMemo::TextShape TMemo::ShapeOf(std::string_view normalized) {
     return shape;
 }
 
-bool TMemo::Fits(int from, int to, const TextShape& inserted, std::ptrdiff_t pendingGrowth) const {
+bool TMemo::Fits(int from, int to, const TextShape& inserted) const {
     const QTextDocument& doc = *document();
     const QTextBlock first = doc.findBlock(from);
     const QTextBlock last = doc.findBlock(to);
     const std::size_t removedBytes =
         static_cast<std::size_t>(BytePosition(to) - BytePosition(from));
-    const std::size_t keptBytes =
-        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(DocumentBytes()) + pendingGrowth) -
-        removedBytes;
+    const std::size_t keptBytes = DocumentBytes() - removedBytes;
     if (inserted.bytes > Capacity || keptBytes > Capacity - inserted.bytes) return false;
     const std::size_t keptBlocks =
         static_cast<std::size_t>(doc.blockCount() - (last.blockNumber() - first.blockNumber()));

@@ -167,7 +167,7 @@ private:
     std::size_t DocumentBytes() const;
     // Whether the text stays within the capacity when a text of this shape replaces the
     // document characters from..to (positions inside the document).
-    bool Fits(int from, int to, const TextShape& inserted, std::ptrdiff_t pendingGrowth = 0) const;
+    bool Fits(int from, int to, const TextShape& inserted) const;
     bool FitsAtSelection(const TextShape& inserted) const;
     void InsertBytes(std::string_view bytes);
 
