@@ -1,0 +1,824 @@
+// The file commands of the main window, driven as a user drives them: the real file dialogs and
+// message boxes are filled in and answered from a timer while the command waits on them.
+
+#include "Application.h"
+#include "Codepage.h"
+#include "DosToWin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// The seven letters as a DOS program and as a Windows program write them, written out here
+// rather than taken from the conversion unit, so that a wrong table there shows.
+const std::string dosLetters = "\x84\x94\x81\xE1\x8E\x99\x9A";
+const std::string winLetters = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
+
+const QString overwriteText =
+    QStringLiteral("Die angegebene Datei existiert bereits. Soll sie überschrieben werden?");
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+std::string Str(const QByteArray& bytes) {
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// Every byte value except CR and LF, in lines of 32 with CR LF breaks.
+std::string AllBytesButBreaks() {
+    std::string text;
+    for (int value = 0; value < 256; ++value) {
+        if (value == '\r' || value == '\n') continue;
+        text.push_back(char(value));
+        if (text.size() % 34 == 32) text += "\r\n";
+    }
+    return text;
+}
+
+std::string DosToWindows(std::string text) {
+    for (char& c : text)
+        if (const auto at = dosLetters.find(c); at != std::string::npos) c = winLetters[at];
+    return text;
+}
+
+QByteArray Content(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void PutFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// ---- playing the user's part on the file dialogs and boxes ----
+
+void Focus(QWidget* widget) {
+    widget->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(widget->window()));
+    widget->setFocus();
+    QTRY_VERIFY(widget->hasFocus());
+}
+
+QLineEdit* NameEdit(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>("fileNameEdit");
+}
+
+QComboBox* FilterCombo(QFileDialog* dialog) {
+    return dialog->findChild<QComboBox*>("fileTypeCombo");
+}
+
+// The files (not folders) the dialog lists right now, sorted.
+QStringList ListedFiles(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QListView*>("listView");
+    QStringList names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex item = view->model()->index(row, 0, root);
+        if (!QFileInfo(item.data(QFileSystemModel::FilePathRole).toString()).isDir())
+            names << item.data().toString();
+    }
+    names.sort();
+    return names;
+}
+
+void TypeName(QFileDialog* dialog, const QString& name) {
+    QLineEdit* edit = NameEdit(dialog);
+    Focus(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, name);
+}
+
+void Confirm(QFileDialog* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QPushButton* accept =
+        buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                        : QDialogButtonBox::Open);
+    QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+void ChooseFilter(QFileDialog* dialog, int index) {
+    QComboBox* combo = FilterCombo(dialog);
+    Focus(combo);
+    while (combo->currentIndex() != index) {
+        const int before = combo->currentIndex();
+        QTest::keyClick(combo, before < index ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(combo->currentIndex() != before);
+    }
+}
+
+// What a message box showed.
+struct TBoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool onlyOk = false;
+};
+
+TBoxSeen Look(QMessageBox* box) {
+    TBoxSeen seen{box->windowTitle(), box->text(), box->icon(), {}, false};
+    for (QAbstractButton* button : box->buttons())
+        seen.buttons << button->text();
+    seen.buttons.sort();
+    seen.onlyOk = box->buttons().size() == 1 && box->standardButtons() == QMessageBox::Ok;
+    return seen;
+}
+
+QString Describe(QWidget* widget) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget))
+        return QStringLiteral("box \"%1\": %2").arg(box->windowTitle(), box->text());
+    if (qobject_cast<QFileDialog*>(widget)) return QStringLiteral("file dialog");
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
+// One modal window the user meets during a command, and what they do there.
+using TStep = std::function<void(QWidget*)>;
+
+// Plays its steps on the modal windows a command opens, one step per window in the order they
+// appear. A window with no step left for it is noted and cancelled, and so is whatever a step
+// leaves open, so a failed check never leaves the test waiting on a dialog.
+class TUser {
+public:
+    TUser() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+        poll_.start(10);
+    }
+
+    TUser& Then(TStep step) {
+        steps_.push_back(std::move(step));
+        return *this;
+    }
+
+    // Lets the windows of later commands alone.
+    void Leave() { poll_.stop(); }
+
+    int StepsLeft() const { return int(steps_.size()); }
+    const QStringList& Unexpected() const { return unexpected_; }
+    bool Done() const { return steps_.empty() && !busy_ && !QApplication::activeModalWidget(); }
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (busy_ || !modal || !modal->isVisible() || modal->property("zwPlayed").toBool()) return;
+        busy_ = true;
+        modal->setProperty("zwPlayed", true);
+        QPointer<QWidget> shown = modal;
+        if (steps_.empty()) {
+            unexpected_ << Describe(modal);
+        } else {
+            const TStep step = std::move(steps_.front());
+            steps_.pop_front();
+            step(modal);
+        }
+        // Buttons answer keys with an animated click, a moment later.
+        const bool closed = QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 3000);
+        if (!closed)
+            if (auto* dialog = qobject_cast<QDialog*>(shown.data())) dialog->reject();
+        busy_ = false;
+    }
+
+    QTimer poll_;
+    std::deque<TStep> steps_;
+    QStringList unexpected_;
+    bool busy_ = false;
+};
+
+TStep InFileDialog(std::function<void(QFileDialog*)> act) {
+    return [act](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        QVERIFY2(dialog, qPrintable("a file dialog was expected, not " + Describe(widget)));
+        act(dialog);
+    };
+}
+
+TStep InBox(std::function<void(QMessageBox*)> act) {
+    return [act](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        QVERIFY2(box, qPrintable("a message box was expected, not " + Describe(widget)));
+        act(box);
+    };
+}
+
+TStep Choose(const QString& path) {
+    return InFileDialog([path](QFileDialog* dialog) {
+        TypeName(dialog, path);
+        Confirm(dialog);
+    });
+}
+
+// Takes the name the dialog proposes, noting the folder and name it showed.
+TStep TakeProposed(QString* proposed = nullptr) {
+    return InFileDialog([proposed](QFileDialog* dialog) {
+        if (proposed)
+            *proposed = QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
+        Confirm(dialog);
+    });
+}
+
+TStep Cancel(std::function<void(QFileDialog*)> look = {}) {
+    return InFileDialog([look](QFileDialog* dialog) {
+        if (look) look(dialog);
+        dialog->reject();
+    });
+}
+
+// Answers a message box as the user would: "Enter", "Escape", "close" (the close box), "OK"
+// (the standard button) or "click <button text>".
+TStep Answer(const QString& how, TBoxSeen* seen = nullptr) {
+    return InBox([how, seen](QMessageBox* box) {
+        if (seen) *seen = Look(box);
+        Focus(box->defaultButton() ? box->defaultButton() : box->buttons().constFirst());
+        if (how == "Enter")
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (how == "Escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (how == "close")
+            box->close();
+        else if (how == "OK")
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        else
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == how.mid(6)) QTest::mouseClick(button, Qt::LeftButton);
+    });
+}
+
+// ---- conditions a fault needs while the command runs ----
+
+// Lets this thread's file access run as the unprivileged user "nobody", so that a file without
+// read permission stays unreadable also when the tests run as root. Only the file-system
+// identity of the calling thread changes (and root's file capabilities with it), so the rest of
+// the test process is not affected and the old identity comes back at the end.
+class TFileAccessAsNobody {
+public:
+    TFileAccessAsNobody() {
+        if (::geteuid() != 0) return;
+        ::setfsgid(nobody);
+        ::setfsuid(nobody);
+    }
+    ~TFileAccessAsNobody() {
+        if (::geteuid() != 0) return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    TFileAccessAsNobody(const TFileAccessAsNobody&) = delete;
+    TFileAccessAsNobody& operator=(const TFileAccessAsNobody&) = delete;
+};
+
+// Lowers the file size limit of the process, with SIGXFSZ ignored so that a write beyond it
+// fails instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+// Holds an exclusive lock on a file through a descriptor of its own, as another program writing
+// the file would.
+class TExclusiveLock {
+public:
+    explicit TExclusiveLock(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC)) {
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~TExclusiveLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TExclusiveLock(const TExclusiveLock&) = delete;
+    TExclusiveLock& operator=(const TExclusiveLock&) = delete;
+    bool Locked() const { return locked_; }
+
+private:
+    int fd_;
+    bool locked_ = false;
+};
+
+// Ends the test program with a message when a command has not come back after a long while:
+// a command that waits on a FIFO would otherwise freeze the test instead of failing it.
+class THangGuard {
+public:
+    explicit THangGuard(const char* what) : what_(what), thread_([this] { Watch(); }) {}
+    ~THangGuard() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    THangGuard(const THangGuard&) = delete;
+    THangGuard& operator=(const THangGuard&) = delete;
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!wake_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) {
+            std::fprintf(stderr, "FAIL: the command froze: %s\n", what_);
+            std::_Exit(1);
+        }
+    }
+
+    const char* what_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+class DosToWinFilesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TApplication> application_;
+    TForm1* form_ = nullptr;
+    QTemporaryDir tmp_;
+    QString dir_; // a fresh folder for each test, reachable by the unprivileged user
+
+    QString At(const QString& name) const { return dir_ + u'/' + name; }
+
+    // Clicks a file command's button; the user plays their steps while it runs. Returns when the
+    // command has ended, with every step played and no window left that nobody expected.
+    void Click(QAbstractButton* button, TUser& user) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The click runs the whole command, dialogs and boxes included, before it returns.
+        QVERIFY2(user.Done(), qPrintable(QString::number(user.StepsLeft()) + " steps not played"));
+        user.Leave();
+        QCOMPARE(user.Unexpected(), QStringList());
+    }
+
+    void Load(const QString& path) {
+        TUser user;
+        user.Then(Choose(path));
+        Click(form_->LoadBtn, user);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(tmp_.path()).constData(), 0755), 0);
+        application_ = std::make_unique<TApplication>();
+        Application->Initialize();
+        Application->SetTitle("Zeichwandel");
+    }
+
+    void init() {
+        dir_ = tmp_.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+        QVERIFY(QDir().mkpath(dir_));
+        QCOMPARE(::chmod(QFile::encodeName(dir_).constData(), 0755), 0);
+        form_ = new TForm1;
+        form_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+    }
+
+    void cleanup() {
+        delete form_;
+        form_ = nullptr;
+    }
+
+    void cleanupTestCase() { application_.reset(); }
+
+    void cancelChangesNothing_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("load") << false;
+        QTest::newRow("save") << true;
+    }
+    void cancelChangesNothing() {
+        QFETCH(bool, save);
+        PutFile(At("a.txt"), "Datei\r\n");
+        Load(At("a.txt"));
+        form_->Memo1->SetText("Bereich\r\n");
+        TUser user;
+        user.Then(Cancel([this](QFileDialog* dialog) {
+            TypeName(dialog, At("anders.txt"));
+            ChooseFilter(dialog, 1);
+        }));
+        Click(save ? form_->SaveBtn : form_->LoadBtn, user);
+        QCOMPARE(form_->Memo1->Text(), "Bereich\r\n");
+        QCOMPARE(Content(At("a.txt")), "Datei\r\n");
+        QCOMPARE(Entries(dir_), QStringList{"a.txt"});
+        QCOMPARE(form_->OpenDialog1->FileName(), At("a.txt"));
+        QCOMPARE(form_->OpenDialog1->FilterIndex(), 1);
+        QCOMPARE(form_->SaveDialog1->FilterIndex(), 1);
+    }
+
+    // A name that names no file ends the load without a word. So does a file that has become a
+    // folder by the time the dialog closes (the dialog itself opens a folder rather than
+    // returning it).
+    void noFileToLoadEndsSilently_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("no such file") << false;
+        QTest::newRow("a folder") << true;
+    }
+    void noFileToLoadEndsSilently() {
+        QFETCH(bool, folder);
+        const QString path = At("weg.txt");
+        if (folder) PutFile(path, "war einmal eine Datei");
+        form_->Memo1->SetText("bleibt\r\n");
+        TUser user;
+        user.Then(InFileDialog([path, folder](QFileDialog* dialog) {
+            if (folder)
+                QObject::connect(dialog, &QFileDialog::fileSelected, [path] {
+                    QFile::remove(path);
+                    QDir().mkdir(path);
+                });
+            TypeName(dialog, path);
+            Confirm(dialog);
+        }));
+        Click(form_->LoadBtn, user);
+        QCOMPARE(form_->Memo1->Text(), "bleibt\r\n");
+        QCOMPARE(QFileInfo(path).isDir(), folder);
+        QCOMPARE(form_->OpenDialog1->FileName(), path);
+    }
+
+    // Loading makes every line break CR LF and keeps every other byte; saving writes the pane
+    // exactly, so the file comes back as the pane showed it.
+    void loadThenSaveBack_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("LF breaks") << QByteArray("eins\nzwei\n") << QByteArray("eins\r\nzwei\r\n");
+        QTest::newRow("CR breaks") << QByteArray("eins\rzwei\r") << QByteArray("eins\r\nzwei\r\n");
+        QTest::newRow("mixed breaks")
+            << QByteArray("a\r\nb\nc\rd\r\n") << QByteArray("a\r\nb\r\nc\r\nd\r\n");
+        QTest::newRow("LF CR is two breaks")
+            << QByteArray("a\n\rb\n\r") << QByteArray("a\r\n\r\nb\r\n\r\n");
+        QTest::newRow("CR LF without umlauts stays identical")
+            << QByteArray("Zeile 1\r\n\r\nZeile 2\r\n") << QByteArray("Zeile 1\r\n\r\nZeile 2\r\n");
+        QTest::newRow("no final break")
+            << QByteArray("eins\r\nohne Ende") << QByteArray("eins\r\nohne Ende");
+        QTest::newRow("only breaks") << QByteArray("\n\r\n\r") << QByteArray("\r\n\r\n\r\n");
+        const std::string all = AllBytesButBreaks();
+        QTest::newRow("every byte but CR and LF") << Bytes(all) << Bytes(all);
+        QTest::newRow("empty file") << QByteArray() << QByteArray();
+    }
+    void loadThenSaveBack() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        const QString path = At("text.txt");
+        PutFile(path, file);
+        form_->Memo1->SetText("vorher\r\n");
+        Load(path);
+        QCOMPARE(Bytes(form_->Memo1->Text()), text);
+
+        TUser user;
+        QString proposed;
+        TBoxSeen box;
+        user.Then(TakeProposed(&proposed)).Then(Answer("Enter", &box));
+        Click(form_->SaveBtn, user);
+        QCOMPARE(proposed, path);
+        QCOMPARE(box.title, "Warnung");
+        QCOMPARE(Content(path), text);
+        QCOMPARE(Entries(dir_), QStringList{"text.txt"});
+    }
+
+    void firstSaveProposesNoNameAndEmptyPaneWritesNothing() {
+        QString proposedName = "<not shown>";
+        TUser user;
+        user.Then(InFileDialog([&](QFileDialog* dialog) {
+            proposedName = NameEdit(dialog)->text();
+            TypeName(dialog, At("leer.txt"));
+            Confirm(dialog);
+        }));
+        Click(form_->SaveBtn, user); // a new file: no question
+        QCOMPARE(proposedName, QString());
+        QVERIFY(QFileInfo(At("leer.txt")).isFile());
+        QCOMPARE(Content(At("leer.txt")), QByteArray());
+    }
+
+    // The save dialog proposes the file last loaded, not the name it saved under.
+    void saveProposesTheFileLastLoaded() {
+        PutFile(At("a.txt"), "Inhalt von A\r\n");
+        Load(At("a.txt"));
+        TUser saveAsB;
+        saveAsB.Then(Choose(At("b.txt")));
+        Click(form_->SaveBtn, saveAsB);
+        QCOMPARE(Content(At("b.txt")), "Inhalt von A\r\n");
+        QCOMPARE(form_->SaveDialog1->FileName(), At("b.txt"));
+        QCOMPARE(form_->OpenDialog1->FileName(), At("a.txt"));
+
+        QString proposedSave, proposedLoad;
+        TUser again;
+        again.Then(Cancel([&](QFileDialog* dialog) {
+            proposedSave =
+                QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
+        }));
+        Click(form_->SaveBtn, again);
+        QCOMPARE(proposedSave, At("a.txt"));
+        TUser load;
+        load.Then(Cancel([&](QFileDialog* dialog) {
+            proposedLoad =
+                QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
+        }));
+        Click(form_->LoadBtn, load);
+        QCOMPARE(proposedLoad, At("a.txt"));
+    }
+
+    void overwriteQuestion_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("Enter") << "Enter" << true;
+        QTest::newRow("click Ja") << "click &Ja" << true;
+        QTest::newRow("click Nein") << "click &Nein" << false;
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("close box") << "close" << false;
+    }
+    void overwriteQuestion() {
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        QByteArray old;
+        for (int i = 0; i < 200; ++i)
+            old += "alte Zeile, viel l\xE4nger als der neue Text\r\n";
+        PutFile(At("vorhanden.txt"), old);
+        form_->Memo1->SetText("neu\r\n");
+        TBoxSeen box;
+        TUser user;
+        user.Then(Choose(At("vorhanden.txt"))).Then(Answer(answer, &box));
+        Click(form_->SaveBtn, user);
+        QCOMPARE(box.title, "Warnung");
+        QCOMPARE(box.text, overwriteText);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, (QStringList{"&Ja", "&Nein"}));
+        QCOMPARE(Content(At("vorhanden.txt")), replaced ? QByteArray("neu\r\n") : old);
+        QCOMPARE(Entries(dir_), QStringList{"vorhanden.txt"});
+        QCOMPARE(form_->Memo1->Text(), "neu\r\n");
+    }
+
+    // DOS programs write upper-case names; the window's dialogs list them as text files, and
+    // each dialog starts with the filter choice last made in it.
+    void dialogsListTextFilesAndKeepTheFilterChoice() {
+        for (const char* name : {"README.TXT", "BRIEF.DOK", "notiz.txt", "daten.csv", "LIESMICH"})
+            PutFile(At(name), QByteArray(name) + "\r\n");
+        QStringList captions, textFiles;
+        TUser user;
+        user.Then(InFileDialog([&](QFileDialog* dialog) {
+            TypeName(dialog, dir_); // a folder: the dialog opens it
+            QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
+            QTRY_COMPARE(dialog->directory().absolutePath(), dir_);
+            for (int i = 0; i < FilterCombo(dialog)->count(); ++i)
+                captions << FilterCombo(dialog)->itemText(i);
+            QTRY_COMPARE(ListedFiles(dialog).size(), 3);
+            textFiles = ListedFiles(dialog);
+            ChooseFilter(dialog, 1);
+            QTRY_COMPARE(ListedFiles(dialog).size(), 5);
+            TypeName(dialog, "README.TXT");
+            Confirm(dialog);
+        }));
+        Click(form_->LoadBtn, user);
+        QCOMPARE(captions, (QStringList{"Textdateien", "Alle Dateien"}));
+        QCOMPARE(textFiles, (QStringList{"BRIEF.DOK", "README.TXT", "notiz.txt"}));
+        QCOMPARE(form_->Memo1->Text(), "README.TXT\r\n");
+
+        QString loadStartsOn, saveStartsOn;
+        QStringList savesTextFiles;
+        TUser again;
+        again.Then(Cancel(
+            [&](QFileDialog* dialog) { loadStartsOn = FilterCombo(dialog)->currentText(); }));
+        Click(form_->LoadBtn, again);
+        QCOMPARE(loadStartsOn, "Alle Dateien");
+        TUser save;
+        save.Then(Cancel([&](QFileDialog* dialog) {
+            saveStartsOn = FilterCombo(dialog)->currentText();
+            QTRY_COMPARE(ListedFiles(dialog).size(), 3);
+            savesTextFiles = ListedFiles(dialog);
+        }));
+        Click(form_->SaveBtn, save);
+        QCOMPARE(saveStartsOn, "Textdateien");
+        QCOMPARE(savesTextFiles, textFiles);
+    }
+
+    // A file that holds what the pane already shows changes nothing: the caret stays and the
+    // typing can still be undone.
+    void loadingTheSameTextLeavesThePaneAlone() {
+        form_->Memo1->setFocus();
+        QTest::keyClicks(form_->Memo1, "abc");
+        QTest::keyClick(form_->Memo1, Qt::Key_Return);
+        QTest::keyClicks(form_->Memo1, "def");
+        QCOMPARE(form_->Memo1->Text(), "abc\r\ndef");
+        form_->Memo1->SetSelStart(2);
+        PutFile(At("gleich.txt"), "abc\ndef"); // the same text once its breaks are CR LF
+        QSignalSpy changed(form_->Memo1->document(), &QTextDocument::contentsChanged);
+        Load(At("gleich.txt"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(form_->Memo1->SelStart(), 2);
+        QVERIFY(form_->Memo1->document()->isUndoAvailable());
+        form_->Memo1->setFocus();
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(form_->Memo1->Text() != "abc\r\ndef");
+    }
+
+    // The program's main road, from the keyboard: a DOS file is loaded, converted and saved over
+    // itself; it then holds the Windows letters, every other byte as before, CR LF breaks.
+    void dosFileBecomesWindowsFile() {
+        const std::string all = AllBytesButBreaks();
+        const std::string words = "Gr\x81\xE1"
+                                  "e aus M\x81nchen";
+        const QString path = At("DOSTEXT.TXT");
+        PutFile(path, Bytes(all + "\n" + words + "\n" + dosLetters));
+        const std::string expected = DosToWindows(all + "\r\n" + words + "\r\n" + dosLetters);
+
+        // Offscreen there is no window manager to give the keyboard back to the window once a
+        // dialog has closed; the test does what it would.
+        const auto backToWindow = [this] {
+            form_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form_));
+        };
+        TUser user;
+        user.Then(Choose(path));
+        QTest::keyClick(form_, Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(user.Done());
+        backToWindow();
+        // The letters show as what the Windows code page makes of DOS bytes.
+        QVERIFY(
+            form_->Memo1->toPlainText().endsWith(QString::fromUtf8("M\u0081nchen\n„”\u0081áŽ™š")));
+
+        QTest::keyClick(form_, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(form_->Memo1->Text(), expected);
+        QVERIFY(form_->Memo1->toPlainText().endsWith(QString::fromUtf8("München\näöüßÄÖÜ")));
+
+        QString proposed;
+        TBoxSeen box;
+        user.Then(TakeProposed(&proposed)).Then(Answer("Enter", &box));
+        QTest::keyClick(form_, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(user.Done());
+        QCOMPARE(user.Unexpected(), QStringList());
+        QCOMPARE(proposed, path);
+        QCOMPARE(box.text, overwriteText);
+        QCOMPARE(Str(Content(path)), expected);
+    }
+
+    // Each failure shows its message in the error box and leaves the pane and the old file as
+    // they were.
+    void faultsAreReported_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("message"); // "@" stands for the file's full path
+        const QString cannotOpen = QStringLiteral("Datei @ kann nicht geöffnet werden");
+        const QString cannotCreate = QStringLiteral("Datei @ kann nicht erstellt werden");
+        const QString overCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
+        QTest::newRow("load an unreadable file") << "unreadable" << false << cannotOpen;
+        QTest::newRow("load a locked file") << "locked" << false << cannotOpen;
+        QTest::newRow("load a FIFO") << "fifo" << false << cannotOpen;
+        QTest::newRow("load a file over the capacity") << "huge" << false << overCapacity;
+        QTest::newRow("load a file that outgrows the capacity with CR LF")
+            << "grows" << false << overCapacity;
+        QTest::newRow("save into a missing folder") << "missing folder" << true << cannotCreate;
+        QTest::newRow("save onto a FIFO") << "fifo" << true << cannotCreate;
+        QTest::newRow("save onto a file that became a folder") << "folder" << true << cannotCreate;
+        QTest::newRow("save that fails halfway")
+            << "size limit" << true << QStringLiteral("Stream-Write-Fehler");
+    }
+    void faultsAreReported() {
+        QFETCH(QString, fault);
+        QFETCH(bool, save);
+        QFETCH(QString, message);
+        const QByteArray old = "alter Inhalt\r\n";
+        const QString path = fault == "missing folder" ? At("fehlt/neu.txt") : At("ziel.txt");
+        const QByteArray native = QFile::encodeName(path);
+        if (fault == "fifo") {
+            QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+        } else if (fault == "huge" || fault == "grows") {
+            // Sparse: cheap however large it claims to be.
+            const off_t size = off_t(TMemo::Capacity) + (fault == "huge" ? 1 : 0);
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::ftruncate(fd, size), 0);
+            // Two LF at the end fit as they are but not as CR LF.
+            if (fault == "grows") QCOMPARE(::pwrite(fd, "\n\n", 2, size - 2), ssize_t(2));
+            ::close(fd);
+        } else if (fault != "missing folder") {
+            PutFile(path, old);
+        }
+        const QStringList entriesBefore = Entries(dir_);
+
+        std::string pane = "im Bereich\r\n";
+        if (fault == "size limit")
+            for (int i = 0; i < 2000; ++i)
+                pane += "eine Zeile, die den Platz bis zur Grenze f\xFCllt\r\n";
+        form_->Memo1->SetText(pane);
+
+        std::unique_ptr<TExclusiveLock> lock;
+        std::unique_ptr<TFileAccessAsNobody> asNobody;
+        std::unique_ptr<TFileSizeLimit> limit;
+        if (fault == "locked") {
+            lock = std::make_unique<TExclusiveLock>(path);
+            QVERIFY(lock->Locked());
+        }
+        if (fault == "unreadable") {
+            QCOMPARE(::chmod(native.constData(), 0), 0);
+            asNobody = std::make_unique<TFileAccessAsNobody>();
+            const int probe = ::open(native.constData(), O_RDONLY);
+            if (probe >= 0) {
+                ::close(probe);
+                QSKIP("file permissions cannot be taken away here");
+            }
+        }
+
+        TBoxSeen seenError;
+        TUser user;
+        user.Then(InFileDialog([&](QFileDialog* dialog) {
+            if (fault == "folder")
+                QObject::connect(dialog, &QFileDialog::fileSelected, [path] {
+                    QFile::remove(path);
+                    QDir().mkdir(path);
+                });
+            TypeName(dialog, path);
+            Confirm(dialog);
+            // Only the command's own writing is limited, not the test's setting up.
+            if (fault == "size limit") limit = std::make_unique<TFileSizeLimit>(4096);
+        }));
+        if (fault == "size limit") user.Then(Answer("Enter"));
+        user.Then(Answer("OK", &seenError));
+        {
+            THangGuard guard("file command");
+            Click(save ? form_->SaveBtn : form_->LoadBtn, user);
+        }
+        limit.reset();
+        asNobody.reset();
+        lock.reset();
+
+        QCOMPARE(seenError.title, "Zeichwandel");
+        QCOMPARE(seenError.icon, QMessageBox::Critical);
+        QVERIFY(seenError.onlyOk);
+        QCOMPARE(seenError.text, QString(message).replace(u'@', path) + u'.');
+        QCOMPARE(form_->Memo1->Text(), pane);
+        if (fault == "folder")
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QCOMPARE(Entries(dir_), entriesBefore); // no half-written or temporary files
+        if (fault == "fifo") {
+            struct stat st {};
+            QCOMPARE(::stat(native.constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (fault != "missing folder" && fault != "folder" && fault != "huge" &&
+                   fault != "grows") {
+            QCOMPARE(::chmod(native.constData(), 0644), 0);
+            QCOMPARE(Content(path), old);
+        }
+
+        // The window goes on working: the next load succeeds.
+        PutFile(At("danach.txt"), "danach\n");
+        Load(At("danach.txt"));
+        QCOMPARE(form_->Memo1->Text(), "danach\r\n");
+    }
+};
+
+QTEST_MAIN(DosToWinFilesTest)
+#include "DosToWinFiles_test.moc"
