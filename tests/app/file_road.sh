@@ -18,7 +18,7 @@ fi
 work=$(mktemp -d)
 pid=""
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -165,6 +165,7 @@ say "== a save beyond the file size limit"
 make_dos_file "$work/GROSS.TXT" 400 # about 140 KiB
 cp "$work/GROSS.TXT" "$work/original-large"
 # 64 blocks of 1 KiB: loading reads, saving writes more than that.
+# shellcheck disable=SC2016 # "$0" is the inner shell's: the program
 start_program bash -c 'ulimit -f 64 && exec "$0"' "$program"
 load_file "$work/GROSS.TXT"
 press alt+d

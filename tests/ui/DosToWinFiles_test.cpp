@@ -2,7 +2,6 @@
 // message boxes are filled in and answered from a timer while the command waits on them.
 
 #include "Application.h"
-#include "Codepage.h"
 #include "DosToWin.h"
 
 #include <QApplication>
@@ -740,8 +739,11 @@ private slots:
             const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             QVERIFY(fd >= 0);
             QCOMPARE(::ftruncate(fd, size), 0);
-            // Two LF at the end fit as they are but not as CR LF.
-            if (fault == "grows") QCOMPARE(::pwrite(fd, "\n\n", 2, size - 2), ssize_t(2));
+            // Exactly the capacity in lines of 1 MiB ending in LF: it fits as it is, but not once
+            // every LF has become CR LF.
+            if (fault == "grows")
+                for (off_t end = 1 << 20; end < size; end += 1 << 20)
+                    QCOMPARE(::pwrite(fd, "\n", 1, end - 1), ssize_t(1));
             ::close(fd);
         } else if (fault != "missing folder") {
             PutFile(path, old);
