@@ -26,18 +26,31 @@ TForm1::TForm1(QWidget* owner) : TForm(owner) {
     SaveDialog1 = Component<TSaveDialog>(QStringLiteral("SaveDialog1"));
 }
 
+namespace {
+
+// Holds the line list in one update while it lives, so that a conversion is one edit and one
+// undo step, and the update is closed also when a line cannot be written.
+class LinesUpdate {
+public:
+    explicit LinesUpdate(TStrings& lines) : lines_(lines) { lines_.BeginUpdate(); }
+    ~LinesUpdate() { lines_.EndUpdate(); }
+    LinesUpdate(const LinesUpdate&) = delete;
+    LinesUpdate& operator=(const LinesUpdate&) = delete;
+
+private:
+    TStrings& lines_;
+};
+
+} // namespace
+
 void TForm1::ConvertLines(std::string (*convert)(std::string_view)) {
     TStrings* lines = Memo1->Lines();
     const int count = lines->Count();
-    lines->BeginUpdate();
-    try {
+    {
+        const LinesUpdate update(*lines);
         for (int i = 0; i < count; ++i)
             lines->Put(i, convert(lines->Get(i)));
-    } catch (...) {
-        lines->EndUpdate();
-        throw;
     }
-    lines->EndUpdate();
     Memo1->SetSelStart(0);
     Memo1->SetSelLength(0);
 }
