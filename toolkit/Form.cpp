@@ -33,7 +33,10 @@ TForm::TWindowState TForm::WindowState() const {
 
 void TForm::SetWindowState(TWindowState state) {
     designedState_ = state;
-    if (!isVisible()) return;
+    if (isVisible()) ShowInState(state);
+}
+
+void TForm::ShowInState(TWindowState state) {
     switch (state) {
     case wsNormal:
         showNormal();
@@ -81,17 +84,7 @@ void TForm::SetPixelsPerInch(int pixelsPerInch) {
 }
 
 void TForm::Show() {
-    switch (designedState_) {
-    case wsNormal:
-        show();
-        break;
-    case wsMinimized:
-        showMinimized();
-        break;
-    case wsMaximized:
-        showMaximized();
-        break;
-    }
+    ShowInState(designedState_);
 }
 
 void TForm::ReadResource(const QString& path, const TClassTable& classes) {

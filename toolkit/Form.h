@@ -100,6 +100,7 @@ protected:
 private:
     [[noreturn]] void MissingComponent(const QString& name, const char* className) const;
     void ApplyWindowFlags();
+    void ShowInState(TWindowState state);
 
     TWindowState designedState_ = wsNormal;
     TBorderIcons borderIcons_ = TBorderIcons(biSystemMenu) | biMinimize | biMaximize;
