@@ -1,6 +1,5 @@
-#include "Application.h"
-#include "DosToWin.h"
 #include "Label.h"
+#include "MainWindowFixture.h"
 #include "Url.h"
 
 #include <QApplication>
@@ -12,8 +11,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
-
-#include <memory>
 
 namespace {
 
@@ -55,36 +52,26 @@ public slots:
     void open(const QUrl& url) { links.append(QString::fromUtf8(url.toEncoded())); }
 };
 
-class CreditsTest : public QObject {
+class CreditsTest : public QObject, TMainWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<TApplication> application_;
-    TForm1* form_ = nullptr;
 
     TLabel* Credit(const QString& name) const { return form_->Component<TLabel>(name); }
     TUrl* Url1() const { return form_->Component<TUrl>(QStringLiteral("Url1")); }
 
 private slots:
-    void initTestCase() {
-        application_ = std::make_unique<TApplication>();
-        Application->Initialize();
-        Application->SetTitle("Zeichwandel");
-    }
+    void initTestCase() { StartApplication(); }
 
     void init() {
-        form_ = new TForm1;
-        form_->Show();
-        QVERIFY(QTest::qWaitForWindowActive(form_));
+        OpenWindow();
         QToolTip::hideText();
     }
 
     void cleanup() {
         QToolTip::hideText();
-        delete form_;
-        form_ = nullptr;
+        CloseWindow();
     }
 
-    void cleanupTestCase() { application_.reset(); }
+    void cleanupTestCase() { EndApplication(); }
 
     void creditsFitBetweenTheButtonRows_data() {
         QTest::addColumn<QString>("name");

@@ -1,8 +1,7 @@
 // The file commands of the main window, driven as a user drives them: the real file dialogs and
 // message boxes are filled in and answered from a timer while the command waits on them.
 
-#include "Application.h"
-#include "DosToWin.h"
+#include "MainWindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -383,11 +382,9 @@ private:
 
 } // namespace
 
-class DosToWinFilesTest : public QObject {
+class DosToWinFilesTest : public QObject, TMainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> application_;
-    TForm1* form_ = nullptr;
     QTemporaryDir tmp_;
     QString dir_; // a fresh folder for each test, reachable by the unprivileged user
 
@@ -413,9 +410,7 @@ private slots:
     void initTestCase() {
         QVERIFY(tmp_.isValid());
         QCOMPARE(::chmod(QFile::encodeName(tmp_.path()).constData(), 0755), 0);
-        application_ = std::make_unique<TApplication>();
-        Application->Initialize();
-        Application->SetTitle("Zeichwandel");
+        StartApplication();
     }
 
     void init() {
@@ -423,17 +418,12 @@ private slots:
                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
         QVERIFY(QDir().mkpath(dir_));
         QCOMPARE(::chmod(QFile::encodeName(dir_).constData(), 0755), 0);
-        form_ = new TForm1;
-        form_->Show();
-        QVERIFY(QTest::qWaitForWindowActive(form_));
+        OpenWindow();
     }
 
-    void cleanup() {
-        delete form_;
-        form_ = nullptr;
-    }
+    void cleanup() { CloseWindow(); }
 
-    void cleanupTestCase() { application_.reset(); }
+    void cleanupTestCase() { EndApplication(); }
 
     void cancelChangesNothing_data() {
         QTest::addColumn<bool>("save");

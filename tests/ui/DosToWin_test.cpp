@@ -1,6 +1,5 @@
-#include "Application.h"
 #include "Codepage.h"
-#include "DosToWin.h"
+#include "MainWindowFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -57,11 +55,8 @@ private:
 
 } // namespace
 
-class DosToWinTest : public QObject {
+class DosToWinTest : public QObject, TMainWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<TApplication> application_;
-    TForm1* form_ = nullptr;
 
     void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
@@ -72,25 +67,16 @@ class DosToWinTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        application_ = std::make_unique<TApplication>();
-        Application->Initialize();
-        Application->SetTitle("Zeichwandel");
-    }
+    void initTestCase() { StartApplication(); }
 
-    void init() {
-        form_ = new TForm1;
-        form_->Show();
-        QVERIFY(QTest::qWaitForWindowActive(form_));
-    }
+    void init() { OpenWindow(); }
 
     void cleanup() {
-        delete form_;
-        form_ = nullptr;
+        CloseWindow();
         QGuiApplication::clipboard()->clear();
     }
 
-    void cleanupTestCase() { application_.reset(); }
+    void cleanupTestCase() { EndApplication(); }
 
     void windowOpensMaximizedWithTheFocusOnLoad() {
         QCOMPARE(form_->windowTitle(), QString("Zeichwandel"));
