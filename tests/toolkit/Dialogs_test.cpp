@@ -1,15 +1,9 @@
 #include "Application.h"
 #include "Dialogs.h"
+#include "FileDialogDriver.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -40,70 +34,6 @@ template <class W> void WhenShown(std::function<void(W*)> act) {
         if (shown && shown->isVisible()) shown->reject();
     });
     poll->start(10);
-}
-
-QLineEdit* NameEdit(QFileDialog* dialog) {
-    return dialog->findChild<QLineEdit*>("fileNameEdit");
-}
-
-QComboBox* FilterCombo(QFileDialog* dialog) {
-    return dialog->findChild<QComboBox*>("fileTypeCombo");
-}
-
-QStringList FilterCaptions(QFileDialog* dialog) {
-    QStringList captions;
-    for (int i = 0; i < FilterCombo(dialog)->count(); ++i)
-        captions << FilterCombo(dialog)->itemText(i);
-    return captions;
-}
-
-// The files (not folders) the dialog's list shows right now, sorted.
-QStringList ListedFiles(QFileDialog* dialog) {
-    auto* view = dialog->findChild<QListView*>("listView");
-    QStringList names;
-    const QModelIndex root = view->rootIndex();
-    for (int row = 0; row < view->model()->rowCount(root); ++row) {
-        const QModelIndex item = view->model()->index(row, 0, root);
-        if (!QFileInfo(item.data(QFileSystemModel::FilePathRole).toString()).isDir())
-            names << item.data().toString();
-    }
-    names.sort();
-    return names;
-}
-
-void Confirm(QFileDialog* dialog) {
-    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-    QPushButton* accept =
-        buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                        : QDialogButtonBox::Open);
-    QTest::mouseClick(accept, Qt::LeftButton);
-}
-
-// Gives the keyboard to `widget` in its active window, as a user clicking into it would.
-void Focus(QWidget* widget) {
-    widget->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(widget->window()));
-    widget->setFocus();
-    QTRY_VERIFY(widget->hasFocus());
-}
-
-// Picks a filter choice with the arrow keys, the way the dialog hears of a user's choice.
-void ChooseFilter(QFileDialog* dialog, int index) {
-    QComboBox* combo = FilterCombo(dialog);
-    Focus(combo);
-    while (combo->currentIndex() != index) {
-        const int before = combo->currentIndex();
-        QTest::keyClick(combo, before < index ? Qt::Key_Down : Qt::Key_Up);
-        QVERIFY(combo->currentIndex() != before);
-    }
-}
-
-void TypeName(QFileDialog* dialog, const QString& name) {
-    QLineEdit* edit = NameEdit(dialog);
-    Focus(edit);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, name);
 }
 
 void Configure(TFileDialog& dialog) {

@@ -1,20 +1,14 @@
 // The file commands of the main window, driven as a user drives them: the real file dialogs and
 // message boxes are filled in and answered from a timer while the command waits on them.
 
+#include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,61 +86,6 @@ QStringList Entries(const QString& folder) {
 }
 
 // ---- playing the user's part on the file dialogs and boxes ----
-
-void Focus(QWidget* widget) {
-    widget->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(widget->window()));
-    widget->setFocus();
-    QTRY_VERIFY(widget->hasFocus());
-}
-
-QLineEdit* NameEdit(QFileDialog* dialog) {
-    return dialog->findChild<QLineEdit*>("fileNameEdit");
-}
-
-QComboBox* FilterCombo(QFileDialog* dialog) {
-    return dialog->findChild<QComboBox*>("fileTypeCombo");
-}
-
-// The files (not folders) the dialog lists right now, sorted.
-QStringList ListedFiles(QFileDialog* dialog) {
-    auto* view = dialog->findChild<QListView*>("listView");
-    QStringList names;
-    const QModelIndex root = view->rootIndex();
-    for (int row = 0; row < view->model()->rowCount(root); ++row) {
-        const QModelIndex item = view->model()->index(row, 0, root);
-        if (!QFileInfo(item.data(QFileSystemModel::FilePathRole).toString()).isDir())
-            names << item.data().toString();
-    }
-    names.sort();
-    return names;
-}
-
-void TypeName(QFileDialog* dialog, const QString& name) {
-    QLineEdit* edit = NameEdit(dialog);
-    Focus(edit);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, name);
-}
-
-void Confirm(QFileDialog* dialog) {
-    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-    QPushButton* accept =
-        buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                        : QDialogButtonBox::Open);
-    QTest::mouseClick(accept, Qt::LeftButton);
-}
-
-void ChooseFilter(QFileDialog* dialog, int index) {
-    QComboBox* combo = FilterCombo(dialog);
-    Focus(combo);
-    while (combo->currentIndex() != index) {
-        const int before = combo->currentIndex();
-        QTest::keyClick(combo, before < index ? Qt::Key_Down : Qt::Key_Up);
-        QVERIFY(combo->currentIndex() != before);
-    }
-}
 
 // What a message box showed.
 struct TBoxSeen {
@@ -601,8 +540,7 @@ private slots:
             TypeName(dialog, dir_); // a folder: the dialog opens it
             QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
             QTRY_COMPARE(dialog->directory().absolutePath(), dir_);
-            for (int i = 0; i < FilterCombo(dialog)->count(); ++i)
-                captions << FilterCombo(dialog)->itemText(i);
+            captions = FilterCaptions(dialog);
             QTRY_COMPARE(ListedFiles(dialog).size(), 3);
             textFiles = ListedFiles(dialog);
             ChooseFilter(dialog, 1);
