@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "FileStream.h"
 
 #include <QDir>
@@ -96,19 +97,6 @@ std::string AllByteValues() {
     return bytes;
 }
 
-QByteArray RawContent(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void PutFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
 mode_t ModeOf(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
@@ -119,11 +107,6 @@ ino_t InodeOf(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_ino;
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 void SetMode(const QString& path, mode_t mode) {
@@ -268,7 +251,7 @@ private slots:
         const QString path = At(name);
         if (!old.isEmpty()) PutFile(path, old);
         WriteFileBytes(path, text.toStdString());
-        QCOMPARE(RawContent(path), text);
+        QCOMPARE(Content(path), text);
         QCOMPARE(QByteArray::fromStdString(ReadFileBytes(path, 1 << 20)), text);
         QCOMPARE(Entries(dir_), QStringList{name});
     }
@@ -283,7 +266,7 @@ private slots:
         QFETCH(int, mode);
         PutFile(At("text.txt"), "alt", mode_t(mode));
         WriteFileBytes(At("text.txt"), "neu");
-        QCOMPARE(RawContent(At("text.txt")), QByteArray("neu"));
+        QCOMPARE(Content(At("text.txt")), QByteArray("neu"));
         QCOMPARE(int(ModeOf(At("text.txt"))), mode);
     }
 
@@ -321,7 +304,7 @@ private slots:
                  QFileInfo(linkTarget.startsWith(u'/') ? linkTarget : At(linkTarget))
                      .absoluteFilePath());
         QVERIFY(QFileInfo(At("link.txt")).isSymLink());
-        QCOMPARE(RawContent(At(target)), QByteArray("neu"));
+        QCOMPARE(Content(At(target)), QByteArray("neu"));
         if (target.endsWith("text.txt")) QCOMPARE(int(ModeOf(At(target))), 0640);
         QCOMPARE(Entries(dir_), (QStringList{"kette.txt", "link.txt", "ziel"}));
     }
@@ -345,7 +328,7 @@ private slots:
         QCOMPARE(OutcomeInChild([&] { WriteFileBytes(At(name), "neu"); }, As::Unprivileged),
                  CannotCreate(At(name)));
         QCOMPARE(Entries(dir_), before);
-        QCOMPARE(RawContent(At("schreibgeschuetzt.txt")), QByteArray("bleibt"));
+        QCOMPARE(Content(At("schreibgeschuetzt.txt")), QByteArray("bleibt"));
     }
 
     // Without write permission on the folder the file is rewritten in place (same inode), with
@@ -367,7 +350,7 @@ private slots:
         QCOMPARE(OutcomeInChild([&] { WriteFileBytes(At("text.txt"), text.toStdString()); },
                                 As::Unprivileged),
                  QString());
-        QCOMPARE(RawContent(At("text.txt")), text);
+        QCOMPARE(Content(At("text.txt")), text);
         QCOMPARE(InodeOf(At("text.txt")), inode);
         QCOMPARE(int(ModeOf(At("text.txt"))), 0666);
         QCOMPARE(Entries(dir_), QStringList{"text.txt"});
@@ -391,7 +374,7 @@ private slots:
         QCOMPARE(
             OutcomeInChild([&] { WriteFileBytes(At("text.txt"), text); }, As::Unprivileged, 4096),
             writeFailed);
-        QCOMPARE(RawContent(At("text.txt")), old);
+        QCOMPARE(Content(At("text.txt")), old);
         QCOMPARE(Entries(dir_), QStringList{"text.txt"});
     }
 };

@@ -1,8 +1,10 @@
 // The file commands of the main window, driven as a user drives them: the real file dialogs and
 // message boxes are filled in and answered from a timer while the command waits on them.
 
+#include "FileBytes.h"
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
+#include "SevenLetters.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,17 +38,8 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-// The seven letters as a DOS program and as a Windows program write them, written out here
-// rather than taken from the conversion unit, so that a wrong table there shows.
-const std::string dosLetters = "\x84\x94\x81\xE1\x8E\x99\x9A";
-const std::string winLetters = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
-
 const QString overwriteText =
     QStringLiteral("Die angegebene Datei existiert bereits. Soll sie überschrieben werden?");
-
-QByteArray Bytes(const std::string& text) {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
 
 std::string Str(const QByteArray& bytes) {
     return std::string(bytes.constData(), std::size_t(bytes.size()));
@@ -61,28 +54,6 @@ std::string AllBytesButBreaks() {
         if (text.size() % 34 == 32) text += "\r\n";
     }
     return text;
-}
-
-std::string DosToWindows(std::string text) {
-    for (char& c : text)
-        if (const auto at = dosLetters.find(c); at != std::string::npos) c = winLetters[at];
-    return text;
-}
-
-QByteArray Content(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void PutFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // ---- playing the user's part on the file dialogs and boxes ----

@@ -1,5 +1,7 @@
 #include "Codepage.h"
+#include "FileBytes.h"
 #include "MainWindowFixture.h"
+#include "SevenLetters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,14 +16,6 @@
 
 namespace {
 
-// The seven letters as a DOS program and as a Windows program write them.
-const std::string dosLetters = "\x84\x94\x81\xE1\x8E\x99\x9A";
-const std::string winLetters = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
-
-QByteArray Bytes(const std::string& text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A line of `length` characters with the DOS letters spread over it.
 std::string LongDosLine(std::size_t length) {
     std::string line;
@@ -29,12 +23,6 @@ std::string LongDosLine(std::size_t length) {
     for (std::size_t i = 0; line.size() < length; ++i)
         line += (i % 10 == 0) ? dosLetters[i / 10 % 7] : static_cast<char>('a' + i % 26);
     return line;
-}
-
-std::string Converted(std::string text, const std::string& from, const std::string& to) {
-    for (char& c : text)
-        if (const auto at = from.find(c); at != std::string::npos) c = to[at];
-    return text;
 }
 
 // Closes every modal dialog that a command opens while `this` lives, so a key that reaches
@@ -228,11 +216,11 @@ private slots:
         for (int i = 0; i < 3000; ++i) {
             const std::string line = "Zeile " + std::to_string(i) + " " + dosLetters;
             many += line + "\r\n";
-            manyAfter += Converted(line, dosLetters, winLetters) + "\r\n";
+            manyAfter += DosToWindows(line) + "\r\n";
         }
         const std::string longLine = LongDosLine(200000);
         many += longLine + "\r\nEnde \x84";
-        manyAfter += Converted(longLine, dosLetters, winLetters) + "\r\nEnde \xE4";
+        manyAfter += DosToWindows(longLine) + "\r\nEnde \xE4";
         QTest::newRow("many lines and a very long one") << Bytes(many) << true << Bytes(manyAfter);
     }
 
@@ -308,7 +296,7 @@ private slots:
         // Another program offers the DOS bytes as it shows them: in the Windows code page.
         const std::string dos =
             "Gr" + std::string("\x81\xE1") + "e aus M\x81nchen\r\n" + dosLetters + "\r\n";
-        const std::string windows = Converted(dos, dosLetters, winLetters);
+        const std::string windows = DosToWindows(dos);
         SetClipboardText(Win1252ToUnicode(dos));
         QTest::keyClick(form_, Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(form_->Memo1->Text(), dos);
