@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Exception.h"
 #include "Form.h"
+#include "MessageBoxSeen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,11 +15,7 @@
 
 namespace {
 
-struct TShownBox {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
+struct TShownBox : TBoxSeen {
     bool modalOverMainWindow = false;
 };
 
@@ -30,12 +27,7 @@ void AnswerNextBox(QList<TShownBox>& seen) {
         if (box == nullptr) return;
         poll->stop();
         poll->deleteLater();
-        TShownBox shown;
-        shown.caption = box->windowTitle();
-        shown.text = box->text();
-        shown.icon = box->icon();
-        for (QAbstractButton* button : box->buttons())
-            shown.buttons << button->text();
+        TShownBox shown{Look(box)};
         shown.modalOverMainWindow = Application->MainWindow() != nullptr &&
                                     box->parentWidget() == Application->MainWindow();
         seen << shown;
@@ -94,7 +86,7 @@ private slots:
         AnswerNextBox(seen);
         application.HandleException(Exception("Datei C:\\Grüße.txt kann nicht geöffnet werden"));
         QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen[0].caption, QString("Zeichwandel"));
+        QCOMPARE(seen[0].title, QString("Zeichwandel"));
         QCOMPARE(seen[0].text, QString("Datei C:\\Grüße.txt kann nicht geöffnet werden."));
         QCOMPARE(seen[0].icon, QMessageBox::Critical);
         QCOMPARE(seen[0].buttons.size(), 1);
@@ -132,7 +124,7 @@ private slots:
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0].text, QString("Stream-Write-Fehler."));
         QCOMPARE(seen[1].text, QString("Unbekannter Fehler."));
-        QCOMPARE(seen[1].caption, QString("Zeichwandel"));
+        QCOMPARE(seen[1].title, QString("Zeichwandel"));
     }
 
     void initializeMakesTheProgramGerman() {

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "FileDialogDriver.h"
+#include "MessageBoxSeen.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -228,26 +229,20 @@ private slots:
     }
 
     void askLooksRight() {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QString title, text, defaultText, escapeText;
-        QStringList buttons;
+        TBoxSeen seen;
+        QString defaultText, escapeText;
         QPoint offCentre(-1, -1);
         WhenShown<QMessageBox>([&](QMessageBox* box) {
-            icon = box->icon();
-            title = box->windowTitle();
-            text = box->text();
-            for (QAbstractButton* button : box->buttons())
-                buttons << button->text();
-            buttons.sort();
+            seen = Look(box);
             defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
             escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
             offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
         });
         QVERIFY(!AskYesNoWarning("Warnung", "Soll sie überschrieben werden?"));
-        QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(title, "Warnung");
-        QCOMPARE(text, "Soll sie überschrieben werden?");
-        QCOMPARE(buttons, (QStringList{"&Ja", "&Nein"}));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.title, "Warnung");
+        QCOMPARE(seen.text, "Soll sie überschrieben werden?");
+        QCOMPARE(seen.buttons, (QStringList{"&Ja", "&Nein"}));
         QCOMPARE(defaultText, "&Ja");
         QCOMPARE(escapeText, "&Nein");
         QVERIFY2(offCentre.manhattanLength() <= 2,

@@ -4,6 +4,7 @@
 #include "FileBytes.h"
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
+#include "MessageBoxSeen.h"
 #include "SevenLetters.h"
 
 #include <QApplication>
@@ -57,24 +58,6 @@ std::string AllBytesButBreaks() {
 }
 
 // ---- playing the user's part on the file dialogs and boxes ----
-
-// What a message box showed.
-struct TBoxSeen {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-    bool onlyOk = false;
-};
-
-TBoxSeen Look(QMessageBox* box) {
-    TBoxSeen seen{box->windowTitle(), box->text(), box->icon(), {}, false};
-    for (QAbstractButton* button : box->buttons())
-        seen.buttons << button->text();
-    seen.buttons.sort();
-    seen.onlyOk = box->buttons().size() == 1 && box->standardButtons() == QMessageBox::Ok;
-    return seen;
-}
 
 QString Describe(QWidget* widget) {
     if (auto* box = qobject_cast<QMessageBox*>(widget))
