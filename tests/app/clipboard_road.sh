@@ -6,21 +6,9 @@
 # Usage: clipboard_road.sh path/to/zeichwandel
 set -euo pipefail
 
-program=$(realpath "$1")
-if [ -z "${ZW_ROAD_DISPLAY_READY:-}" ]; then
-    exec xvfb-run -a -s '-screen 0 1280x800x24 -dpi 96' \
-        env ZW_ROAD_DISPLAY_READY=1 bash "$0" "$program"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-say() { printf '%s\n' "$*"; }
+# shellcheck source=road_lib.sh
+source "$(dirname "$0")/road_lib.sh"
+road_begin "$0" "$1"
 
 # "Grüße aus München", the seven letters, "Ende": DOS bytes, what the Windows code page shows
 # of them (as UTF-8), and the converted text as Windows bytes and as UTF-8.
@@ -31,20 +19,9 @@ printf 'Gr\xc3\xbc\xc3\x9fe aus M\xc3\xbcnchen\r\n\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x
 
 cp1252='text/plain;charset=windows-1252'
 
-start_program() {
-    "$program" &
-    pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zeichwandel$' | head -n 1)
-    say "program started (pid $pid, window $window)"
-    # No window manager runs here: put the pointer on the window and give it the keyboard.
-    xdotool mousemove 400 200
-    xdotool windowfocus --sync "$window"
-    sleep 0.5
-}
-
-press() {
-    say "press $1"
-    xdotool key --clearmodifiers "$1"
+# A key, and the moment the program takes to act on it.
+step() {
+    press "$1"
     sleep 0.5
 }
 
@@ -59,40 +36,19 @@ expect_clipboard() {
         fi
         sleep 0.2
     done
-    say "FAIL: clipboard as $target differs from $(basename "$expected")"
     say "expected:"; od -An -tx1 "$expected"
     say "got:"; od -An -tx1 "$work/got"
-    exit 1
-}
-
-quit_program() {
-    press alt+b
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        say "FAIL: the program is still running after Alt+B"
-        exit 1
-    fi
-    local code=0
-    wait "$pid" || code=$?
-    pid=""
-    if [ "$code" -ne 0 ]; then
-        say "FAIL: the program ended with exit code $code"
-        exit 1
-    fi
-    say "program ended with exit code 0"
+    fail "clipboard as $target differs from $(basename "$expected")"
 }
 
 walk() {
     local target=$1 offered=$2
     say "== DOS text offered on the clipboard as $target"
     xclip -selection clipboard -t "$target" -i "$offered"
-    start_program
-    press alt+a # Aus Zwischenablage einfügen
-    press alt+d # DOS => Windows
-    press alt+z # In Zwischenablage kopieren
+    start_program "$program"
+    step alt+a # Aus Zwischenablage einfügen
+    step alt+d # DOS => Windows
+    step alt+z # In Zwischenablage kopieren
     expect_clipboard UTF8_STRING "$work/windows.utf8"
     expect_clipboard "$cp1252" "$work/windows.bin"
     quit_program

@@ -9,26 +9,9 @@
 # Usage: file_road.sh path/to/zeichwandel
 set -euo pipefail
 
-program=$(realpath "$1")
-if [ -z "${ZW_ROAD_DISPLAY_READY:-}" ]; then
-    exec xvfb-run -a -s '-screen 0 1280x800x24 -dpi 96' \
-        env ZW_ROAD_DISPLAY_READY=1 bash "$0" "$program"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-say() { printf '%s\n' "$*"; }
-# To stderr, so that it shows also from inside $(...).
-fail() {
-    say "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=road_lib.sh
+source "$(dirname "$0")/road_lib.sh"
+road_begin "$0" "$1"
 
 # Every byte value except CR and LF, 32 to a line with CR LF breaks, then a line of words with
 # DOS umlauts, repeated `copies` times.
@@ -50,45 +33,6 @@ make_dos_file() {
 # The seven DOS letters replaced by their Windows partners, every other byte kept.
 dos_to_windows() {
     LC_ALL=C tr '\204\224\201\341\216\231\232' '\344\366\374\337\304\326\334' <"$1" >"$2"
-}
-
-# Waits until exactly `count` visible windows have a name matching `pattern`; prints their ids.
-wait_windows() {
-    local pattern=$1 count=$2 ids
-    for _ in $(seq 100); do
-        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-            fail "the program ended while waiting for $count window(s) named '$pattern'"
-        fi
-        ids=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null || true)
-        if [ "$(printf '%s' "$ids" | grep -c .)" -eq "$count" ]; then
-            printf '%s' "$ids"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "expected $count window(s) named '$pattern', found: $(printf '%s' "$ids" | grep -c .)"
-}
-
-# No window manager runs here: the script gives the keyboard to the window a user would be
-# looking at.
-focus() {
-    xdotool windowfocus --sync "$1"
-    sleep 0.3
-}
-
-press() {
-    say "press $1"
-    xdotool key --clearmodifiers "$1"
-}
-
-start_program() {
-    "$@" &
-    pid=$!
-    main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zeichwandel$' | head -n 1)
-    [ -n "$main" ] || fail "the main window did not appear"
-    say "program started (pid $pid, window $main)"
-    xdotool mousemove 400 200
-    focus "$main"
 }
 
 load_file() {
@@ -119,21 +63,6 @@ save_over() {
     press Return
     wait_windows '^Warnung' 0 >/dev/null
     say "overwrite question answered"
-}
-
-quit_program() {
-    focus "$main"
-    press alt+b
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+B"
-    local code=0
-    wait "$pid" || code=$?
-    pid=""
-    [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
-    say "program ended with exit code 0"
 }
 
 expect_file() {

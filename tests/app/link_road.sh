@@ -5,30 +5,14 @@
 # Usage: link_road.sh path/to/zeichwandel
 set -euo pipefail
 
-program=$(realpath "$1")
-if [ -z "${ZW_ROAD_DISPLAY_READY:-}" ]; then
-    exec xvfb-run -a -s '-screen 0 1280x800x24 -dpi 96' \
-        env ZW_ROAD_DISPLAY_READY=1 bash "$0" "$program"
-fi
+# shellcheck source=road_lib.sh
+source "$(dirname "$0")/road_lib.sh"
+road_begin "$0" "$1"
 
 link='mailto:zeichwandel@example.org'
 # Url1's centre in the window's client area: left 304 + 69/2, top 320 + 14/2.
 name_x=338
 name_y=327
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-say() { printf '%s\n' "$*"; }
-fail() {
-    say "FAIL: $*"
-    exit 1
-}
 
 # The stand-in appends, per call, the number of its arguments and then each on a line of its own.
 mkdir "$work/bin"
@@ -47,15 +31,11 @@ export XDG_CURRENT_DESKTOP=X-Generic QT_NO_XDG_DESKTOP_PORTAL=1
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
-"$program" &
-pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zeichwandel$' | head -n 1)
-[ -n "$window" ] || fail "no window came up"
-say "program started (pid $pid, window $window)"
+start_program "$program"
 sleep 0.5
 
 say "click the author's name at ($name_x, $name_y) in the client area"
-xdotool mousemove --window "$window" "$name_x" "$name_y"
+xdotool mousemove --window "$main" "$name_x" "$name_y"
 sleep 0.3
 xdotool click 1
 
@@ -77,17 +57,5 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended after the click"
 windows=$(xdotool search --onlyvisible --name '^Zeichwandel$' | wc -l)
 [ "$windows" -eq 1 ] || fail "$windows windows named Zeichwandel (an error box?)"
 
-say "press alt+b"
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers alt+b
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+B"
-code=0
-wait "$pid" || code=$?
-pid=""
-[ "$code" -eq 0 ] || fail "the program ended with exit code $code"
-say "program ended with exit code 0"
+quit_program
 say "link road passed"

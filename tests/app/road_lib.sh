@@ -1,0 +1,94 @@
+# shellcheck shell=bash
+# What every user road shares, sourced by each *_road.sh: its own X display at 96 dpi, a scratch
+# folder removed at the end, starting the program and finding its window, keys, waiting with
+# time limits, and ending the program with Alt+B.
+# A road starts with:
+#   set -euo pipefail
+#   source "$(dirname "$0")/road_lib.sh"
+#   road_begin "$0" "$1"
+# and then has $program (the program's full path) and $work (a scratch folder).
+
+say() { printf '%s\n' "$*"; }
+
+# To stderr, so that it shows also from inside $(...).
+fail() {
+    say "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs the road again on a display of its own unless it already has one, then sets up $work and
+# the cleanup that ends a program left running.
+road_begin() {
+    local script=$1
+    program=$(realpath "$2")
+    if [ -z "${ZW_ROAD_DISPLAY_READY:-}" ]; then
+        exec xvfb-run -a -s '-screen 0 1280x800x24 -dpi 96' \
+            env ZW_ROAD_DISPLAY_READY=1 bash "$script" "$program"
+    fi
+    work=$(mktemp -d)
+    pid=""
+    main=""
+    trap road_cleanup EXIT
+}
+
+road_cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+
+# No window manager runs here: the road gives the keyboard to the window a user would be
+# looking at.
+focus() {
+    xdotool windowfocus --sync "$1"
+    sleep 0.3
+}
+
+press() {
+    say "press $1"
+    xdotool key --clearmodifiers "$1"
+}
+
+# Starts the command line given (the program, or a shell that ends in it), waits for the main
+# window, puts the pointer on it and gives it the keyboard. Sets $pid and $main.
+start_program() {
+    "$@" &
+    pid=$!
+    main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zeichwandel$' | head -n 1 || true)
+    [ -n "$main" ] || fail "the main window did not appear"
+    say "program started (pid $pid, window $main)"
+    xdotool mousemove 400 200
+    focus "$main"
+}
+
+# Waits until exactly `count` visible windows have a name matching `pattern`; prints their ids.
+wait_windows() {
+    local pattern=$1 count=$2 ids
+    for _ in $(seq 100); do
+        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+            fail "the program ended while waiting for $count window(s) named '$pattern'"
+        fi
+        ids=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null || true)
+        if [ "$(printf '%s' "$ids" | grep -c .)" -eq "$count" ]; then
+            printf '%s' "$ids"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "expected $count window(s) named '$pattern', found: $(printf '%s' "$ids" | grep -c .)"
+}
+
+# Alt+B in the main window must end the program within ten seconds, with exit code 0.
+quit_program() {
+    focus "$main"
+    press alt+b
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+B"
+    local code=0
+    wait "$pid" || code=$?
+    pid=""
+    [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
+    say "program ended with exit code 0"
+}
