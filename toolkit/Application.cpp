@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 
 TApplication* Application = nullptr;
 
@@ -52,6 +53,13 @@ void TApplication::Initialize() {
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator_);
 
+    // The program keeps no settings; Qt's file dialog would otherwise store its history and
+    // view in the user's configuration.
+    if (qtSettingsDir_.isValid()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettingsDir_.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettingsDir_.path());
+    }
+
     QCoreApplication::setApplicationName(QStringLiteral("Zeichwandel"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(FileVersion));
     qApp->setProperty("productVersion", QString::fromLatin1(ProductVersion));
@@ -62,8 +70,10 @@ void TApplication::Initialize() {
 }
 
 void TApplication::SetTitle(const QString& title) {
+    // Not Qt's application display name: on X11 Qt appends that to every window title, and the
+    // overwrite question must be titled "Warnung" alone. The main window's caption and the
+    // application name already name the program on the task bar.
     title_ = title;
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 QString TApplication::Title() const {

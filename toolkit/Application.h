@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <exception>
@@ -62,6 +63,9 @@ private:
 
     std::unique_ptr<QApplication> ownedApp_;
     QTranslator qtTranslator_;
+    // Where Qt keeps its own settings (the file dialog's history and view) while the program
+    // runs; removed with the application object, so nothing carries over to the next run.
+    QTemporaryDir qtSettingsDir_;
     QString title_;
     struct OwnedForm {
         std::unique_ptr<QWidget> window;

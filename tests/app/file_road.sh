@@ -57,11 +57,11 @@ save_over() {
     say "save dialog is up"
     focus "$dialog"
     press Return
-    box=$(wait_windows '^Warnung' 1)
+    box=$(wait_windows '^Warnung$' 1)
     say "overwrite question is up"
     focus "$box"
     press Return
-    wait_windows '^Warnung' 0 >/dev/null
+    wait_windows '^Warnung$' 0 >/dev/null
     say "overwrite question answered"
 }
 

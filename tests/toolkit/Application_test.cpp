@@ -6,10 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -144,6 +147,22 @@ private slots:
         const QIcon icon = QApplication::windowIcon();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
+    }
+
+    void qtSettingsDoNotOutliveTheProgram() {
+        const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+        QString settingsFile;
+        {
+            TApplication application;
+            application.Initialize();
+            QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+            settings.setValue(QStringLiteral("FileDialog/history"), QStringList{"/tmp"});
+            settings.sync();
+            settingsFile = settings.fileName();
+            QVERIFY(!settingsFile.startsWith(userConfig));
+            QVERIFY(QFileInfo::exists(settingsFile));
+        }
+        QVERIFY(!QFileInfo::exists(settingsFile));
     }
 
     void closingTheMainWindowEndsRun() {
