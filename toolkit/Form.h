@@ -87,6 +87,8 @@ public:
 signals:
     // The window was closed (close box, Alt+F4, system menu or close()).
     void Closed();
+    // One local file was dropped onto the window outside a control that takes drops itself.
+    void FileDropped(const QString& path);
 
 protected:
     // Builds the window from the form resource at `path` (e.g. ":/forms/DosToWin.form").

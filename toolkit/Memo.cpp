@@ -469,11 +469,12 @@ void TMemo::CopyToClipboard() {
     QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
 }
 
-void TMemo::PasteFromClipboard() {
+bool TMemo::PasteFromClipboard() {
     Flush();
     const QMimeData* source = QApplication::clipboard()->mimeData();
-    if (source == nullptr || !canInsertFromMimeData(source)) return;
+    if (source == nullptr || !canInsertFromMimeData(source)) return false;
     InsertBytes(BytesOf(*source));
+    return true;
 }
 
 void TMemo::InsertBytes(std::string_view bytes) {

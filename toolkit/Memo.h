@@ -139,8 +139,9 @@ public:
     void Clear();
     void CopyToClipboard();
     // Inserts the clipboard's text at the caret in place of the selection; throws Exception when
-    // the result would exceed the capacity, leaving the pane unchanged.
-    void PasteFromClipboard();
+    // the result would exceed the capacity, leaving the pane unchanged. False when the clipboard
+    // offers no text: then nothing changes.
+    bool PasteFromClipboard();
 
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle style);
@@ -148,6 +149,10 @@ public:
     void SetWordWrap(bool wrap);
     bool WantReturns() const { return wantReturns_; }
     void SetWantReturns(bool want) { wantReturns_ = want; }
+
+signals:
+    // One local file was dropped onto the pane; the pane's text is left to the window.
+    void FileDropped(const QString& path);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;

@@ -1,5 +1,6 @@
 #include "DosToWin.h"
 
+#include "Application.h"
 #include "FileStream.h"
 #include "LineBreaks.h"
 #include "UmlautConv.h"
@@ -24,6 +25,11 @@ TForm1::TForm1(QWidget* owner) : TForm(owner) {
     SaveBtn = Component<TBitBtn>(QStringLiteral("SaveBtn"));
     OpenDialog1 = Component<TOpenDialog>(QStringLiteral("OpenDialog1"));
     SaveDialog1 = Component<TSaveDialog>(QStringLiteral("SaveDialog1"));
+
+    // A file dropped onto the pane or anywhere else on the window is loaded like a chosen one.
+    const auto loadDropped = [this](const QString& path) { RunGuarded([&] { LoadFile(path); }); };
+    connect(Memo1, &TMemo::FileDropped, this, loadDropped);
+    connect(this, &TForm::FileDropped, this, loadDropped);
 }
 
 namespace {
@@ -74,14 +80,19 @@ void TForm1::PasteBtnClick(TObject* /*Sender*/) {
     // Pasting over the whole text replaces it in one edit: a clipboard text too large for the
     // pane leaves the old text in place instead of an emptied pane, and Ctrl+Z brings it back.
     Memo1->SelectAll();
-    Memo1->PasteFromClipboard();
-    // Still selected means the clipboard held no text: the pane ends up empty then.
-    if (Memo1->SelLength() > 0) Memo1->Clear();
+    // A clipboard without text empties the pane.
+    if (!Memo1->PasteFromClipboard()) Memo1->Clear();
 }
 
 void TForm1::LoadBtnClick(TObject* /*Sender*/) {
     if (!OpenDialog1->Execute()) return;
-    const QString path = OpenDialog1->FileName();
+    LoadFile(OpenDialog1->FileName());
+}
+
+void TForm1::LoadFile(const QString& path) {
+    // Proposed by both dialogs from now on, as after a confirmed open dialog, even when there is
+    // nothing to load yet.
+    OpenDialog1->SetFileName(QFileInfo(path).absoluteFilePath());
     if (!NamesSomethingToLoad(path)) return;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.

@@ -34,6 +34,10 @@ public:
     Q_INVOKABLE void LoadBtnClick(TObject* Sender);
     Q_INVOKABLE void SaveBtnClick(TObject* Sender);
 
+    // Loads the file at path as "Text laden" does once its dialog is confirmed, and makes it the
+    // file both dialogs propose. A name that names nothing to load ends silently.
+    void LoadFile(const QString& path);
+
 private:
     // Runs every line of the pane through `convert`, as one undo step.
     void ConvertLines(std::string (*convert)(std::string_view));
