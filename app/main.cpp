@@ -1,14 +1,62 @@
 #include "Application.h"
+#include "CommandLine.h"
 #include "DosToWin.h"
 
+#include <QFile>
+#include <QTimer>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Answers what needs no window, with the exit code; nothing for a command line that starts it.
+std::optional<int> AnswerWithoutWindow(const TCommandLine& line) {
+    switch (line.Action) {
+    case TCommandLine::ShowHelp:
+        std::fputs(TCommandLine::Usage().c_str(), stdout);
+        return EXIT_SUCCESS;
+    case TCommandLine::ShowVersion:
+        std::printf("Zeichwandel %s\n", TApplication::FileVersion);
+        return EXIT_SUCCESS;
+    case TCommandLine::Refuse:
+        std::fprintf(stderr, "%s\n%s", line.Error.c_str(), TCommandLine::Usage().c_str());
+        return 2;
+    case TCommandLine::Start:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Under a file size limit a save that grows past it would otherwise kill the program, and the
     // pane's text with it; ignored, the write fails and the save reports "Stream-Write-Fehler".
     std::signal(SIGXFSZ, SIG_IGN);
-    TApplication application(argc, argv);
+
+    const TCommandLine line = TCommandLine::Parse(argc, argv);
+    if (const std::optional<int> code = AnswerWithoutWindow(line)) return *code;
+    if (!DisplayExpected(line, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                         std::getenv("QT_QPA_PLATFORM"))) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage);
+        return EXIT_FAILURE;
+    }
+
+    // Qt gets its own options only; it may take them out of this list, which must outlive it.
+    std::vector<std::string> qtArguments = line.QtArguments;
+    std::vector<char*> qtArgv;
+    for (std::string& argument : qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArguments.size());
+
+    TApplication application(qtArgc, qtArgv.data());
     try {
         Application->Initialize();
         Application->SetTitle(QStringLiteral("Zeichwandel"));
@@ -18,6 +66,12 @@ int main(int argc, char** argv) {
         // nothing to run.
         Application->HandleException(error);
         return 1;
+    }
+    if (!line.FileName.empty()) {
+        // Loaded once the event loop runs: the window is up by then, so the user sees it and an
+        // error box has it as its parent, and the window stays open whatever the file holds.
+        const QString path = QFile::decodeName(line.FileName.c_str());
+        QTimer::singleShot(0, Form1, [path] { RunGuarded([&] { Form1->LoadFile(path); }); });
     }
     return Application->Run();
 }

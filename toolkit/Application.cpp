@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "CommandLine.h"
 #include "Form.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
 
 TApplication* Application = nullptr;
 
@@ -20,8 +24,74 @@ void PrepareHighDpiScaling() {
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
+// Holds Qt's messages back while its application object starts. When no window system can be
+// reached, Qt ends the program with a fatal message in English after a few warnings; the user
+// gets one German line and exit code 1 instead. Once Qt has started, the held messages are
+// passed on as they came.
+class TStartupMessages {
+public:
+    TStartupMessages() {
+        active_ = this;
+        previous_ = qInstallMessageHandler(&TStartupMessages::Handle);
+    }
+    ~TStartupMessages() {
+        qInstallMessageHandler(previous_);
+        active_ = nullptr;
+        for (const Held& message : held_)
+            Replay(message);
+    }
+    TStartupMessages(const TStartupMessages&) = delete;
+    TStartupMessages& operator=(const TStartupMessages&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            if (text.contains(QLatin1String("no Qt platform plugin could be initialized")) ||
+                text.contains(QLatin1String("could not connect to display"))) {
+                std::fputs(NoDisplayMessage, stderr);
+                std::fputc('\n', stderr);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+            if (active_->previous_ != nullptr) active_->previous_(type, context, text);
+            return;
+        }
+        active_->held_.push_back({type, QByteArray(context.category), text});
+    }
+
+    static void Replay(const Held& message) {
+        const QMessageLogger logger(nullptr, 0, nullptr, message.category.constData());
+        switch (message.type) {
+        case QtDebugMsg:
+            logger.debug("%s", qUtf8Printable(message.text));
+            break;
+        case QtInfoMsg:
+            logger.info("%s", qUtf8Printable(message.text));
+            break;
+        case QtWarningMsg:
+            logger.warning("%s", qUtf8Printable(message.text));
+            break;
+        default:
+            logger.critical("%s", qUtf8Printable(message.text));
+            break;
+        }
+    }
+
+    // The message handler is a plain function; it reaches the one instance through this.
+    static inline TStartupMessages* active_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::vector<Held> held_;
+};
+
 QApplication* MakeQtApplication(int& argc, char** argv) {
     PrepareHighDpiScaling();
+    const TStartupMessages startup;
     return new QApplication(argc, argv);
 }
 
@@ -110,6 +180,8 @@ QString TApplication::ErrorBoxText(const QString& message) {
 void TApplication::HandleException(const std::exception& error) {
     QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())),
                     QMessageBox::Ok, MainWindow());
+    // Messages name files, and a file name may hold anything, "<i>" included: shown as it is.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -1,12 +1,15 @@
 #include "DosToWin.h"
 
 #include "Application.h"
+#include "BusyCursor.h"
 #include "FileStream.h"
 #include "LineBreaks.h"
 #include "UmlautConv.h"
 #include "Url.h"
 
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 
 TForm1* Form1 = nullptr;
 
@@ -30,6 +33,19 @@ TForm1::TForm1(QWidget* owner) : TForm(owner) {
     const auto loadDropped = [this](const QString& path) { RunGuarded([&] { LoadFile(path); }); };
     connect(Memo1, &TMemo::FileDropped, this, loadDropped);
     connect(this, &TForm::FileDropped, this, loadDropped);
+
+    // Undo and redo reach the pane wherever the keyboard focus is in the window: after a click on
+    // a conversion button the focus is on that button. While the pane has the focus it takes
+    // these keys itself, before any shortcut, so each press acts once.
+    auto* undo = new QShortcut(this);
+    undo->setKey(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, Memo1, &TMemo::undo);
+    auto* redo = new QShortcut(this);
+    redo->setKeys(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo->setContext(Qt::WindowShortcut);
+    connect(redo, &QShortcut::activated, Memo1, &TMemo::redo);
 }
 
 namespace {
@@ -50,6 +66,7 @@ private:
 } // namespace
 
 void TForm1::ConvertLines(std::string (*convert)(std::string_view)) {
+    const TBusyCursor busy;
     TStrings* lines = Memo1->Lines();
     const int count = lines->Count();
     {
@@ -70,6 +87,7 @@ void TForm1::AnsiAsciiBtnClick(TObject* /*Sender*/) {
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {
+    const TBusyCursor busy;
     Memo1->SelectAll();
     Memo1->CopyToClipboard();
     Memo1->SetSelStart(0);
@@ -77,6 +95,7 @@ void TForm1::BitBtn1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::PasteBtnClick(TObject* /*Sender*/) {
+    const TBusyCursor busy;
     // Pasting over the whole text replaces it in one edit: a clipboard text too large for the
     // pane leaves the old text in place instead of an emptied pane, and Ctrl+Z brings it back.
     Memo1->SelectAll();
@@ -94,6 +113,7 @@ void TForm1::LoadFile(const QString& path) {
     // nothing to load yet.
     OpenDialog1->SetFileName(QFileInfo(path).absoluteFilePath());
     if (!NamesSomethingToLoad(path)) return;
+    const TBusyCursor busy;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
     const std::string text = NormalizeLineBreaks(ReadFileBytes(path, TMemo::Capacity));
@@ -116,6 +136,7 @@ void TForm1::SaveBtnClick(TObject* /*Sender*/) {
             QStringLiteral(
                 "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?")))
         return;
+    const TBusyCursor busy;
     WriteFileBytes(path, Memo1->Text());
 }
 

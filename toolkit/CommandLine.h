@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the program was asked to do on its command line, decided before any Qt application exists,
+// so that --help, --version and a wrong command line work without a display and never open a
+// window. Qt's own standard options (-platform, -display, -style, ...) are recognised with their
+// values and handed on to Qt untouched; everything after "--" is a file name.
+struct TCommandLine {
+    enum TAction {
+        Start,       // open the window, with FileName loaded if there is one
+        ShowHelp,    // print Usage() on standard output and end with 0
+        ShowVersion, // print the version line on standard output and end with 0
+        Refuse       // print Error and Usage() on standard error and end with 2
+    };
+
+    TAction Action = Start;
+    // The file to load at start, as given (relative names are relative to the working folder);
+    // empty when there is none.
+    std::string FileName;
+    // For Refuse: a German one-line message naming what is wrong.
+    std::string Error;
+    // The program name and Qt's own options with their values, in their order: the command line
+    // Qt's application object is created from. File names never reach Qt, so a file called like
+    // a Qt option is not taken for one.
+    std::vector<std::string> QtArguments;
+    // The platform chosen with -platform, empty when none was given.
+    std::string Platform;
+    // Whether -display names the X display on the command line.
+    bool DisplayGiven = false;
+
+    static TCommandLine Parse(int argc, const char* const* argv);
+
+    // The short German usage text, ending in a line break.
+    static std::string Usage();
+};
+
+// Whether a window system can be reached at all, as far as the environment tells before Qt
+// tries: without a platform chosen (by -platform or QT_QPA_PLATFORM) Qt looks for X11 or Wayland,
+// and without DISPLAY and WAYLAND_DISPLAY (or -display) it finds neither. A display that is named
+// but does not answer is found out only when Qt connects.
+bool DisplayExpected(const TCommandLine& line, const char* display, const char* waylandDisplay,
+                     const char* qpaPlatform);
+
+// The one line printed on standard error when there is no display to open the window on.
+extern const char* const NoDisplayMessage;
