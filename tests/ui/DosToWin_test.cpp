@@ -1,18 +1,24 @@
 #include "Codepage.h"
 #include "FileBytes.h"
 #include "MainWindowFixture.h"
+#include "MessageBoxSeen.h"
 #include "SevenLetters.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +46,13 @@ public:
 private:
     QTimer poll_;
 };
+
+// The cursor shape the program shows over its windows right now: Qt's override cursor if one is
+// set, else none (each widget's own cursor).
+int OverrideShape() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : -1;
+}
 
 } // namespace
 
@@ -307,6 +320,109 @@ private slots:
         QTRY_COMPARE(ClipboardBytes(), windows);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QString::fromUtf8("Grüße aus München\r\näöüßÄÖÜ\r\n"));
+    }
+
+    void undoAndRedoReachThePaneFromAButton() {
+        const std::string dos = "Gr" + dosLetters + "\r\n";
+        form_->Memo1->SetText(dos);
+        QTest::mouseClick(form_->AsciiAnsiBtn, Qt::LeftButton);
+        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters + "\r\n");
+        QCOMPARE(QApplication::focusWidget(), form_->AsciiAnsiBtn);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), dos);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters + "\r\n");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), dos);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters + "\r\n");
+        // The focus stays where it was.
+        QCOMPARE(QApplication::focusWidget(), form_->AsciiAnsiBtn);
+    }
+
+    void undoInsideThePaneActsOnce() {
+        // Two undo steps, one conversion each way. One Ctrl+Z in the pane takes back only the
+        // second; were the key handled by the pane and by the window, both would go.
+        const std::string before = dosLetters + winLetters;
+        form_->Memo1->SetText(before);
+        form_->AsciiAnsiBtn->click();
+        form_->AnsiAsciiBtn->click();
+        QCOMPARE(form_->Memo1->Text(), dosLetters + dosLetters);
+        form_->Memo1->setFocus();
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), winLetters + winLetters);
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), before);
+        QTest::keyClick(form_->Memo1, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form_->Memo1->Text(), winLetters + winLetters);
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(form_->Memo1->Text(), dosLetters + dosLetters);
+    }
+
+    void errorBoxShowsAFileNameAsItIs() {
+        // A name that reads as markup must not be taken for it, and a failed load leaves no wait
+        // cursor behind, neither over the box nor after it.
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("<b>fett &amp; <i>brief.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        TBoxSeen seen;
+        Qt::TextFormat format = Qt::AutoText, labelFormat = Qt::AutoText;
+        int cursorOverBox = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            poll.stop();
+            seen = Look(box);
+            format = box->textFormat();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == box->text()) labelFormat = label->textFormat();
+            cursorOverBox = OverrideShape();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(10);
+        RunGuarded([&] { form_->LoadFile(fifo); });
+        QCOMPARE(seen.text, "Datei " + fifo + " kann nicht geöffnet werden.");
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(labelFormat, Qt::PlainText);
+        QCOMPARE(cursorOverBox, -1);
+        QCOMPARE(OverrideShape(), -1);
+        QCOMPARE(form_->Memo1->Text(), std::string());
+    }
+
+    void longCommandsShowTheWaitCursor_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("load") << "load";
+        QTest::newRow("DOS => Windows") << "AsciiAnsiBtn";
+        QTest::newRow("Windows => DOS") << "AnsiAsciiBtn";
+        QTest::newRow("paste") << "PasteBtn";
+        QTest::newRow("copy") << "BitBtn1";
+    }
+
+    void longCommandsShowTheWaitCursor() {
+        QFETCH(QString, command);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("brief.txt");
+        PutFile(file, Bytes("neu " + winLetters));
+        form_->Memo1->SetText("alt " + dosLetters + " " + winLetters);
+        SetClipboardText("aus der Ablage");
+        // Noted at the moment the command changes the text or the clipboard.
+        QList<int> shapes;
+        const auto note = [&] { shapes << OverrideShape(); };
+        connect(form_->Memo1, &QPlainTextEdit::textChanged, this, note);
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, note);
+        if (command == "load")
+            RunGuarded([&] { form_->LoadFile(file); });
+        else
+            form_->Component<TButton>(command)->click();
+        disconnect(form_->Memo1, nullptr, this, nullptr);
+        disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+        QVERIFY(!shapes.isEmpty());
+        for (int shape : shapes)
+            QCOMPARE(shape, int(Qt::WaitCursor));
+        QCOMPARE(OverrideShape(), -1);
     }
 };
 

@@ -1,0 +1,149 @@
+#include "CommandLine.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+Q_DECLARE_METATYPE(TCommandLine::TAction)
+
+namespace {
+
+TCommandLine ParseWords(const QStringList& words) {
+    std::vector<std::string> storage{"zeichwandel"};
+    for (const QString& word : words)
+        storage.push_back(word.toStdString());
+    std::vector<const char*> argv;
+    for (const std::string& argument : storage)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    return TCommandLine::Parse(static_cast<int>(storage.size()), argv.data());
+}
+
+QStringList Words(const std::vector<std::string>& arguments) {
+    QStringList words;
+    for (const std::string& argument : arguments)
+        words << QString::fromStdString(argument);
+    return words;
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsWhatTheCallAsksFor_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<TCommandLine::TAction>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("forQt"); // after the program name
+        using L = QStringList;
+        const auto start = TCommandLine::Start;
+        const auto refuse = TCommandLine::Refuse;
+        QTest::newRow("nothing") << L{} << start << "" << L{};
+        QTest::newRow("a file") << L{"BRIEF.TXT"} << start << "BRIEF.TXT" << L{};
+        QTest::newRow("help") << L{"--help"} << TCommandLine::ShowHelp << "" << L{};
+        QTest::newRow("short help") << L{"-h"} << TCommandLine::ShowHelp << "" << L{};
+        QTest::newRow("version") << L{"--version"} << TCommandLine::ShowVersion << "" << L{};
+        QTest::newRow("help wins over a later file")
+            << L{"--help", "a", "b"} << TCommandLine::ShowHelp << "" << L{};
+        // Qt's options keep their values, wherever they stand, and are no file names.
+        QTest::newRow("Qt options around the file")
+            << L{"-platform", "xcb", "brief.txt", "--display", ":1", "-reverse", "-style=fusion"}
+            << start << "brief.txt"
+            << L{"-platform", "xcb", "--display", ":1", "-reverse", "-style=fusion"};
+        QTest::newRow("a Qt option's value that looks like a file")
+            << L{"-name", "brief.txt"} << start << "" << L{"-name", "brief.txt"};
+        // After "--" everything is a file name, also what looks like an option of Qt's.
+        QTest::newRow("a file named like an option") << L{"--", "-x"} << start << "-x" << L{};
+        QTest::newRow("a file named like a Qt option")
+            << L{"--", "-reverse"} << start << "-reverse" << L{};
+        QTest::newRow("a lone dash is a name") << L{"-"} << start << "-" << L{};
+        QTest::newRow("an empty word names nothing") << L{"", "a.txt"} << start << "a.txt" << L{};
+        QTest::newRow("unknown option") << L{"--bogus"} << refuse << "" << L{};
+        QTest::newRow("unknown short option") << L{"-x", "a.txt"} << refuse << "" << L{};
+        QTest::newRow("a misspelt option") << L{"a.txt", "--versio"} << refuse << "" << L{};
+        QTest::newRow("two names") << L{"a.txt", "b.txt"} << refuse << "" << L{};
+        QTest::newRow("two names after --") << L{"a.txt", "--", "-b"} << refuse << "" << L{};
+        QTest::newRow("a Qt option without its value") << L{"-platform"} << refuse << "" << L{};
+        QTest::newRow("Qt has no inline form of this one")
+            << L{"-platform=xcb"} << refuse << "" << L{};
+    }
+
+    void readsWhatTheCallAsksFor() {
+        QFETCH(QStringList, words);
+        QFETCH(TCommandLine::TAction, action);
+        QFETCH(QString, file);
+        QFETCH(QStringList, forQt);
+        const TCommandLine line = ParseWords(words);
+        QCOMPARE(line.Action, action);
+        if (action != TCommandLine::Refuse) {
+            QCOMPARE(QString::fromStdString(line.FileName), file);
+            QCOMPARE(Words(line.QtArguments), QStringList{"zeichwandel"} + forQt);
+            QVERIFY(line.Error.empty());
+        } else {
+            // One German line, naming the program like the shell's own messages do.
+            QVERIFY(line.Error.starts_with("zeichwandel: "));
+            QVERIFY(line.Error.find('\n') == std::string::npos);
+        }
+    }
+
+    void refusalsSayWhatIsWrong() {
+        QCOMPARE(ParseWords({"--bogus"}).Error, std::string("zeichwandel: unbekannte Option "
+                                                            "\"--bogus\"."));
+        QCOMPARE(ParseWords({"a", "b"}).Error,
+                 std::string("zeichwandel: mehr als ein Dateiname angegeben; es wird nur eine "
+                             "Datei geöffnet."));
+        QCOMPARE(ParseWords({"-display"}).Error,
+                 std::string("zeichwandel: die Option -display braucht einen Wert."));
+    }
+
+    void displayIsExpectedOnlyWhereQtCanFindOne_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("none at all") << QStringList{} << ""
+                                     << ""
+                                     << "" << false;
+        QTest::newRow("X11") << QStringList{} << ":0"
+                             << ""
+                             << "" << true;
+        QTest::newRow("Wayland") << QStringList{} << ""
+                                 << "wayland-0"
+                                 << "" << true;
+        QTest::newRow("-display") << QStringList{"-display", ":3"} << ""
+                                  << ""
+                                  << "" << true;
+        QTest::newRow("QT_QPA_PLATFORM") << QStringList{} << ""
+                                         << ""
+                                         << "offscreen" << true;
+        QTest::newRow("-platform") << QStringList{"-platform", "vnc"} << ""
+                                   << ""
+                                   << "" << true;
+    }
+
+    void displayIsExpectedOnlyWhereQtCanFindOne() {
+        QFETCH(QStringList, words);
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, platform);
+        QFETCH(bool, expected);
+        const auto orNull = [](const QByteArray& value) {
+            return value.isEmpty() ? nullptr : value.constData();
+        };
+        const QByteArray x = display.toUtf8(), w = wayland.toUtf8(), p = platform.toUtf8();
+        QCOMPARE(DisplayExpected(ParseWords(words), orNull(x), orNull(w), orNull(p)), expected);
+        // An empty variable counts as unset, as in the shell's test -z.
+        QCOMPARE(DisplayExpected(ParseWords(words), display.isEmpty() ? "" : x.constData(),
+                                 wayland.isEmpty() ? "" : w.constData(),
+                                 platform.isEmpty() ? "" : p.constData()),
+                 expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(CommandLineTest)
+#include "CommandLine_test.moc"
