@@ -25,22 +25,6 @@ step() {
     sleep 0.5
 }
 
-# Waits until the clipboard, read as `target`, holds exactly the bytes of `expected`.
-expect_clipboard() {
-    local target=$1 expected=$2
-    for _ in $(seq 50); do
-        if xclip -selection clipboard -o -t "$target" >"$work/got" 2>/dev/null &&
-            cmp -s "$work/got" "$expected"; then
-            say "clipboard as $target holds $(basename "$expected") byte for byte"
-            return 0
-        fi
-        sleep 0.2
-    done
-    say "expected:"; od -An -tx1 "$expected"
-    say "got:"; od -An -tx1 "$work/got"
-    fail "clipboard as $target differs from $(basename "$expected")"
-}
-
 walk() {
     local target=$1 offered=$2
     say "== DOS text offered on the clipboard as $target"

@@ -48,12 +48,32 @@ press() {
     xdotool key --clearmodifiers "$1"
 }
 
-# Starts the command line given (the program, or a shell that ends in it), waits for the main
-# window, puts the pointer on it and gives it the keyboard. Sets $pid and $main.
+# The program's main window among the visible windows titled "Zeichwandel": the one that is no
+# dialog of another (an error box at start has the same title). Prints nothing while it is not up.
+find_main_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Zeichwandel$' 2>/dev/null || true); do
+        if ! xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id'; then
+            printf '%s' "$id"
+            return 0
+        fi
+    done
+}
+
+# Starts the command line given (the program with its arguments, a file to open among them, or a
+# shell that ends in it), waits for the main window, puts the pointer on it and gives it the
+# keyboard. Sets $pid and $main.
+#   start_program "$program" "$work/BRIEF.TXT"
 start_program() {
     "$@" &
     pid=$!
-    main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zeichwandel$' | head -n 1 || true)
+    main=""
+    for _ in $(seq 200); do
+        main=$(find_main_window)
+        [ -n "$main" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+        sleep 0.1
+    done
     [ -n "$main" ] || fail "the main window did not appear"
     say "program started (pid $pid, window $main)"
     xdotool mousemove 400 200
@@ -91,4 +111,20 @@ quit_program() {
     pid=""
     [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
     say "program ended with exit code 0"
+}
+
+# Waits until the clipboard, read as `target`, holds exactly the bytes of the file `expected`.
+expect_clipboard() {
+    local target=$1 expected=$2
+    for _ in $(seq 50); do
+        if xclip -selection clipboard -o -t "$target" >"$work/got" 2>/dev/null &&
+            cmp -s "$work/got" "$expected"; then
+            say "clipboard as $target holds $(basename "$expected") byte for byte"
+            return 0
+        fi
+        sleep 0.2
+    done
+    say "expected:"; od -An -tx1 "$expected"
+    say "got:"; od -An -tx1 "$work/got"
+    fail "clipboard as $target differs from $(basename "$expected")"
 }
