@@ -20,6 +20,7 @@ namespace {
 
 struct TShownBox : TBoxSeen {
     bool modalOverMainWindow = false;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Waits for the next message box, notes what it shows and presses its OK button.
@@ -33,6 +34,7 @@ void AnswerNextBox(QList<TShownBox>& seen) {
         TShownBox shown{Look(box)};
         shown.modalOverMainWindow = Application->MainWindow() != nullptr &&
                                     box->parentWidget() == Application->MainWindow();
+        shown.format = box->textFormat();
         seen << shown;
         box->button(QMessageBox::Ok)->click();
     });
@@ -94,6 +96,12 @@ private slots:
         QCOMPARE(seen[0].icon, QMessageBox::Critical);
         QCOMPARE(seen[0].buttons.size(), 1);
         QVERIFY(seen[0].modalOverMainWindow);
+
+        // Whatever a message holds is shown as it is, never as markup.
+        AnswerNextBox(seen);
+        application.HandleException(Exception("Datei <i>brief.txt kann nicht geöffnet werden"));
+        QCOMPARE(seen[1].text, QString("Datei <i>brief.txt kann nicht geöffnet werden."));
+        QCOMPARE(seen[1].format, Qt::PlainText);
     }
 
     void guardedCommandsNeverCrossTheEventLoop() {
