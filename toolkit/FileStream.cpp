@@ -258,14 +258,12 @@ void RewriteInPlace(UniqueFd& fd, const struct stat& old, std::string_view bytes
 // a failed save takes the file away again.
 void WriteNewFile(UniqueFd& fd, const struct stat& created, const std::string& path,
                   std::string_view bytes) {
-    if (WriteAllAt(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0) {
-        const std::string real = RealPathOf(fd.get(), created, path);
-        if (fd.Close()) {
-            if (!real.empty()) SyncFolder(DirectoryOf(real));
-            return;
-        }
+    const bool written = WriteAllAt(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0;
+    const std::string real = RealPathOf(fd.get(), created, path);
+    if (fd.Close() && written) {
+        if (!real.empty()) SyncFolder(DirectoryOf(real));
+        return;
     }
-    const std::string real = fd ? RealPathOf(fd.get(), created, path) : std::string();
     if (!real.empty()) ::unlink(real.c_str());
     ThrowWriteFailed();
 }
