@@ -195,7 +195,8 @@ QString IdentityOf(const QString& path) {
     return identity + u'\n' + attributes.join(u'\n');
 }
 
-bool Mine(const QByteArray& name) {
+// Names of the throwaway users and groups below: "zwfs", the process id, "_", the role.
+bool IsTestAccountName(const QByteArray& name) {
     return name.startsWith("zwfs") && name.contains('_');
 }
 
@@ -275,11 +276,11 @@ private:
         QList<QByteArray> users, groups;
         ::setpwent();
         while (const passwd* entry = ::getpwent())
-            if (Mine(entry->pw_name)) users << entry->pw_name;
+            if (IsTestAccountName(entry->pw_name)) users << entry->pw_name;
         ::endpwent();
         ::setgrent();
         while (const group* entry = ::getgrent())
-            if (Mine(entry->gr_name)) groups << entry->gr_name;
+            if (IsTestAccountName(entry->gr_name)) groups << entry->gr_name;
         ::endgrent();
         const auto dead = [](const QByteArray& name) {
             const pid_t pid = name.mid(4, name.indexOf('_') - 4).toInt();
@@ -655,6 +656,8 @@ private slots:
             accounts = Accounts();
             if (!accounts) QSKIP(qPrintable(accounts_->Missing()));
         }
+        if ((situation == "other owner" || situation == "set-id") && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
         const bool acl = situation == "acl" || situation == "owner saves";
         if (acl && QStandardPaths::findExecutable("setfacl").isEmpty())
             QSKIP("setfacl is not installed (package acl)");
@@ -730,6 +733,7 @@ private slots:
     void temporaryFileStaysPrivate() {
         QFETCH(int, mode);
         QFETCH(QString, seen);
+        if (::geteuid() != 0) QSKIP("trying the file as another user needs root");
         PutFile(At("text.txt"), "alt", mode_t(mode));
 
         const QString watched = InChild([&] {
@@ -822,7 +826,8 @@ private slots:
                 if (const QString why = MountSmallDisk(dir_); !why.isEmpty()) return "skip: " + why;
             // The saving user's own file, so that replacing it is allowed.
             if (!WriteFile(At("text.txt"), old, 0666) ||
-                ::chown(QFile::encodeName(At("text.txt")), nobody, nobody) != 0)
+                (::geteuid() == 0 &&
+                 ::chown(QFile::encodeName(At("text.txt")), nobody, nobody) != 0))
                 return QStringLiteral("setup failed");
             if (fullDisk) FillDisk(At("voll"));
             if (!folderWritable) ::chmod(QFile::encodeName(dir_), 0555);
