@@ -14,6 +14,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils
   appstream desktop-file-utils
+  acl
 )
 
 wanted=("${run_packages[@]}")

@@ -1,6 +1,8 @@
 #include "FileStream.h"
 
 #include "Exception.h"
+#include "ExtendedAttributes.h"
+#include "FileStreamSeams.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,10 +11,22 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace detail {
+
+TFileStreamSeams& FileStreamSeams() {
+    static TFileStreamSeams seams{
+        [](int fd, off_t offset, off_t length) { return ::fallocate(fd, 0, offset, length); },
+        nullptr};
+    return seams;
+}
+
+} // namespace detail
 
 namespace {
 
@@ -65,30 +79,47 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Follows symbolic links to the file they finally name, which may not exist yet, so that saving
-// writes the link's target and leaves the link itself alone.
-bool ResolveLinks(std::string& path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || std::size_t(length) >= target.size()) return false;
-        target.resize(std::size_t(length));
-        path = target.front() == '/' ? target : DirectoryOf(path) + '/' + target;
-    }
-    return false;
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Writes all bytes or reports false (disk full, file size limit, I/O error).
-bool WriteAll(int fd, std::string_view bytes) {
+// Where the file open as fd really lives, after the kernel followed every link to it; empty
+// when that cannot be told for sure (the name was moved or removed meanwhile).
+std::string RealPathOf(int fd, const struct stat& opened, const std::string& path) {
+    std::string real(PATH_MAX, '\0');
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(self.c_str(), real.data(), real.size());
+    if (length > 0 && std::size_t(length) < real.size()) {
+        real.resize(std::size_t(length));
+    } else {
+        // Without /proc; the kernel has accepted every link on the way already.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) return {};
+        real = resolved;
+        std::free(resolved);
+    }
+    struct stat named;
+    if (real.empty() || real.front() != '/' || ::lstat(real.c_str(), &named) != 0 ||
+        !SameFile(named, opened))
+        return {};
+    return real;
+}
+
+// Writes all bytes from offset on or reports false (disk full, file size limit, I/O error).
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes.remove_prefix(std::size_t(written));
+        offset += off_t(written);
     }
     return true;
+}
+
+void Notify(detail::TTempFileStage stage, const std::string& tempPath) {
+    if (const auto listener = detail::FileStreamSeams().tempFileReached)
+        listener(stage, tempPath.c_str());
 }
 
 // A new file beside the target, closed and removed again unless it was renamed into place.
@@ -102,8 +133,8 @@ public:
         if (!path_.empty() && !renamed_) ::unlink(path_.c_str());
     }
 
-    // Creates the file with the permissions any new file gets (umask applies); false with errno
-    // set when the folder refuses it.
+    // Creates the file readable by us alone, whatever the umask, so that nobody sees the new
+    // text before it has the old file's permissions; false when the folder refuses it.
     bool Create(const std::string& target) {
         const std::string folder = DirectoryOf(target);
         // Part of the name only, so that the longest allowed name still leaves room for ours.
@@ -112,7 +143,7 @@ public:
             const std::string candidate = folder + "/." + base + '.' +
                                           std::to_string(QRandomGenerator::global()->generate()) +
                                           ".tmp";
-            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd_ >= 0) {
                 path_ = candidate;
                 return true;
@@ -123,6 +154,7 @@ public:
     }
 
     int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
 
     // Late write errors (network file systems, quotas) show up in close.
     bool Close() {
@@ -147,54 +179,93 @@ void SyncFolder(const std::string& folder) {
     if (fd) ::fsync(fd.get());
 }
 
-// Keeps the old file's owner and group where we may (as root, or a group we belong to);
-// otherwise the new file is ours, like any file we create, with the old permission bits.
-void KeepOwner(int fd, const struct stat& old) {
-    if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return;
+// A text file we may replace: regular, and with a write bit, which binds root too, since
+// a file made read-only is meant to stay as it is.
+bool Replaceable(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0;
 }
 
-// The safe way: the old file stays whole until the complete new one takes its name. Returns
-// false when the folder does not let us create or rename files, so the caller may write in place.
-bool ReplaceByRename(const QString& shownPath, const std::string& target, const struct stat* old,
+// Gives the temporary file the old owner and group; false when we may not, e.g. a group
+// member saving another user's file.
+bool TakeOwner(int fd, const struct stat& old) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (st.st_uid != old.st_uid) return ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    if (st.st_gid != old.st_gid) return ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+    return true;
+}
+
+// True when fd now shows the old file's owner, group and mode; the kernel may quietly drop
+// a set-group-ID bit for a group we are not in.
+bool SameIdentity(int fd, const struct stat& old) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_uid == old.st_uid && st.st_gid == old.st_gid &&
+           (st.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// The safe way: the old file stays whole until the complete new one takes its name. Used only
+// when the new file can be everything the old one was; false leaves the choice of writing in
+// place to the caller, with nothing changed.
+bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
                      std::string_view bytes) {
+    // Other names of the file would keep the old text.
+    if (old.st_nlink != 1) return false;
+    const std::string target = RealPathOf(oldFd, old, path);
+    if (target.empty()) return false;
     TempFile temp;
-    if (!temp.Create(target)) {
-        if (errno == EACCES || errno == EPERM) return false;
-        ThrowCannotCreate(shownPath);
-    }
-    if (old) {
-        // Owner first: changing it clears set-id bits that the mode then restores.
-        KeepOwner(temp.fd(), *old);
-        if (::fchmod(temp.fd(), old->st_mode & 07777) != 0) ThrowCannotCreate(shownPath);
-    }
-    if (!WriteAll(temp.fd(), bytes) || ::fsync(temp.fd()) != 0 || !temp.Close()) ThrowWriteFailed();
-    if (!temp.RenameTo(target)) {
-        if (errno == EACCES || errno == EPERM) return false;
-        ThrowCannotCreate(shownPath);
-    }
+    if (!temp.Create(target)) return false;
+    Notify(detail::TTempFileStage::Created, temp.path());
+    // Owner first (a folder we may not create in is found before any byte is written); the
+    // attributes follow the content, since writing clears some of them (file capabilities);
+    // the mode comes last, as changing the owner clears set-ID bits.
+    if (!TakeOwner(temp.fd(), old)) return false;
+    if (!WriteAllAt(temp.fd(), bytes, 0) || ::fsync(temp.fd()) != 0) ThrowWriteFailed();
+    if (!CopyExtendedAttributes(oldFd, temp.fd()) ||
+        ::fchmod(temp.fd(), old.st_mode & 07777) != 0 || !SameIdentity(temp.fd(), old))
+        return false;
+    if (::fsync(temp.fd()) != 0) ThrowWriteFailed();
+    Notify(detail::TTempFileStage::BeforeRename, temp.path());
+    if (!temp.Close()) ThrowWriteFailed();
+    if (!temp.RenameTo(target)) return false;
     SyncFolder(DirectoryOf(target));
     return true;
 }
 
-// For a writable file in a folder we may not create files in. Space for the new length is
-// reserved before the first old byte is overwritten, so a full disk or a size limit is found
-// while the old content is still intact.
-void RewriteInPlace(const QString& shownPath, const std::string& target, std::string_view bytes) {
-    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) ThrowCannotCreate(shownPath);
-    // Readers holding our shared lock must not see a half-written file.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        ThrowCannotCreate(shownPath);
+// Makes the file at least as long as bytes without touching its old content: fallocate where
+// the file system has it, else by writing the new text's tail past the old end. On failure the
+// file is cut back to its old length. Returns how much of bytes is still to be written.
+std::string_view ReserveRoom(int fd, off_t oldSize, std::string_view bytes) {
     const off_t length = off_t(bytes.size());
-    if (length > st.st_size) {
-        const int reserved = ::fallocate(fd.get(), 0, st.st_size, length - st.st_size);
-        if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) ThrowWriteFailed();
-    }
-    if (!WriteAll(fd.get(), bytes) || ::ftruncate(fd.get(), length) != 0 ||
+    if (length <= oldSize) return bytes;
+    if (detail::FileStreamSeams().reserveSpace(fd, oldSize, length - oldSize) == 0) return bytes;
+    if (WriteAllAt(fd, bytes.substr(std::size_t(oldSize)), oldSize))
+        return bytes.substr(0, std::size_t(oldSize));
+    (void)::ftruncate(fd, oldSize);
+    ThrowWriteFailed();
+}
+
+// Writes the new text into the file itself, so that its owner, group, mode, attributes and
+// other names stay. Room for the new length is made before the first old byte is overwritten,
+// so a full disk or a size limit is found while the old content is still intact.
+void RewriteInPlace(UniqueFd& fd, const struct stat& old, std::string_view bytes) {
+    const std::string_view rest = ReserveRoom(fd.get(), old.st_size, bytes);
+    if (!WriteAllAt(fd.get(), rest, 0) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0 ||
         ::fsync(fd.get()) != 0 || !fd.Close())
         ThrowWriteFailed();
+}
+
+// A file this save has just created holds nothing to protect: the text goes straight in, and
+// a failed save takes the file away again.
+void WriteNewFile(UniqueFd& fd, const struct stat& created, const std::string& path,
+                  std::string_view bytes) {
+    const bool written = WriteAllAt(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0;
+    const std::string real = RealPathOf(fd.get(), created, path);
+    if (fd.Close() && written) {
+        if (!real.empty()) SyncFolder(DirectoryOf(real));
+        return;
+    }
+    if (!real.empty()) ::unlink(real.c_str());
+    ThrowWriteFailed();
 }
 
 } // namespace
@@ -205,9 +276,14 @@ bool FileExists(const QString& path) {
 }
 
 std::string ReadFileBytes(const QString& path, std::size_t capacity) {
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-    UniqueFd fd(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const std::string native = NativePath(path);
+    // Opening a FIFO would wake a writer waiting for a reader, opening a device may act on it:
+    // anything but a regular file is refused by its name alone.
     struct stat st;
+    if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        ThrowCannotOpen(path);
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, we do not wait for a writer.
+    UniqueFd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) ThrowCannotOpen(path);
     // Readers share the file; a writer's exclusive lock keeps us out until it is done. A file
     // system without locks is read unlocked rather than refused.
@@ -236,16 +312,29 @@ std::string ReadFileBytes(const QString& path, std::size_t capacity) {
 }
 
 void WriteFileBytes(const QString& path, std::string_view bytes) {
-    std::string target = NativePath(path);
-    if (target.empty() || !ResolveLinks(target)) ThrowCannotCreate(path);
+    const std::string target = NativePath(path);
+    if (target.empty()) ThrowCannotCreate(path);
 
-    struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    // A folder, device or FIFO is not a text file to replace; a read-only file stays read-only.
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        ThrowCannotCreate(path);
+    // Looked at by name first: a FIFO or device is refused without being opened.
+    struct stat st;
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed ? !Replaceable(st) : errno != ENOENT) ThrowCannotCreate(path);
 
-    if (ReplaceByRename(path, target, exists ? &old : nullptr, bytes)) return;
-    if (!exists) ThrowCannotCreate(path);
-    RewriteInPlace(path, target, bytes);
+    // The kernel follows any link, under the rules it sets for this user (a link planted by
+    // someone else in a shared folder such as /tmp is refused where protected_symlinks is on).
+    // O_CREAT only for a name that is free, so an existing file is never created anew.
+    UniqueFd fd(::open(target.c_str(),
+                       O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (existed ? 0 : O_CREAT),
+                       0666));
+    if (!fd || ::fstat(fd.get(), &st) != 0) ThrowCannotCreate(path);
+    // What we just created is ours to fill, whatever mode the umask gave it.
+    const bool created = !existed && st.st_size == 0;
+    if (created ? !S_ISREG(st.st_mode) : !Replaceable(st)) ThrowCannotCreate(path);
+    // Another program writing the file holds it exclusively; readers with our shared lock must
+    // not see it half written.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ThrowCannotCreate(path);
+
+    if (created) return WriteNewFile(fd, st, target, bytes);
+    if (ReplaceByRename(fd.get(), st, target, bytes)) return;
+    RewriteInPlace(fd, st, bytes);
 }

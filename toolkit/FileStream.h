@@ -15,17 +15,22 @@ bool FileExists(const QString& path);
 
 // Reads every byte of the regular file at path. Other programs may read the file meanwhile but
 // a writer holding an exclusive lock keeps us out, so the text is never half old, half new.
-// Never blocks: a FIFO or device is refused rather than waited on.
+// Never blocks and never disturbs a special file: a FIFO or device is recognised and refused
+// without being opened.
 // Throws "Datei <path> kann nicht geöffnet werden" when the file cannot be opened or read (not a
 // regular file, no permission, locked), "Text überschreitet Memo-Kapazität" when it holds more
 // than capacity bytes (found without reading past capacity + 1 bytes).
 std::string ReadFileBytes(const QString& path, std::size_t capacity);
 
 // Replaces the content of the file at path with exactly bytes, without ever leaving a damaged
-// file: the bytes go to a temporary file in the same folder that is then renamed over the target,
-// so a failed save leaves the old file as it was. The old file's permission bits are kept, and a
-// symbolic link is followed: its target gets the new content, the link stays. Only when the
-// folder is not writable but the file is, the file is rewritten in place.
-// Throws "Datei <path> kann nicht erstellt werden" when the file cannot be created,
-// "Stream-Write-Fehler" when not all bytes could be written (disk full, file size limit).
+// file. Symbolic links are followed by the kernel under its rules for the saving user; the link
+// stays and its target gets the text. An existing file keeps its owner, group, mode, extended
+// attributes (ACLs among them) and hard links: where a new file beside it can carry all of that,
+// the text goes to a private temporary file in the same folder that is then renamed over the
+// target; otherwise the file is rewritten in place, and only once it holds room for the whole
+// new text. Either way a failed save leaves the old file as it was.
+// Throws "Datei <path> kann nicht erstellt werden" when the file cannot be created or may not
+// be replaced (no write bit, also for root; under another program's exclusive lock; not a
+// regular file, which is then never opened), "Stream-Write-Fehler" when not all bytes could be
+// written (disk full, file size limit).
 void WriteFileBytes(const QString& path, std::string_view bytes);
