@@ -88,38 +88,66 @@ public:
 // Qt's file dialog with sizes and dates in the program's locale, and the detail view's size,
 // type and date columns wide enough for their German headers and entries. Qt sizes them for
 // English texts ("mp3Folder"), which cuts "Verzeichnis" and longer file types. Columns only
-// grow, so a width the user chose for more room is kept.
+// grow, so a width the user chose for more room is kept; where they grow past the view, the
+// dialog grows with them as far as the screen allows, so no column hides behind the scroll bar.
 class ProgramLocaleFileDialog : public QFileDialog {
 public:
     explicit ProgramLocaleFileDialog(QWidget* parent) : QFileDialog(parent) {
         setOption(QFileDialog::DontUseNativeDialog);
         auto* columns = new ProgramLocaleFileColumns(this);
         setProxyModel(columns);
-        // Entries arrive from a background scan, after the dialog is shown.
+        // Entries arrive from a background scan, often after the dialog is shown.
         if (auto* files = qobject_cast<QFileSystemModel*>(columns->sourceModel()))
-            connect(files, &QFileSystemModel::directoryLoaded, this,
-                    [this] { FitDetailColumns(); });
+            connect(files, &QFileSystemModel::directoryLoaded, this, [this] {
+                if (FitDetailColumns()) MakeRoomForColumns();
+            });
     }
 
 protected:
     void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
         FitDetailColumns();
+        MakeRoomForColumns();
     }
 
 private:
-    void FitDetailColumns() {
-        auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
-        if (view == nullptr) return;
+    QTreeView* DetailView() const { return findChild<QTreeView*>(QStringLiteral("treeView")); }
+
+    // True when a column had to grow.
+    bool FitDetailColumns() {
+        QTreeView* view = DetailView();
+        if (view == nullptr) return false;
         QHeaderView* header = view->header();
+        bool widened = false;
         for (int column :
              {ProgramLocaleFileColumns::SizeColumn, ProgramLocaleFileColumns::TypeColumn,
               ProgramLocaleFileColumns::DateColumn}) {
             const int needed =
                 qMax(header->sectionSizeHint(column),
                      static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
-            if (header->sectionSize(column) < needed) header->resizeSection(column, needed);
+            if (header->sectionSize(column) < needed) {
+                header->resizeSection(column, needed);
+                widened = true;
+            }
         }
+        return widened;
+    }
+
+    void MakeRoomForColumns() {
+        QTreeView* view = DetailView();
+        QScreen* screen = this->screen();
+        if (view == nullptr || !view->isVisible() || !isVisible() || screen == nullptr) return;
+        const int missing = view->header()->length() - view->viewport()->width();
+        if (missing <= 0) return;
+        const QRect available = screen->availableGeometry();
+        const int frameWidth = frameGeometry().width() - width();
+        QRect placed = geometry();
+        const int centre = placed.center().x();
+        placed.setWidth(qMin(placed.width() + missing, available.width() - frameWidth));
+        placed.moveLeft(centre - placed.width() / 2);
+        placed.moveRight(qMin(placed.right(), available.right() - frameWidth / 2));
+        placed.moveLeft(qMax(placed.left(), available.left() + frameWidth / 2));
+        setGeometry(placed);
     }
 };
 

@@ -321,6 +321,8 @@ private slots:
                 QCOMPARE(Cell(view, file.name, DateColumn), file.date);
             }
             QTRY_VERIFY(!Cell(view, "ordner", TypeColumn).isEmpty());
+            // No column hides behind the horizontal scroll bar.
+            QTRY_VERIFY(view->header()->length() <= view->viewport()->width());
             folderSize = Cell(view, "ordner", SizeColumn);
             for (const char* name : {"ordner", "brief.txt", "alt.txt"})
                 for (int column : {SizeColumn, TypeColumn, DateColumn}) {
