@@ -6,10 +6,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTreeView>
 #include <QWidget>
 
 namespace {
@@ -54,6 +59,98 @@ QWidget* DialogParent() {
     return QApplication::activeWindow();
 }
 
+// Qt's file system model writes sizes and dates in the language of the system's locale, while
+// everything else in the dialog follows the program's German one. This view of the model writes
+// those two columns anew from the model's raw data in the program's locale; sorting, selection
+// and everything else still come from the model itself.
+class ProgramLocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    static constexpr int SizeColumn = 1;
+    static constexpr int TypeColumn = 2;
+    static constexpr int DateColumn = 3;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        // Folders have no size; the model leaves that cell empty.
+        if (index.column() == SizeColumn && !files->isDir(source))
+            return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == DateColumn)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's file dialog with sizes and dates in the program's locale, and the detail view's size,
+// type and date columns wide enough for their German headers and entries. Qt sizes them for
+// English texts ("mp3Folder"), which cuts "Verzeichnis" and longer file types. Columns only
+// grow, so a width the user chose for more room is kept; where they grow past the view, the
+// dialog grows with them as far as the screen allows, so no column hides behind the scroll bar.
+class ProgramLocaleFileDialog : public QFileDialog {
+public:
+    explicit ProgramLocaleFileDialog(QWidget* parent) : QFileDialog(parent) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        auto* columns = new ProgramLocaleFileColumns(this);
+        setProxyModel(columns);
+        // Entries arrive from a background scan, often after the dialog is shown.
+        if (auto* files = qobject_cast<QFileSystemModel*>(columns->sourceModel()))
+            connect(files, &QFileSystemModel::directoryLoaded, this, [this] {
+                if (FitDetailColumns()) MakeRoomForColumns();
+            });
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        FitDetailColumns();
+        MakeRoomForColumns();
+    }
+
+private:
+    QTreeView* DetailView() const { return findChild<QTreeView*>(QStringLiteral("treeView")); }
+
+    // True when a column had to grow.
+    bool FitDetailColumns() {
+        QTreeView* view = DetailView();
+        if (view == nullptr) return false;
+        QHeaderView* header = view->header();
+        bool widened = false;
+        for (int column :
+             {ProgramLocaleFileColumns::SizeColumn, ProgramLocaleFileColumns::TypeColumn,
+              ProgramLocaleFileColumns::DateColumn}) {
+            const int needed =
+                qMax(header->sectionSizeHint(column),
+                     static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+            if (header->sectionSize(column) < needed) {
+                header->resizeSection(column, needed);
+                widened = true;
+            }
+        }
+        return widened;
+    }
+
+    void MakeRoomForColumns() {
+        QTreeView* view = DetailView();
+        QScreen* screen = this->screen();
+        if (view == nullptr || !view->isVisible() || !isVisible() || screen == nullptr) return;
+        const int missing = view->header()->length() - view->viewport()->width();
+        if (missing <= 0) return;
+        const QRect available = screen->availableGeometry();
+        const int frameWidth = frameGeometry().width() - width();
+        QRect placed = geometry();
+        const int centre = placed.center().x();
+        placed.setWidth(qMin(placed.width() + missing, available.width() - frameWidth));
+        placed.moveLeft(centre - placed.width() / 2);
+        placed.moveRight(qMin(placed.right(), available.right() - frameWidth / 2));
+        placed.moveLeft(qMax(placed.left(), available.left() + frameWidth / 2));
+        setGeometry(placed);
+    }
+};
+
 } // namespace
 
 TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind) {}
@@ -76,8 +173,7 @@ QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
 }
 
 bool TFileDialog::Execute() {
-    QFileDialog dialog(DialogParent());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ProgramLocaleFileDialog dialog(DialogParent());
     // Only the captions are shown; the patterns are an implementation detail of the choice.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     // DOS programs write upper-case names: "*.txt" must list README.TXT too.

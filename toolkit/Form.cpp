@@ -1,7 +1,25 @@
 #include "Form.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShowEvent>
+
+namespace {
+
+// `outer` moved just far enough to lie inside `available`, and cut to its size where it is
+// larger.
+QRect FittedInto(QRect outer, const QRect& available) {
+    outer.setWidth(qMin(outer.width(), available.width()));
+    outer.setHeight(qMin(outer.height(), available.height()));
+    outer.moveRight(qMin(outer.right(), available.right()));
+    outer.moveBottom(qMin(outer.bottom(), available.bottom()));
+    outer.moveLeft(qMax(outer.left(), available.left()));
+    outer.moveTop(qMax(outer.top(), available.top()));
+    return outer;
+}
+
+} // namespace
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     ApplyWindowFlags();
@@ -84,7 +102,21 @@ void TForm::SetPixelsPerInch(int pixelsPerInch) {
 }
 
 void TForm::Show() {
+    if (!isVisible()) FitIntoScreen();
     ShowInState(designedState_);
+}
+
+// The designed place and size are pixels at 96 dpi; on a small screen or at a large text scale
+// they can reach past the screen's edge, out of reach of the close box. Set before showing, this
+// is also where a maximized window returns to.
+void TForm::FitIntoScreen() {
+    QScreen* target = QGuiApplication::screenAt(pos());
+    if (target == nullptr) target = screen();
+    if (target == nullptr) return;
+    const QSize frame(FrameWidth, FrameHeight);
+    const QRect outer = FittedInto(QRect(pos(), size() + frame), target->availableGeometry());
+    if (outer.topLeft() != pos()) move(outer.topLeft());
+    if (outer.size() - frame != size()) resize(outer.size() - frame);
 }
 
 void TForm::ReadResource(const QString& path, const TClassTable& classes) {

@@ -103,6 +103,7 @@ private:
     [[noreturn]] void MissingComponent(const QString& name, const char* className) const;
     void ApplyWindowFlags();
     void ShowInState(TWindowState state);
+    void FitIntoScreen();
 
     TWindowState designedState_ = wsNormal;
     TBorderIcons borderIcons_ = TBorderIcons(biSystemMenu) | biMinimize | biMaximize;

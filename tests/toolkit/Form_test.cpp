@@ -2,7 +2,10 @@
 #include "Form.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // A window built from a small resource, as a program's own window would be.
@@ -30,7 +33,37 @@ const QByteArray designed = R"(Form1 : TSampleForm {
     Second : TButton { Left = 10 Top = 40 Width = 80 Height = 25 Caption = "&Zwei" }
 })";
 
+const QRect designedOuter(100, 42, 616, 455);
+
+QRect OuterRect(const TForm& form) {
+    return QRect(form.Left(), form.Top(), form.Width(), form.Height());
+}
+
+// The place and size the restored window is expected at, "Left,Top,Width,Height", handed to a
+// run of this program on a given screen.
+const char* const expectedRestoredVariable = "ZW_EXPECT_RESTORED";
+
 } // namespace
+
+// Runs alone in a process of its own on the screen that the environment sets up.
+class RestoredOnScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restoredWindowFitsTheScreen() {
+        const QStringList numbers = qEnvironmentVariable(expectedRestoredVariable).split(u',');
+        QCOMPARE(numbers.size(), 4);
+        const QRect expected(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(),
+                             numbers[3].toInt());
+        TSampleForm form(designed);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.isMaximized());
+        form.SetWindowState(TForm::wsNormal);
+        QTRY_COMPARE(OuterRect(form), expected);
+        QVERIFY(form.screen()->availableGeometry().contains(expected));
+    }
+};
 
 class FormTest : public QObject {
     Q_OBJECT
@@ -66,6 +99,59 @@ private slots:
         QTRY_COMPARE(form.size(), QSize(608, 428));
         QCOMPARE(form.pos(), QPoint(100, 42));
         QCOMPARE(form.WindowState(), TForm::wsNormal);
+    }
+
+    // A screen too small for the designed place, in device-independent pixels after scaling,
+    // gets the window moved, and shrunk only where it is larger than the screen. The scale
+    // factor and the screen are fixed at start, so each case runs this program again.
+    void restoredWindowFitsTheScreen_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QRect>("restored");
+        // 1024 x 768 at 1.5 leaves 683 x 512; at 2, 1280 x 1024 leaves 640 x 512.
+        QTest::newRow("1024x768 at 1.5: moved left")
+            << QSize(1024, 768) << "1.5" << QRect(67, 42, 616, 455);
+        QTest::newRow("1280x1024 at 2: moved left")
+            << QSize(1280, 1024) << "2" << QRect(24, 42, 616, 455);
+        QTest::newRow("800x600 at 1.5: moved and shrunk")
+            << QSize(800, 600) << "1.5" << QRect(0, 0, 533, 400);
+        QTest::newRow("1024x768 at 1: as designed") << QSize(1024, 768) << "1" << designedOuter;
+        QTest::newRow("1280x1024 at 1.5: as designed")
+            << QSize(1280, 1024) << "1.5" << designedOuter;
+    }
+    void restoredWindowFitsTheScreen() {
+        QFETCH(QSize, screen);
+        QFETCH(QString, scale);
+        QFETCH(QRect, restored);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile config(dir.filePath("screen.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        // No pretended frame: its single device pixel, rounded at fractional scales, would move
+        // the restored window by a pixel on its own.
+        config.write(QStringLiteral(R"({"windowFrameMargins": false,
+            "screens": [{"name": "Bildschirm", "x": 0, "y": 0,
+            "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                         .arg(screen.width())
+                         .arg(screen.height())
+                         .toUtf8());
+        config.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+        environment.insert("QT_SCALE_FACTOR", scale);
+        environment.insert(expectedRestoredVariable, QStringLiteral("%1,%2,%3,%4")
+                                                         .arg(restored.x())
+                                                         .arg(restored.y())
+                                                         .arg(restored.width())
+                                                         .arg(restored.height()));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath());
+        QVERIFY(child.waitForFinished(60'000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
     }
 
     void borderIconsChooseTheTitleBarButtons() {
@@ -123,5 +209,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(FormTest)
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (qEnvironmentVariableIsSet(expectedRestoredVariable)) {
+        RestoredOnScreenTest onScreen;
+        return QTest::qExec(&onScreen, argc, argv);
+    }
+    FormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "Form_test.moc"
