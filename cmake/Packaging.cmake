@@ -10,7 +10,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zeichwandel <zeichwandel@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/zeichwandel")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "repairs German umlauts in text moved between DOS and Windows")
 # The summary is the first line of the package description; these lines follow it.
