@@ -4,18 +4,22 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: run test test-asan bench build deps-run deps-test install clean
+.PHONY: run test test-asan bench package build deps-run deps-package deps-test install clean
 
 deps-run:
 	@bash scripts/deps.sh run
 
+deps-package:
+	@bash scripts/deps.sh package
+
 deps-test:
 	@bash scripts/deps.sh test
 
-$(BUILD)/Makefile:
+# Configures every time, so that the switches a target passes reach a build folder another
+# target configured first; without switches the folder keeps what it was configured with, and a
+# fresh one builds the program alone, without tests or benchmarks.
+build:
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
-
-build: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-run
@@ -26,20 +30,26 @@ run: deps-run
 	./$(BUILD)/zeichwandel
 
 test: deps-test
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Leak checking is off: Qt and fontconfig keep caches until exit by design.
 test-asan: deps-test
-	@$(MAKE) --no-print-directory build BUILD=$(BUILD_ASAN) CMAKE_ARGS="-DZW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	@$(MAKE) --no-print-directory build BUILD=$(BUILD_ASAN) \
+	  CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-bench: deps-test
-	@$(MAKE) --no-print-directory build
+bench: deps-run
+	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DZW_BENCH=ON"
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# build/zeichwandel_<version>_<architecture>.deb, to install with apt.
+package: deps-package
+	@$(MAKE) --no-print-directory build
+	cmake --build $(BUILD) --target package
 
 install: build
 	cmake --install $(BUILD)

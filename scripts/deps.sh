@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Usage: scripts/deps.sh run|test   (test adds what the headless tests need)
+# Installs the Debian packages that building, running, packaging and testing need.
+# Usage: scripts/deps.sh run|package|test
+#   run      what building and running the program need, nothing more
+#   package  run, plus what `make package` needs to build the Debian package
+#   test     package, plus what the tests need (the package is one of them)
 # Installs nothing when everything is already present.
 set -euo pipefail
 
@@ -10,15 +13,23 @@ run_packages=(
   qt6-translations-l10n
   fonts-liberation
 )
+package_packages=(
+  dpkg-dev file
+)
 test_packages=(
-  libgtest-dev libbenchmark-dev
+  libgtest-dev
   xvfb xauth xdotool xclip x11-utils
   appstream desktop-file-utils
   acl
 )
 
-wanted=("${run_packages[@]}")
-[ "${1:-run}" = test ] && wanted+=("${test_packages[@]}")
+mode=${1:-run}
+case $mode in
+  run) wanted=("${run_packages[@]}") ;;
+  package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do
