@@ -24,9 +24,7 @@ build:
 
 run: deps-run
 	@$(MAKE) --no-print-directory build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): start 'make run' inside a desktop session."; \
-	  exit 1; fi
+	@# Without a display the program itself says so in one German line and ends with 1.
 	./$(BUILD)/zeichwandel
 
 test: deps-test
