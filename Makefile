@@ -3,8 +3,9 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test test-asan bench build deps-run deps-test install clean
+.PHONY: run test test-asan bench fuzz build deps-run deps-test install clean
 
 deps-run:
 	@bash scripts/deps.sh run
@@ -40,6 +41,11 @@ bench: deps-test
 	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# The libFuzzer programs of fuzz/, FUZZ_SECONDS each, in their own clang build (build-fuzz).
+fuzz:
+	@bash scripts/deps.sh fuzz
+	JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
-# Usage: scripts/deps.sh run|test   (test adds what the headless tests need)
+# Usage: scripts/deps.sh run|test|fuzz   (test adds what the headless tests need; fuzz adds
+# clang and its libFuzzer and sanitizer runtimes to that)
 # Installs nothing when everything is already present.
 set -euo pipefail
 
@@ -16,8 +17,13 @@ test_packages=(
   appstream desktop-file-utils
 )
 
+fuzz_packages=(clang libclang-rt-14-dev)
+
 wanted=("${run_packages[@]}")
-[ "${1:-run}" = test ] && wanted+=("${test_packages[@]}")
+case "${1:-run}" in
+  test) wanted+=("${test_packages[@]}") ;;
+  fuzz) wanted+=("${test_packages[@]}" "${fuzz_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do
