@@ -28,8 +28,10 @@ for program in "$build"/fuzz/*_fuzz; do
     rm -rf "$corpus"
     mkdir -p "$corpus" "$artifacts"
     cp fuzz/corpus/"$name"/* "$corpus"/
+    dictionary=()
+    [ -f "fuzz/$name.dict" ] && dictionary=("-dict=fuzz/$name.dict")
     echo "== $name: $seconds s"
-    if ! "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+    if ! "$program" "${dictionary[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
             -artifact_prefix="$artifacts" "$corpus" >"$build/fuzz-$name.log" 2>&1; then
         tail -n 60 "$build/fuzz-$name.log"
         echo "fuzz: $name failed; the input is in $artifacts (log: $build/fuzz-$name.log)" >&2
