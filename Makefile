@@ -3,8 +3,9 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test test-asan bench package build deps-run deps-package deps-test install clean
+.PHONY: run test test-asan bench package fuzz build deps-run deps-package deps-test install clean
 
 deps-run:
 	@bash scripts/deps.sh run
@@ -48,6 +49,11 @@ bench: deps-run
 package: deps-package
 	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target package
+
+# The libFuzzer programs of fuzz/, FUZZ_SECONDS each, in their own clang build (build-fuzz).
+fuzz:
+	@bash scripts/deps.sh fuzz
+	JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD)

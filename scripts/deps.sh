@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running, packaging and testing need.
-# Usage: scripts/deps.sh run|package|test
+# Usage: scripts/deps.sh run|package|test|fuzz
 #   run      what building and running the program need, nothing more
 #   package  run, plus what `make package` needs to build the Debian package
 #   test     package, plus what the tests need (the package is one of them)
+#   fuzz     run, plus clang with its libFuzzer and sanitizer runtimes
 # Installs nothing when everything is already present.
 set -euo pipefail
 
@@ -22,13 +23,17 @@ test_packages=(
   appstream desktop-file-utils
   acl
 )
+fuzz_packages=(
+  clang libclang-rt-14-dev
+)
 
 mode=${1:-run}
 case $mode in
   run) wanted=("${run_packages[@]}") ;;
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
+  fuzz) wanted=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 run|package|test|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -188,10 +188,11 @@ public:
         if (!InheritsClass(root_->metaObject(), type.text))
             Fail(type.line, QStringLiteral("das Fenster ist ein %1, kein %2")
                                 .arg(QLatin1String(root_->metaObject()->className()), type.text));
+        CheckName(name);
         root_->setObjectName(name.text);
         names_.insert(name.text);
         ExpectSymbol(QStringLiteral("{"));
-        ReadBody(root_);
+        ReadBody(root_, 0);
         const TToken& end = Next();
         if (end.kind != TToken::Kind::End)
             Fail(end.line, QStringLiteral("Dateiende erwartet, gefunden: %1").arg(Describe(end)));
@@ -244,7 +245,14 @@ private:
                                              QLatin1String(object->metaObject()->className()));
     }
 
-    void ReadBody(QObject* object) {
+    void CheckName(const TToken& name) const {
+        if (TFormReader::IsReservedName(name.text))
+            Fail(name.line,
+                 QStringLiteral("der Name %1 ist für interne Objekte vorbehalten").arg(name.text));
+    }
+
+    // `depth` is the nesting of `object`: 0 for the window.
+    void ReadBody(QObject* object, int depth) {
         for (;;) {
             const TToken& token = Peek();
             if (IsSymbol(token, QStringLiteral("}"))) {
@@ -255,7 +263,7 @@ private:
                                        QStringLiteral("Eigenschaft, Komponente oder \"}\""));
             const TToken& after = Next();
             if (IsSymbol(after, QStringLiteral(":")))
-                ReadComponent(object, name);
+                ReadComponent(object, name, depth + 1);
             else if (IsSymbol(after, QStringLiteral("=")))
                 Assign(object, name, ReadValue());
             else
@@ -265,7 +273,12 @@ private:
         }
     }
 
-    void ReadComponent(QObject* owner, const TToken& name) {
+    void ReadComponent(QObject* owner, const TToken& name, int depth) {
+        if (depth > TFormReader::MaxNesting)
+            Fail(name.line, QStringLiteral("%1 liegt tiefer als %2 Ebenen")
+                                .arg(name.text)
+                                .arg(TFormReader::MaxNesting));
+        CheckName(name);
         const TToken type = Expect(TToken::Kind::Identifier, QStringLiteral("Klassenname"));
         const TClassTable::Factory* factory = classes_.Find(type.text);
         if (factory == nullptr)
@@ -279,7 +292,7 @@ private:
         component->setObjectName(name.text);
         names_.insert(name.text);
         ExpectSymbol(QStringLiteral("{"));
-        ReadBody(component);
+        ReadBody(component, depth);
     }
 
     TPropertyValue ReadValue() {
@@ -449,7 +462,10 @@ private:
 
     void ResolveReferences() {
         for (const TReference& reference : references_) {
-            QObject* target = root_->objectName() == reference.target
+            // Only components of the resource can be named; Qt's and the toolkit's own objects
+            // carry reserved names and are never found.
+            QObject* target = !names_.contains(reference.target) ? nullptr
+                              : root_->objectName() == reference.target
                                   ? root_
                                   : root_->findChild<QObject*>(reference.target);
             const QMetaObject* wanted = reference.property.metaType().metaObject();
@@ -487,6 +503,11 @@ private:
 };
 
 } // namespace
+
+bool TFormReader::IsReservedName(const QString& name) {
+    if (name.startsWith(QLatin1String("qt_"))) return true;
+    return name.size() > 2 && name.startsWith(QLatin1String("zw")) && name[2].isUpper();
+}
 
 TFormReader::TFormReader(TClassTable classes) : classes_(std::move(classes)) {}
 

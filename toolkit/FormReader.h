@@ -69,9 +69,21 @@ private:
 // with the component as Sender.
 //
 // Anything the reader does not understand (syntax, class, property, value, component, method)
-// throws Exception naming the resource and line; nothing is ever skipped.
+// throws Exception naming the resource and line; nothing is ever skipped. So does a component
+// nested deeper than MaxNesting, and a name that Qt or the toolkit keeps for objects of its own
+// (see IsReservedName): such a component would be mistaken for that object.
 class TFormReader {
 public:
+    // Components directly inside the window are at depth 1. Real forms need two or three levels;
+    // the limit keeps the reader's recursion, and Qt's over the widget tree, far from the stack's
+    // end.
+    static constexpr int MaxNesting = 32;
+
+    // Names beginning with "qt_" are Qt's (its scroll areas name their viewport
+    // "qt_scrollarea_viewport"); names beginning with "zw" and a capital letter are the
+    // toolkit's own helpers (the arranger of aligned controls, event bindings).
+    static bool IsReservedName(const QString& name);
+
     explicit TFormReader(TClassTable classes = TClassTable::Toolkit());
 
     // Reads the resource or file at `path` (":/forms/..." for compiled-in forms).

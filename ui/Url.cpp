@@ -6,6 +6,9 @@
 #include <QCursor>
 #include <QFont>
 #include <QPalette>
+#include <QPointer>
+
+#include <string>
 
 TUrl::TUrl(QWidget* owner) : TLabel(owner) {
     QFont linkFont = font();
@@ -52,9 +55,20 @@ void TUrl::Connect(TObject* /*Sender*/) {
     // Each prefix is tested; no two of them can start the same link, so it opens at most once.
     for (const QString& prefix : schemePrefixes_) {
         if (link_.startsWith(prefix)) {
-            // The result is of no use here: a link that cannot be opened is not an error.
+            const std::string noProgram =
+                QStringLiteral("Für den Link %1 ist kein Programm eingerichtet")
+                    .arg(link_)
+                    .toStdString();
+            // The opener may report only later that no program took the link; the error box
+            // then comes from the event loop, as long as this label is still there.
+            const QPointer<TUrl> self(this);
+            auto failedLater = [self, noProgram] {
+                if (self != nullptr) RunGuarded([&] { throw Exception(noProgram); });
+            };
             QWidget* owner = Application != nullptr ? Application->MainWindow() : nullptr;
-            ShellExecuteA(owner, "open", link_.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED);
+            if (ShellExecuteA(owner, "open", link_.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED,
+                              failedLater) <= 32)
+                throw Exception(noProgram);
         }
     }
 }

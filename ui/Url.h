@@ -25,7 +25,9 @@ public:
     // on whether the caption is still the component name, shows it.
     void SetLink(const QString& value);
 
-    // Opens the link when it starts with one of the known schemes; otherwise does nothing.
+    // Opens the link when it starts with one of the known schemes; otherwise does nothing. Throws
+    // Exception when no program can open it, or shows the error box when the desktop's opener
+    // reports that afterwards.
     Q_INVOKABLE void Connect(TObject* Sender);
 
 private:

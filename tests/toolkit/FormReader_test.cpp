@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -415,12 +416,83 @@ private slots:
         row("text after the window", "F : TTestForm { }\nG : TTestForm { }", 2,
             "Dateiende erwartet, gefunden: G");
         row("empty resource", "", 1, "Komponentenname erwartet, gefunden: Dateiende");
+        // A component named like a helper object would be taken for it: the arranger of
+        // aligned controls was looked up by name and the label used in its place.
+        row("the toolkit's arranger",
+            "F : TTestForm {\n zwAlignArranger : TLabel { }\n B : TLabel { Align = alTop } }", 2,
+            "der Name zwAlignArranger ist für interne Objekte vorbehalten");
+        row("a toolkit helper name", "F : TTestForm {\n P : TProbe {\n zwEvent : TCounter { } } }",
+            3, "der Name zwEvent ist für interne Objekte vorbehalten");
+        row("Qt's viewport",
+            "F : TTestForm {\n M : TMemo {\n qt_scrollarea_viewport : TLabel { } } }", 3,
+            "der Name qt_scrollarea_viewport ist für interne Objekte vorbehalten");
+        row("Qt's scroll bar box", "F : TTestForm {\n qt_scrollarea_hcontainer : TProbe { } }", 2,
+            "der Name qt_scrollarea_hcontainer ist für interne Objekte vorbehalten");
+        row("any qt_ name for the window", "qt_window : TTestForm { }", 1,
+            "der Name qt_window ist für interne Objekte vorbehalten");
+        row("reference to Qt's own object",
+            "F : TTestForm {\n M : TMemo { }\n ActiveControl = qt_scrollarea_viewport }", 3,
+            "ActiveControl von F (TTestForm): keine Komponente qt_scrollarea_viewport");
     }
 
     void errorsNameTheLine() {
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
         QCOMPARE(ReadError(text), message);
+    }
+
+    void namesLikeOthersAreNoHelpers() {
+        // Only the exact prefixes are reserved; a German "zw..." word is an ordinary name.
+        TTestForm form;
+        form.Read("F : TTestForm { zwischenLabel : TLabel { } Zw : TProbe { } qtLabel : TLabel { } "
+                  "Qt_x : TLabel { } ActiveControl = Zw }");
+        QVERIFY(form.findChild<TLabel*>("zwischenLabel") != nullptr);
+        QCOMPARE(form.ActiveControl(), form.findChild<TProbe*>("Zw"));
+    }
+
+    void everyHelperObjectHasAReservedName() {
+        // Whatever Qt and the toolkit create inside a read window (scroll area parts, the
+        // arranger, event bindings) carries a name a resource cannot use, or none at all.
+        TTestForm form;
+        form.Read(R"(F : TTestForm {
+                M : TMemo { Align = alTop ScrollBars = ssBoth }
+                B : TBitBtn { Kind = bkClose OnClick = ProbeClick }
+                L : TLabel { Align = alBottom OnClick = ProbeClick }
+                P : TProbe { Q : TButton { Align = alClient } }
+                D : TOpenDialog { }
+            })");
+        form.show();
+        const QSet<QString> components = {"M", "B", "L", "P", "Q", "D"};
+        for (QObject* object : form.findChildren<QObject*>()) {
+            const QString name = object->objectName();
+            if (components.contains(name) && object->metaObject()->className()[0] == 'T') continue;
+            QVERIFY2(name.isEmpty() || TFormReader::IsReservedName(name), qPrintable(name));
+        }
+    }
+
+    void nestingIsLimited() {
+        auto nested = [](int depth) {
+            QByteArray text = "F : TTestForm {\n";
+            for (int i = 1; i <= depth; ++i)
+                text += "L" + QByteArray::number(i) + " : TLabel {\n";
+            return text + QByteArray(depth + 1, '}');
+        };
+        TTestForm deepest;
+        deepest.Read(nested(TFormReader::MaxNesting));
+        const QString last = "L" + QString::number(TFormReader::MaxNesting);
+        QVERIFY(deepest.findChild<TLabel*>(last) != nullptr);
+
+        // One level more is refused at the line of the component too deep; so is a depth that
+        // used to exhaust the stack.
+        const QString tooDeep =
+            QString("L%1 liegt tiefer als 32 Ebenen").arg(TFormReader::MaxNesting + 1);
+        QCOMPARE(ReadError(nested(TFormReader::MaxNesting + 1)),
+                 QString("Formular test.form, Zeile %1: %2")
+                     .arg(TFormReader::MaxNesting + 2)
+                     .arg(tooDeep));
+        QCOMPARE(ReadError(nested(50000)), QString("Formular test.form, Zeile %1: %2")
+                                               .arg(TFormReader::MaxNesting + 2)
+                                               .arg(tooDeep));
     }
 
     void missingResourceIsAnError() {

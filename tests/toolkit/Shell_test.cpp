@@ -1,28 +1,8 @@
+#include "OpenerStandIn.h"
 #include "Shell.h"
 
-#include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
-
-// Catches what would reach the desktop's opener; offscreen itself opens nothing.
-class OpenedLinks : public QObject {
-    Q_OBJECT
-
-public:
-    OpenedLinks() {
-        QDesktopServices::setUrlHandler("mailto", this, "open");
-        QDesktopServices::setUrlHandler("http", this, "open");
-    }
-    ~OpenedLinks() override {
-        QDesktopServices::unsetUrlHandler("mailto");
-        QDesktopServices::unsetUrlHandler("http");
-    }
-
-    QStringList links;
-
-public slots:
-    void open(const QUrl& url) { links.append(QString::fromUtf8(url.toEncoded())); }
-};
 
 class ShellTest : public QObject {
     Q_OBJECT
@@ -37,23 +17,23 @@ private slots:
 
     void openHandsLinkOverUnchanged() {
         QFETCH(QString, link);
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         const int result =
             ShellExecuteA(nullptr, "open", link.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED);
         QVERIFY2(result > 32, QByteArray::number(result));
-        QCOMPARE(opened.links, QStringList{link});
+        QTRY_COMPARE(opener.Links(), QStringList{link});
     }
 
     // Blanks and quotes are percent-encoded, so the opener receives exactly one argument; shell
     // syntax such as "$(id)" stays inert text because no shell ever reads the URL.
     void shellSyntaxStaysInsideOneUrl() {
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         const int result =
             ShellExecuteA(nullptr, "open", "http://www.example.de/a b\"c\"\t;rm -rf ~;$(id)`id`",
                           "", "", SW_SHOWMAXIMIZED);
         QVERIFY(result > 32);
-        QCOMPARE(opened.links.size(), 1);
-        const QString sent = opened.links.first();
+        QTRY_COMPARE(opener.Links().size(), 1);
+        const QString sent = opener.Links().first();
         QVERIFY2(sent.startsWith("http://www.example.de/"), qPrintable(sent));
         for (QChar c : QStringLiteral(" \"\t\n"))
             QVERIFY2(!sent.contains(c), qPrintable(sent));
@@ -88,19 +68,70 @@ private slots:
         QFETCH(QByteArray, parameters);
         QFETCH(bool, nullVerb);
         QFETCH(bool, nullFile);
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         const int result = ShellExecuteA(nullptr, nullVerb ? nullptr : verb.constData(),
                                          nullFile ? nullptr : file.constData(),
                                          parameters.constData(), nullptr, SW_SHOWMAXIMIZED);
         QVERIFY2(result <= 32, QByteArray::number(result));
-        QVERIFY(opened.links.isEmpty());
+        TOpenerStandIn::Settled();
+        QVERIFY(opener.Links().isEmpty());
     }
 
     void failingOpenerIsReported() {
-        // Offscreen has no opener for this scheme, like a desktop without a news reader.
+        // Without xdg-open the link goes to Qt, and offscreen has no opener for it, like a
+        // desktop without a news reader.
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(empty.path()));
         const int result =
             ShellExecuteA(nullptr, "open", "news:de.comp.lang.misc", "", "", SW_SHOWMAXIMIZED);
+        qputenv("PATH", path);
         QVERIFY2(result <= 32, QByteArray::number(result));
+    }
+
+    void openerThatCannotStartIsReported() {
+        // An xdg-open whose interpreter is missing cannot be started; that is known at once.
+        TOpenerStandIn opener;
+        QTemporaryDir broken;
+        QFile script(broken.filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/nonexistent/sh\n");
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        script.close();
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(broken.path()) + ':' + path);
+        int failures = 0;
+        const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
+                                         SW_SHOWMAXIMIZED, [&] { ++failures; });
+        qputenv("PATH", path);
+        QVERIFY2(result <= 32, QByteArray::number(result));
+        TOpenerStandIn::Settled();
+        QCOMPARE(failures, 0); // told once, by the result
+    }
+
+    // xdg-open ends with 3 when no program is registered for the link and with 4 when the one
+    // it found failed; both come after the call has returned.
+    void laterFailureIsReportedOnce_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("failures");
+        QTest::newRow("opened") << 0 << 0;
+        QTest::newRow("no program") << 3 << 1;
+        QTest::newRow("program failed") << 4 << 1;
+        QTest::newRow("other error") << 1 << 1;
+    }
+
+    void laterFailureIsReportedOnce() {
+        QFETCH(int, exitCode);
+        QFETCH(int, failures);
+        TOpenerStandIn opener(exitCode);
+        int reported = 0;
+        const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
+                                         SW_SHOWMAXIMIZED, [&] { ++reported; });
+        QVERIFY2(result > 32, QByteArray::number(result));
+        QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
+        QTRY_COMPARE(reported, failures);
+        TOpenerStandIn::Settled();
+        QCOMPARE(reported, failures);
     }
 };
 

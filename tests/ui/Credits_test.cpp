@@ -1,21 +1,23 @@
 #include "Label.h"
 #include "MainWindowFixture.h"
+#include "MessageBoxSeen.h"
+#include "OpenerStandIn.h"
 #include "Url.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
-#include <QUrl>
+
+#include <optional>
 
 namespace {
 
 const QString kMailLink = QStringLiteral("mailto:zeichwandel@example.org");
-const QStringList kSchemes = {"mailto", "http", "https", "ftp", "file", "news"};
 
 // Pixels of `widget` as painted that are plainly blue, as link text is.
 int BluePixels(QWidget* widget) {
@@ -30,27 +32,6 @@ int BluePixels(QWidget* widget) {
 }
 
 } // namespace
-
-// Offscreen opens nothing: every link that would leave the program lands here instead.
-class OpenedLinks : public QObject {
-    Q_OBJECT
-
-public:
-    OpenedLinks() {
-        for (const QString& scheme : kSchemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~OpenedLinks() override {
-        for (const QString& scheme : kSchemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-
-    QStringList links;
-
-public slots:
-    // The encoded form is what a desktop opener receives as its one argument.
-    void open(const QUrl& url) { links.append(QString::fromUtf8(url.toEncoded())); }
-};
 
 class CreditsTest : public QObject, TMainWindowFixture {
     Q_OBJECT
@@ -154,20 +135,68 @@ private slots:
     }
 
     void clickingTheNameOpensTheMailLinkOnce() {
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
-        QCOMPARE(opened.links, QStringList{kMailLink});
+        QTRY_COMPARE(opener.Links(), QStringList{kMailLink});
+        TOpenerStandIn::Settled();
         QCOMPARE(QApplication::activeModalWidget(), nullptr); // no error box
 
         // Dragging off the name before releasing is no click.
         QTest::mousePress(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
         QTest::mouseRelease(Url1(), Qt::LeftButton, {},
                             Url1()->rect().bottomRight() + QPoint(5, 5));
-        QCOMPARE(opened.links.size(), 1);
+        TOpenerStandIn::Settled();
+        QCOMPARE(opener.Links().size(), 1);
+    }
+
+    void aLinkThatOpensKeepsTheWindowAsItIs() {
+        TOpenerStandIn opener;
+        const Qt::WindowStates state = form_->windowState();
+        const QRect geometry = form_->geometry();
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(state & Qt::WindowMaximized);
+
+        QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
+        QTRY_COMPARE(opener.Links(), QStringList{kMailLink});
+        TOpenerStandIn::Settled();
+        QCOMPARE(form_->windowState(), state);
+        QCOMPARE(form_->geometry(), geometry);
+        QVERIFY(form_->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void aLinkNoProgramTakesShowsTheErrorBox() {
+        // xdg-open ends with 4 when the desktop's own opener fails, as GNOME's does for a mail
+        // link with no mail program, and with 3 when it finds no program at all.
+        for (int exitCode : {4, 3}) {
+            TOpenerStandIn opener(exitCode);
+            std::optional<TBoxSeen> seen;
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || !box->isVisible() || seen) return;
+                seen = Look(box);
+                box->accept();
+            });
+            answer.start(20);
+
+            QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
+            QTRY_VERIFY(seen.has_value());
+            QCOMPARE(seen->title, QString("Zeichwandel"));
+            QCOMPARE(seen->text, QString("Für den Link mailto:zeichwandel@example.org ist kein "
+                                         "Programm eingerichtet."));
+            QCOMPARE(seen->icon, QMessageBox::Critical);
+            QVERIFY(seen->onlyOk);
+            QCOMPARE(opener.Links(), QStringList{kMailLink});
+            // Once answered, the window carries on as before.
+            QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+            QVERIFY(form_->isVisible());
+        }
     }
 
     void staticLabelsReactToNothing() {
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         QWidget* focused = QApplication::focusWidget();
         QCOMPARE(focused, form_->LoadBtn);
         for (const char* name : {"Label7", "Label8"}) {
@@ -177,7 +206,8 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), focused);
         }
         QTest::mouseClick(Url1(), Qt::RightButton, {}, Url1()->rect().center());
-        QCOMPARE(opened.links, QStringList());
+        TOpenerStandIn::Settled();
+        QCOMPARE(opener.Links(), QStringList());
         QCOMPARE(QApplication::focusWidget(), focused);
 
         // A whole round of Tab and of Shift+Tab passes the credits by.

@@ -1,39 +1,10 @@
 #include "FormReader.h"
+#include "OpenerStandIn.h"
 #include "Url.h"
 
-#include <QDesktopServices>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
-
-namespace {
-
-const QStringList kKnownSchemes = {"http",   "https",  "ftp",    "file",  "news",
-                                   "mailto", "gopher", "telnet", "socks", "irc"};
-
-} // namespace
-
-// Stands in for the desktop's opener: offscreen opens nothing, so every link that would leave
-// the program is caught here.
-class OpenedLinks : public QObject {
-    Q_OBJECT
-
-public:
-    OpenedLinks() {
-        for (const QString& scheme : kKnownSchemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~OpenedLinks() override {
-        for (const QString& scheme : kKnownSchemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-
-    QStringList links;
-
-public slots:
-    // The encoded form is exactly what a desktop opener receives as its one argument.
-    void open(const QUrl& url) { links.append(QString::fromUtf8(url.toEncoded())); }
-};
 
 class UrlTest : public QObject {
     Q_OBJECT
@@ -162,13 +133,15 @@ private slots:
 
     void connectOpensKnownSchemesOnce() {
         QFETCH(QString, link);
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         TUrl url;
         url.SetLink(link);
         QCOMPARE(url.Link(), link);
 
         url.Connect(&url);
-        QCOMPARE(opened.links, QStringList{link});
+        QTRY_COMPARE(opener.Links(), QStringList{link});
+        TOpenerStandIn::Settled();
+        QCOMPARE(opener.Links(), QStringList{link});
     }
 
     void connectIgnoresOtherLinks_data() {
@@ -184,12 +157,13 @@ private slots:
 
     void connectIgnoresOtherLinks() {
         QFETCH(QString, link);
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         TUrl url;
         url.SetLink(link);
 
         url.Connect(&url);
-        QVERIFY2(opened.links.isEmpty(), qPrintable(opened.links.join(' ')));
+        TOpenerStandIn::Settled();
+        QVERIFY2(opener.Links().isEmpty(), qPrintable(opener.Links().join(' ')));
     }
 
     // A form resource writes the properties in its own order, and the caption depends on it.
@@ -249,13 +223,13 @@ private slots:
         QCOMPARE(url->Link(), QStringLiteral("mailto:autor@example.de"));
         QVERIFY(!url->CaptionChange());
 
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         url->Connect(url);
-        QCOMPARE(opened.links, QStringList{"mailto:autor@example.de"});
+        QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
     }
 
     void mouseClickOpensLink() {
-        OpenedLinks opened;
+        TOpenerStandIn opener;
         TUrl url;
         url.SetCaptionChange(false);
         url.SetCaption("Autor");
@@ -265,10 +239,29 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&url));
 
         QTest::mouseClick(&url, Qt::RightButton);
-        QVERIFY(opened.links.isEmpty());
+        TOpenerStandIn::Settled();
+        QVERIFY(opener.Links().isEmpty());
         QTest::mouseClick(&url, Qt::LeftButton);
-        QCOMPARE(opened.links, QStringList{"mailto:autor@example.de"});
+        QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
         QVERIFY(!url.hasFocus());
+    }
+
+    void linkNoProgramCanOpenIsAnError() {
+        // No xdg-open, and offscreen has no opener of its own: the desktop cannot open the link.
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        TUrl url;
+        url.SetLink("autor@example.de");
+        QString message;
+        try {
+            url.Connect(&url);
+        } catch (const Exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        qputenv("PATH", path);
+        QCOMPARE(message,
+                 QString("Für den Link mailto:autor@example.de ist kein Programm eingerichtet"));
     }
 };
 
