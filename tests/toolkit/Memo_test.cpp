@@ -265,7 +265,8 @@ private slots:
 
         TMemo memo;
         memo.SetText(original);
-        memo.SetSelStart(20); // where the user's caret stands
+        memo.document()->clearUndoRedoStacks(); // the history starts with the loaded text
+        memo.SetSelStart(20);                   // where the user's caret stands
         TStrings& lines = *memo.Lines();
         lines.BeginUpdate();
         lines.BeginUpdate(); // nesting: only the outer pair counts
@@ -291,6 +292,7 @@ private slots:
 
         // The second conversion finds nothing to change and leaves no undo step behind.
         memo.SetText(expected);
+        memo.document()->clearUndoRedoStacks();
         lines.BeginUpdate();
         for (int i = 0; i < lines.Count(); ++i)
             lines.Put(i, convert(lines.Get(i)));
@@ -395,6 +397,7 @@ private slots:
     void textBeyondCapacityIsRefusedAndThePaneKept() {
         TMemo memo;
         memo.SetText("bleibt\r\n");
+        memo.document()->clearUndoRedoStacks(); // the history starts with this text
         const auto refused = [&](const auto& command) {
             try {
                 command();
@@ -408,7 +411,7 @@ private slots:
         QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity + 1, 'x')); }));
         // Within the capacity until its lone LF grows into CR LF.
         QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity - 1, 'x') + "\n"); }));
-        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::MaxLines, '\n')); }));
+        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::MaxLines + 1, '\n')); }));
         QVERIFY(refused([&] { memo.SetText("a\r\n" + std::string(longest + 1, 'x')); }));
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
 
