@@ -155,8 +155,8 @@ int RunLimit(int argc, char** argv, const std::string& which) {
         text.assign(TMemo::MaxLineLength - 1, 'x'); // room for the key typed below
     } else {
         const std::string line = "0123456789\r\n";
-        text.reserve((TMemo::MaxLines - 1) * line.size());
-        for (std::size_t i = 0; i + 1 < TMemo::MaxLines; ++i)
+        text.reserve(TMemo::MaxLines * line.size());
+        for (std::size_t i = 0; i < TMemo::MaxLines; ++i)
             text += line;
     }
     std::printf("inputs %ld\n", PeakMemoryMiB());

@@ -406,16 +406,31 @@ void TMemo::SetText(std::string_view text) {
 }
 
 void TMemo::ReplaceDocument(const QString& paneText) {
-    // Unlike setPlainText, an edit keeps the undo history: the old text comes back with one undo.
+    // Unlike setPlainText, edits keep the undo history: the old text comes back with one undo.
+    // The caret must not travel with the new text: a caret where text goes in is carried to its
+    // end (its anchor even when it keeps its place), and moving it back from there, or from
+    // wherever it stood, makes the view lay out every line on the way. So the old text first
+    // becomes one placeholder character, the caret is put before it, the new text goes in after
+    // it, and the placeholder goes: the caret ends at the start without ever having moved far.
+    if (paneText.isEmpty() && document()->isEmpty()) return; // no step that changes nothing
     lines_->Suspend();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral(" "));
+    cursor.endEditBlock();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    setTextCursor(QTextCursor(document()));
+    cursor.joinPreviousEditBlock(); // one undo step with the removal
+    cursor.movePosition(QTextCursor::End);
     cursor.insertText(paneText);
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
     cursor.endEditBlock();
     lines_->Resume();
     setTextCursor(QTextCursor(document()));
-    ensureCursorVisible();
 }
 
 int TMemo::BytePosition(int documentPosition) const {
@@ -477,8 +492,6 @@ void TMemo::SelectAll() {
 }
 
 void TMemo::Clear() {
-    // An empty pane stays as it is, without an undo step that changes nothing.
-    if (document()->isEmpty()) return;
     ReplaceDocument(QString());
 }
 
