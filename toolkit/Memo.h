@@ -157,7 +157,7 @@ public:
 
 signals:
     // One local file was dropped onto the pane; the pane's text is left to the window. A drop of
-    // file names that cannot be loaded (several, not local) shows why in the error box instead.
+    // names that cannot be loaded (several, a folder, not local) shows why in the error box.
     void FileDropped(const QString& path);
 
 protected:
