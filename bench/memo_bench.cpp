@@ -132,6 +132,15 @@ int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
                 }));
     right = right && memo.Text() == expected;
     std::printf("peak %ld\n", PeakMemoryMiB());
+    // Loading another file replaces the whole text; one undo brings the old one back.
+    std::printf("SetTextOver %.3f\n", Seconds([&] { memo.SetText(text); }));
+    right = right && memo.TextLength() == text.size();
+    std::printf("undo %.3f\n", Seconds([&] { memo.undo(); }));
+    const bool undone = memo.TextLength() == expected.size() && memo.Text() == expected;
+    std::printf("undone %d\n", undone ? 1 : 0);
+    std::printf("Clear %.3f\n", Seconds([&] { memo.Clear(); }));
+    right = right && memo.TextLength() == 0;
+    std::printf("peakReplace %ld\n", PeakMemoryMiB());
     std::printf("right %d\n", right ? 1 : 0);
     return right ? 0 : 1;
 }
@@ -146,8 +155,8 @@ int RunLimit(int argc, char** argv, const std::string& which) {
         text.assign(TMemo::MaxLineLength - 1, 'x'); // room for the key typed below
     } else {
         const std::string line = "0123456789\r\n";
-        text.reserve((TMemo::MaxLines - 1) * line.size());
-        for (std::size_t i = 0; i + 1 < TMemo::MaxLines; ++i)
+        text.reserve(TMemo::MaxLines * line.size());
+        for (std::size_t i = 0; i < TMemo::MaxLines; ++i)
             text += line;
     }
     std::printf("inputs %ld\n", PeakMemoryMiB());
@@ -198,6 +207,7 @@ int main(int argc, char** argv) {
                 "setPlain", "SetText", "conversion", "copy", "paste", "paste over", "Text()",
                 "plain mem", "memo mem", "result");
     int failures = 0;
+    std::vector<std::pair<std::size_t, std::map<std::string, double>>> replacements;
     for (const std::size_t mib : sizes) {
         auto plain = Child(argv[0], "--size " + std::to_string(mib) + " --plain");
         auto memo = Child(argv[0], "--size " + std::to_string(mib));
@@ -216,6 +226,25 @@ int main(int argc, char** argv) {
                     plain["peak"] - plain["inputs"], memo["peak"] - memo["inputs"],
                     right ? "ok" : "WRONG");
         std::fflush(stdout);
+        memo["setPlainText"] = base;
+        replacements.emplace_back(mib, memo);
+    }
+
+    std::printf("\nReplacing the whole text of the pane (as loading another file does), one undo\n"
+                "of that, and emptying the pane; memory is the peak after all of them.\n\n");
+    std::printf("%5s | %14s | %14s | %14s | %9s | %s\n", "MiB", "SetText over", "undo", "Clear",
+                "memo mem", "undo brings the old text");
+    for (auto& [mib, memo] : replacements) {
+        const double base = memo["setPlainText"];
+        const auto cell = [&](const char* name) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%6.3f (%4.2fx)", memo[name],
+                          base > 0 ? memo[name] / base : 0.0);
+            return std::string(buffer);
+        };
+        std::printf("%5zu | %s | %s | %s | %9.0f | %s\n", mib, cell("SetTextOver").c_str(),
+                    cell("undo").c_str(), cell("Clear").c_str(),
+                    memo["peakReplace"] - memo["inputs"], memo["undone"] == 1 ? "yes" : "no");
     }
 
     std::printf("\nThe pane at its line limits (seconds; memory as above)\n\n");

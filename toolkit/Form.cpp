@@ -1,6 +1,11 @@
 #include "Form.h"
 
+#include "DroppedFile.h"
+
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -23,6 +28,7 @@ QRect FittedInto(QRect outer, const QRect& available) {
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     ApplyWindowFlags();
+    setAcceptDrops(true);
 }
 
 void TForm::SetLeft(int left) {
@@ -138,4 +144,26 @@ void TForm::MissingComponent(const QString& name, const char* className) const {
     throw Exception(QStringLiteral("Das Formular %1 enthält keine Komponente %2 der Klasse %3")
                         .arg(objectName(), name, QLatin1String(className))
                         .toStdString());
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (CarriesFileNames(event->mimeData()))
+        AcceptFileDrag(*event);
+    else
+        QWidget::dragEnterEvent(event);
+}
+
+void TForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (CarriesFileNames(event->mimeData()))
+        AcceptFileDrag(*event);
+    else
+        QWidget::dragMoveEvent(event);
+}
+
+void TForm::dropEvent(QDropEvent* event) {
+    if (!CarriesFileNames(event->mimeData())) {
+        QWidget::dropEvent(event);
+        return;
+    }
+    TakeFileDrop(*event, *this, [this](const QString& path) { emit FileDropped(path); });
 }

@@ -8,6 +8,9 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QShowEvent;
 
 // A top-level window whose controls come from a form resource. Left, Top, Width and Height are
@@ -98,6 +101,10 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Drags of file names reach the window wherever no control takes them itself.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     [[noreturn]] void MissingComponent(const QString& name, const char* className) const;

@@ -2,11 +2,15 @@
 
 #include "Application.h"
 #include "Codepage.h"
+#include "DroppedFile.h"
 #include "Exception.h"
 #include "LineBreaks.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -367,10 +371,17 @@ bool TMemo::Fits(int from, int to, const TextShape& inserted) const {
     if (inserted.bytes > Capacity || keptBytes > Capacity - inserted.bytes) return false;
     const std::size_t keptBlocks =
         static_cast<std::size_t>(doc.blockCount() - (last.blockNumber() - first.blockNumber()));
-    if (inserted.breaks > MaxLines || keptBlocks > MaxLines - inserted.breaks) return false;
     // The inserted text's first and last lines join what stays of the lines around it.
     const std::size_t before = static_cast<std::size_t>(from - first.position());
     const std::size_t after = static_cast<std::size_t>(last.position() + last.length() - 1 - to);
+    // Lines as the line list counts them: every block, less a last one that stays empty after a
+    // final break. Both counts are far below overflow, as the bytes are within the capacity.
+    const std::size_t lastLineAfter = last != doc.lastBlock()
+                                          ? static_cast<std::size_t>(doc.lastBlock().length() - 1)
+                                      : inserted.breaks == 0 ? before + inserted.lastLine + after
+                                                             : inserted.lastLine + after;
+    const std::size_t lines = keptBlocks + inserted.breaks - (lastLineAfter == 0 ? 1 : 0);
+    if (lines > MaxLines) return false;
     if (inserted.breaks == 0) return before + inserted.firstLine + after <= MaxLineLength;
     return inserted.longestLine <= MaxLineLength && before + inserted.firstLine <= MaxLineLength &&
            inserted.lastLine + after <= MaxLineLength;
@@ -387,15 +398,39 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::SetText(std::string_view text) {
+    // Far beyond the capacity the text is not even normalised.
     if (text.size() > Capacity) ThrowCapacityExceeded();
     const std::string normalized = NormalizeLineBreaks(text);
-    const TextShape shape = ShapeOf(normalized);
-    if (shape.bytes > Capacity || shape.breaks >= MaxLines || shape.longestLine > MaxLineLength)
-        ThrowCapacityExceeded();
-    const QString paneText = ToPane(normalized);
+    if (!Fits(0, document()->characterCount() - 1, ShapeOf(normalized))) ThrowCapacityExceeded();
+    ReplaceDocument(ToPane(normalized));
+}
+
+void TMemo::ReplaceDocument(const QString& paneText) {
+    // Unlike setPlainText, edits keep the undo history: the old text comes back with one undo.
+    // The caret must not travel with the new text: a caret where text goes in is carried to its
+    // end (its anchor even when it keeps its place), and moving it back from there, or from
+    // wherever it stood, makes the view lay out every line on the way. So the old text first
+    // becomes one placeholder character, the caret is put before it, the new text goes in after
+    // it, and the placeholder goes: the caret ends at the start without ever having moved far.
+    if (paneText.isEmpty() && document()->isEmpty()) return; // no step that changes nothing
     lines_->Suspend();
-    setPlainText(paneText);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral(" "));
+    cursor.endEditBlock();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    setTextCursor(QTextCursor(document()));
+    cursor.joinPreviousEditBlock(); // one undo step with the removal
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(paneText);
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
     lines_->Resume();
+    setTextCursor(QTextCursor(document()));
 }
 
 int TMemo::BytePosition(int documentPosition) const {
@@ -457,9 +492,7 @@ void TMemo::SelectAll() {
 }
 
 void TMemo::Clear() {
-    lines_->Suspend();
-    clear();
-    lines_->Resume();
+    ReplaceDocument(QString());
 }
 
 void TMemo::CopyToClipboard() {
@@ -522,6 +555,28 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || !canInsertFromMimeData(source)) return;
     const std::string bytes = BytesOf(*source);
     RunGuarded([&] { InsertBytes(bytes); });
+}
+
+void TMemo::dragEnterEvent(QDragEnterEvent* event) {
+    if (CarriesFileNames(event->mimeData()))
+        AcceptFileDrag(*event);
+    else
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TMemo::dragMoveEvent(QDragMoveEvent* event) {
+    if (CarriesFileNames(event->mimeData()))
+        AcceptFileDrag(*event);
+    else
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+    if (!CarriesFileNames(event->mimeData())) {
+        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    TakeFileDrop(*event, *this, [this](const QString& path) { emit FileDropped(path); });
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QMimeData;
@@ -99,7 +102,8 @@ public:
     // (laid out whole); within these bounds a text loads in a few seconds and editing a line stays
     // under a second. Text beyond them is refused.
     static constexpr std::size_t Capacity = std::size_t{64} * 1024 * 1024; // bytes
-    static constexpr std::size_t MaxLines = std::size_t{1} << 20;          // line breaks + 1
+    // Lines as the line list counts them: a final line break ends the last line and starts none.
+    static constexpr std::size_t MaxLines = std::size_t{1} << 20;
     static constexpr std::size_t MaxLineLength = std::size_t{1} << 20; // bytes, without the break
 
     // The extent of a text with CR LF breaks, as the capacity checks need it.
@@ -119,8 +123,8 @@ public:
     ~TMemo() override;
 
     std::string Text() const;
-    // Replaces the whole text (line breaks made CR LF); throws Exception when it exceeds the
-    // capacity, leaving the pane unchanged.
+    // Replaces the whole text (line breaks made CR LF) in one undo step and puts the caret at the
+    // start; throws Exception when it exceeds the capacity, leaving the pane unchanged.
     void SetText(std::string_view text);
     // The size of Text() in bytes, without building it.
     std::size_t TextLength() const;
@@ -136,6 +140,7 @@ public:
     // Selects length bytes from SelStart() on.
     void SetSelLength(int length);
     void SelectAll();
+    // Empties the pane in one undo step.
     void Clear();
     void CopyToClipboard();
     // Inserts the clipboard's text at the caret in place of the selection; throws Exception when
@@ -151,13 +156,18 @@ public:
     void SetWantReturns(bool want) { wantReturns_ = want; }
 
 signals:
-    // One local file was dropped onto the pane; the pane's text is left to the window.
+    // One local file was dropped onto the pane; the pane's text is left to the window. A drop of
+    // names that cannot be loaded (several, a folder, not local) shows why in the error box.
     void FileDropped(const QString& path);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A drag of file names is taken whole, wherever it is dropped: no drop caret, no URL text.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
@@ -175,6 +185,8 @@ private:
     bool Fits(int from, int to, const TextShape& inserted) const;
     bool FitsAtSelection(const TextShape& inserted) const;
     void InsertBytes(std::string_view bytes);
+    // Replaces the whole document by these characters in one edit, the caret at the start.
+    void ReplaceDocument(const QString& paneText);
 
     std::unique_ptr<TStrings> lines_;
     TScrollStyle scrollBars_ = ssNone;

@@ -4,16 +4,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMetaProperty>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +85,42 @@ void Type(QWidget& widget, const QString& text) {
 // What the pane shows, line breaks as '\n'.
 QString Shown(const TMemo& memo) {
     return memo.document()->toRawText().replace(QChar(0x2029), QChar('\n'));
+}
+
+// Drags `data` onto the pane and drops it there, as a drag from another program arrives. True
+// when the pane took the drop.
+bool DropOn(TMemo& memo, const QMimeData& data,
+            Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo.viewport(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo.viewport(), &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+// A text of `lines` lines "z" with CR LF breaks, with or without a final break.
+std::string LinesOfZ(std::size_t lines, bool finalBreak) {
+    std::string text;
+    text.reserve(lines * 3);
+    for (std::size_t i = 0; i < lines; ++i)
+        text += "z\r\n";
+    if (!finalBreak && !text.empty()) text.resize(text.size() - 2);
+    return text;
+}
+
+// A text of exactly `bytes` bytes in lines of half the longest line, the last one shorter.
+std::string BytesInLines(std::size_t bytes) {
+    const std::size_t line = TMemo::MaxLineLength / 2;
+    std::string text;
+    text.reserve(bytes);
+    while (bytes - text.size() > line) {
+        text.append(line - 2, 'x');
+        text += "\r\n";
+    }
+    text.append(bytes - text.size(), 'y');
+    return text;
 }
 
 } // namespace
@@ -265,7 +306,8 @@ private slots:
 
         TMemo memo;
         memo.SetText(original);
-        memo.SetSelStart(20); // where the user's caret stands
+        memo.document()->clearUndoRedoStacks(); // the history starts with the loaded text
+        memo.SetSelStart(20);                   // where the user's caret stands
         TStrings& lines = *memo.Lines();
         lines.BeginUpdate();
         lines.BeginUpdate(); // nesting: only the outer pair counts
@@ -291,6 +333,7 @@ private slots:
 
         // The second conversion finds nothing to change and leaves no undo step behind.
         memo.SetText(expected);
+        memo.document()->clearUndoRedoStacks();
         lines.BeginUpdate();
         for (int i = 0; i < lines.Count(); ++i)
             lines.Put(i, convert(lines.Get(i)));
@@ -395,6 +438,7 @@ private slots:
     void textBeyondCapacityIsRefusedAndThePaneKept() {
         TMemo memo;
         memo.SetText("bleibt\r\n");
+        memo.document()->clearUndoRedoStacks(); // the history starts with this text
         const auto refused = [&](const auto& command) {
             try {
                 command();
@@ -408,7 +452,7 @@ private slots:
         QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity + 1, 'x')); }));
         // Within the capacity until its lone LF grows into CR LF.
         QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity - 1, 'x') + "\n"); }));
-        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::MaxLines, '\n')); }));
+        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::MaxLines + 1, '\n')); }));
         QVERIFY(refused([&] { memo.SetText("a\r\n" + std::string(longest + 1, 'x')); }));
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
 
@@ -440,6 +484,257 @@ private slots:
         QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
         QVERIFY(!memo.document()->isUndoAvailable());
+    }
+
+    // A file manager drags a URL list and the names as text beside it: the pane never takes the
+    // names as text, it hands the one local file on or says why it cannot.
+    void droppedFileNamesAreHandedOnNeverInserted_data() {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("file");    // handed on, relative to the test folder
+        QTest::addColumn<QString>("refusal"); // else the message
+
+        const QString several = QStringLiteral("Es kann nur eine Datei auf einmal geladen werden");
+        const QString notLocal = QStringLiteral("Nur lokale Dateien k\u00F6nnen geladen werden");
+        const QString folder =
+            QStringLiteral("Ein Ordner kann nicht geladen werden, nur eine Datei");
+        // The name needs percent-decoding into its UTF-8 path.
+        QTest::newRow("one file") << QStringList{"file://@/Gr%C3%BC%C3%9Fe%20an%20alle.txt"}
+                                  << "Grüße an alle.txt" << QString();
+        QTest::newRow("named host")
+            << QStringList{"file://localhost@/brief.txt"} << "brief.txt" << QString();
+        QTest::newRow("two files")
+            << QStringList{"file://@/brief.txt", "file://@/Gr%C3%BC%C3%9Fe%20an%20alle.txt"}
+            << QString() << several;
+        QTest::newRow("web address")
+            << QStringList{"https://example.org/brief.txt"} << QString() << notLocal;
+        // Read as a path here, it would be a different file: /server.example/...
+        QTest::newRow("other machine")
+            << QStringList{"file://server.example@/brief.txt"} << QString() << notLocal;
+        QTest::newRow("folder") << QStringList{"file://@/"} << QString() << folder;
+    }
+
+    void droppedFileNamesAreHandedOnNeverInserted() {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, file);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QList<QUrl> list;
+        QStringList names;
+        for (QString url : urls) {
+            list << QUrl(url.replace(u'@', folder.path()));
+            names << url;
+        }
+        QMimeData data;
+        data.setUrls(list);
+        data.setText(names.join(u'\n')); // as file managers add it
+
+        TMemo memo;
+        memo.SetText("bleibt\r\n");
+        QSignalSpy dropped(&memo, &TMemo::FileDropped);
+        if (!refusal.isEmpty()) QTest::ignoreMessage(QtCriticalMsg, refusal.toUtf8().constData());
+        QVERIFY(DropOn(memo, data));
+        // The drop ends first; the window hears of the file afterwards.
+        QCOMPARE(dropped.count(), 0);
+        QCoreApplication::processEvents();
+        if (refusal.isEmpty()) {
+            QCOMPARE(dropped.count(), 1);
+            QCOMPARE(dropped.at(0).at(0).toString(), QDir(folder.path()).filePath(file));
+        } else {
+            QCOMPARE(dropped.count(), 0);
+        }
+        QCOMPARE(memo.Text(), "bleibt\r\n"s);
+    }
+
+    // Loading only reads the file; accepting a move would make the source delete it.
+    void fileDragsAreTakenOnlyAsCopies() {
+        TMemo memo;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QDir::tempPath() + "/brief.txt")});
+        QSignalSpy dropped(&memo, &TMemo::FileDropped);
+        QVERIFY(!DropOn(memo, data, Qt::MoveAction));
+        QVERIFY(DropOn(memo, data, Qt::MoveAction | Qt::CopyAction));
+        QCoreApplication::processEvents();
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(memo.Text(), ""s);
+    }
+
+    void wholeTextReplacementsAreOneUndoStepEach() {
+        TMemo memo;
+        Type(memo, "getippt");
+        memo.SetText("neu\nText\n");
+        QCOMPARE(memo.textCursor().position(), 0);
+        memo.undo();
+        QCOMPARE(memo.Text(), "getippt"s);
+        memo.redo();
+        QCOMPARE(memo.Text(), "neu\r\nText\r\n"s);
+        memo.Clear();
+        QCOMPARE(memo.Text(), ""s);
+        memo.undo();
+        QCOMPARE(memo.Text(), "neu\r\nText\r\n"s);
+
+        // Emptying an empty pane leaves no step behind that would undo nothing.
+        memo.Clear();
+        memo.document()->clearUndoRedoStacks();
+        memo.Clear();
+        QVERIFY(!memo.document()->isUndoAvailable());
+
+        // Inside an update, the replacement drops the lines written so far and is a step of its
+        // own; the update goes on on the new text.
+        memo.SetText("a\r\nb");
+        TStrings& lines = *memo.Lines();
+        lines.BeginUpdate();
+        lines.Put(0, "verworfen");
+        memo.SetText("c\r\nd");
+        lines.Put(1, "D");
+        lines.EndUpdate();
+        QCOMPARE(memo.Text(), "c\r\nD"s);
+        memo.undo();
+        QCOMPARE(memo.Text(), "c\r\nd"s);
+        memo.undo();
+        QCOMPARE(memo.Text(), "a\r\nb"s);
+    }
+
+    // Each limit at its exact boundary, through every way text enters the pane: the whole text
+    // set, pasted or typed at the caret ("\r\n" is Enter), or written as the last line. A line is
+    // one of the line list: a final break ends the last line and starts none. A command that fits
+    // is one undo step, a refused one leaves the pane and its history as they were.
+    void limitsHoldAtTheirExactBoundary() {
+        struct Step {
+            const char* name;
+            const char* command;
+            std::function<std::string()> argument;
+            bool fits;
+        };
+        struct Pane {
+            std::function<std::string()> text;
+            bool caretAtEnd;
+            std::vector<Step> steps;
+        };
+        const std::size_t most = TMemo::MaxLines;
+        const std::size_t bytes = TMemo::Capacity;
+        const std::size_t longest = TMemo::MaxLineLength;
+        const auto text = [](std::string value) { return [value] { return value; }; };
+        const auto lines = [](std::size_t count, bool finalBreak) {
+            return [=] { return LinesOfZ(count, finalBreak); };
+        };
+        const auto filled = [](std::size_t count) { return [=] { return BytesInLines(count); }; };
+        const auto run = [](std::size_t count, char c) {
+            return [=] { return std::string(count, c); };
+        };
+        const std::vector<Pane> panes = {
+            {text("bleibt"),
+             false,
+             {
+                 {"set MaxLines lines, final break", "SetText", lines(most, true), true},
+                 {"set MaxLines lines, no final break", "SetText", lines(most, false), true},
+                 {"set a line more", "SetText", lines(most + 1, false), false},
+                 {"set an empty line more", "SetText",
+                  [=] { return LinesOfZ(most, true) + "\r\n"; }, false},
+                 {"set Capacity bytes", "SetText", filled(bytes), true},
+                 {"set a byte more", "SetText", filled(bytes + 1), false},
+                 {"set the longest line", "SetText", run(longest, 'x'), true},
+                 {"set a longer line", "SetText", run(longest + 1, 'x'), false},
+                 {"Put the longest line", "Put", run(longest, 'x'), true},
+                 {"Put a longer line", "Put", run(longest + 1, 'x'), false},
+             }},
+            {text(""), true, {{"paste MaxLines lines", "paste", lines(most, true), true}}},
+            {lines(most - 1, true),
+             true,
+             {
+                 {"paste the last line", "paste", text("z\r\n"), true},
+                 {"paste a line and a bit", "paste", text("z\r\nz"), false},
+             }},
+            {lines(most, true),
+             true,
+             {
+                 {"paste after the final break", "paste", text("z"), false},
+                 {"type after the final break", "type", text("x"), false},
+                 {"Enter after the final break", "type", text("\r\n"), false},
+                 {"Put a break before the final one", "Put", text("z\r\n"), false},
+             }},
+            {lines(most, false),
+             true,
+             {
+                 {"type on the last line", "type", text("x"), true},
+                 {"Enter ending the last line", "type", text("\r\n"), true},
+                 {"Put a break ending the last line", "Put", text("z\r\n"), true},
+                 {"Put a break inside the last line", "Put", text("z\r\nz"), false},
+             }},
+            {filled(bytes - 1),
+             false,
+             {
+                 {"paste the last byte", "paste", text("x"), true},
+                 {"type the last byte", "type", text("x"), true},
+                 {"Enter needs two bytes", "type", text("\r\n"), false},
+                 {"Put the last byte", "Put", run(longest / 2, 'y'), true},
+             }},
+            {filled(bytes),
+             false,
+             {
+                 {"paste a byte more", "paste", text("x"), false},
+                 {"type a byte more", "type", text("x"), false},
+                 {"Put a byte more", "Put", run(longest / 2 + 1, 'y'), false},
+             }},
+            {run(longest - 1, 'x'),
+             true,
+             {
+                 {"paste the last byte of a line", "paste", text("x"), true},
+                 {"type the last byte of a line", "type", text("x"), true},
+             }},
+            {run(longest, 'x'),
+             true,
+             {
+                 {"paste beyond the longest line", "paste", text("x"), false},
+                 {"paste on a new line", "paste", text("\r\nx"), true},
+                 {"type beyond the longest line", "type", text("x"), false},
+                 {"Enter at a full line", "type", text("\r\n"), true},
+             }},
+        };
+
+        for (const Pane& pane : panes) {
+            const std::string before = pane.text();
+            TMemo memo;
+            memo.SetText(before);
+            memo.document()->clearUndoRedoStacks();
+            for (const Step& step : pane.steps) {
+                const std::string argument = step.argument();
+                const std::string command = step.command;
+                memo.moveCursor(pane.caretAtEnd ? QTextCursor::End : QTextCursor::Start);
+                std::size_t expected = before.size() + argument.size();
+                bool threw = false;
+                try {
+                    if (command == "SetText") {
+                        expected = argument.size();
+                        memo.SetText(argument);
+                    } else if (command == "paste") {
+                        SetClipboardBytes(argument, "");
+                        memo.PasteFromClipboard();
+                    } else if (command == "type") {
+                        QTest::keyClick(&memo, argument == "\r\n" ? Qt::Key_Return : Qt::Key_X);
+                    } else {
+                        const int last = memo.Lines()->Count() - 1;
+                        expected -= memo.Lines()->Get(last).size();
+                        memo.Lines()->Put(last, argument);
+                    }
+                } catch (const Exception& error) {
+                    threw = true;
+                    QVERIFY2(QString::fromUtf8(error.what()) ==
+                                 QStringLiteral("Text \u00FCberschreitet Memo-Kapazit\u00E4t"),
+                             step.name);
+                }
+                if (step.fits) {
+                    QVERIFY2(!threw, step.name);
+                    QVERIFY2(memo.TextLength() == expected, step.name);
+                    QVERIFY2(memo.Lines()->Count() <= static_cast<int>(most), step.name);
+                    memo.undo();
+                } else {
+                    QVERIFY2(threw || command == "type", step.name); // a refused key only beeps
+                }
+                QVERIFY2(memo.TextLength() == before.size() && memo.Text() == before, step.name);
+                QVERIFY2(!memo.document()->isUndoAvailable(), step.name);
+            }
+        }
     }
 
     // The form reader sets these by name, enum values by their identifiers.

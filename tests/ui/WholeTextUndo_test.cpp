@@ -1,0 +1,222 @@
+// The commands that replace the whole text of the pane, run in the real window as a user runs
+// them: a paste with no text on the clipboard, "Text laden" through its dialog, and a file dropped
+// from a file manager. Each is taken back by one Ctrl+Z in the pane.
+
+#include "FileBytes.h"
+#include "FileDialogDriver.h"
+#include "MainWindowFixture.h"
+#include "MessageBoxSeen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const std::string ownText = "eigener Text\r\nzweite Zeile";
+
+// Plays the user's part on the next modal window a command opens, from a timer while the command
+// waits on it; whatever the part leaves open is closed, so a failed check never blocks the test.
+class TOnNextModal {
+public:
+    explicit TOnNextModal(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+        poll_.start(10);
+    }
+    bool Done() const { return done_ && !QApplication::activeModalWidget(); }
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (done_ || modal == nullptr || !modal->isVisible()) return;
+        done_ = true;
+        poll_.stop();
+        QPointer<QWidget> shown = modal;
+        act_(modal);
+        // Buttons answer with an animated click, a moment later.
+        if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 3000))
+            if (auto* dialog = qobject_cast<QDialog*>(shown.data())) dialog->reject();
+    }
+
+    std::function<void(QWidget*)> act_;
+    QTimer poll_;
+    bool done_ = false;
+};
+
+// Drags `data` from another program over `target` and drops it there.
+void DropOn(QWidget* target, const QMimeData& data) {
+    const QPoint at = target->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction); // never a move: the source keeps its file
+}
+
+// What a file manager drags: the URL list and the names as text beside it.
+void FileManagerData(QMimeData& data, const QList<QUrl>& urls) {
+    data.setUrls(urls);
+    QStringList names;
+    for (const QUrl& url : urls)
+        names << url.toString();
+    data.setText(names.join(u'\n'));
+}
+
+} // namespace
+
+class WholeTextUndoTest : public QObject, TMainWindowFixture {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+
+    QString At(const QString& name) const { return tmp_.filePath(name); }
+
+    // The user's own work, typed into the pane: what one Ctrl+Z must bring back.
+    void TypeOwnText() {
+        TMemo* memo = form_->Memo1;
+        memo->setFocus();
+        QTest::keyClicks(memo, "eigener Text");
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, "zweite Zeile");
+        QCOMPARE(memo->Text(), ownText);
+    }
+
+    void UndoInPane() { QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier); }
+
+    QWidget* Target(const QString& where) const {
+        return where == "pane" ? form_->Memo1->viewport()
+                               : static_cast<QWidget*>(form_->AsciiAnsiBtn);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        StartApplication();
+    }
+    void init() {
+        OpenWindow();
+        TypeOwnText();
+    }
+    void cleanup() { CloseWindow(); }
+    void cleanupTestCase() { EndApplication(); }
+
+    void pasteWithoutTextEmptiesThePaneUndoably_data() {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("nothing on the clipboard") << false;
+        QTest::newRow("only a picture") << true;
+    }
+    void pasteWithoutTextEmptiesThePaneUndoably() {
+        QFETCH(bool, picture);
+        QApplication::clipboard()->clear();
+        if (picture) {
+            auto* data = new QMimeData;
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            data->setImageData(image);
+            QApplication::clipboard()->setMimeData(data);
+        }
+        QTest::mouseClick(form_->PasteBtn, Qt::LeftButton);
+        QCOMPARE(form_->Memo1->Text(), std::string());
+        UndoInPane();
+        QCOMPARE(form_->Memo1->Text(), ownText);
+    }
+
+    void loadingThroughTheDialogIsUndoneAtOnce() {
+        const QString path = At("brief.txt");
+        PutFile(path, "Neuer\nInhalt\n");
+        TOnNextModal user([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY2(dialog, "the open dialog was expected");
+            TypeName(dialog, path);
+            Confirm(dialog);
+        });
+        QTest::mouseClick(form_->LoadBtn, Qt::LeftButton);
+        QVERIFY(user.Done());
+        QCOMPARE(form_->Memo1->Text(), std::string("Neuer\r\nInhalt\r\n"));
+        UndoInPane();
+        QCOMPARE(form_->Memo1->Text(), ownText);
+    }
+
+    void droppedFileIsLoadedProposedAndUndoneAtOnce_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("on the pane") << "pane";
+        QTest::newRow("elsewhere on the window") << "button";
+    }
+    void droppedFileIsLoadedProposedAndUndoneAtOnce() {
+        QFETCH(QString, where);
+        const QString path = At("Grüße.txt");
+        PutFile(path, "Gr\x81\xE1"
+                      "e\nvon hier\n");
+        QMimeData data;
+        FileManagerData(data, {QUrl::fromLocalFile(path)});
+        DropOn(Target(where), data);
+        QTRY_COMPARE(form_->Memo1->Text(), std::string("Gr\x81\xE1"
+                                                       "e\r\nvon hier\r\n"));
+        QCOMPARE(form_->OpenDialog1->FileName(), path);
+        UndoInPane();
+        QCOMPARE(form_->Memo1->Text(), ownText);
+    }
+
+    void refusedDropSaysWhyAndChangesNothing_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two files on the pane")
+            << "pane" << QStringList{"a.txt", "b.txt"}
+            << "Es kann nur eine Datei auf einmal geladen werden.";
+        QTest::newRow("a web address on the window")
+            << "button" << QStringList{"https://example.org/brief.txt"}
+            << "Nur lokale Dateien können geladen werden.";
+    }
+    void refusedDropSaysWhyAndChangesNothing() {
+        QFETCH(QString, where);
+        QFETCH(QStringList, urls);
+        QFETCH(QString, message);
+        QList<QUrl> list;
+        for (const QString& url : urls) {
+            if (url.contains(u':')) {
+                list << QUrl(url);
+            } else {
+                PutFile(At(url), "Datei\r\n");
+                list << QUrl::fromLocalFile(At(url));
+            }
+        }
+        QMimeData data;
+        FileManagerData(data, list);
+        const QString proposed = form_->OpenDialog1->FileName();
+        TBoxSeen seen;
+        TOnNextModal user([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY2(box, "the error box was expected");
+            seen = Look(box);
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        DropOn(Target(where), data);
+        QTRY_VERIFY(user.Done());
+        QCOMPARE(seen.title, QStringLiteral("Zeichwandel"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.text, message);
+        QVERIFY(seen.onlyOk);
+        QCOMPARE(form_->Memo1->Text(), ownText);
+        QCOMPARE(form_->OpenDialog1->FileName(), proposed);
+    }
+};
+
+QTEST_MAIN(WholeTextUndoTest)
+#include "WholeTextUndo_test.moc"
