@@ -1,0 +1,293 @@
+#include "ByteDocument.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+bool HasBreak(std::string_view bytes) {
+    return bytes.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+void ByteDocument::ChangedBytes::Add(std::size_t position, char before, char after) {
+    if (before_.empty()) first_ = position;
+    // Zigzag, so that a step back is small too, in groups of seven bits, the last one marked
+    // by its clear top bit, so that the list can be read from either end.
+    const auto distance = static_cast<std::int64_t>(position - last_);
+    auto code =
+        (static_cast<std::uint64_t>(distance) << 1) ^ static_cast<std::uint64_t>(distance >> 63);
+    while (code >= 0x80) {
+        distances_ += static_cast<char>(0x80 | (code & 0x7F));
+        code >>= 7;
+    }
+    distances_ += static_cast<char>(code);
+    before_ += before;
+    after_ += after;
+    last_ = position;
+}
+
+void ByteDocument::ChangedBytes::Apply(GapBuffer<char>& bytes, bool forward, std::size_t& low,
+                                       std::size_t& high) const {
+    const auto decode = [this](std::size_t from) {
+        std::uint64_t code = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto unit = static_cast<unsigned char>(distances_[from++]);
+            code |= static_cast<std::uint64_t>(unit & 0x7F) << shift;
+            if (unit < 0x80) break;
+        }
+        return static_cast<std::size_t>((code >> 1) ^ (std::uint64_t{0} - (code & 1)));
+    };
+    const auto touch = [&](std::size_t position) {
+        low = std::min(low, position);
+        high = std::max(high, position + 1);
+    };
+    if (forward) {
+        std::size_t position = 0;
+        std::size_t from = 0;
+        for (const char after : after_) {
+            position += decode(from);
+            while (static_cast<unsigned char>(distances_[from]) >= 0x80)
+                ++from;
+            ++from;
+            bytes[position] = after;
+            touch(position);
+        }
+        return;
+    }
+    std::size_t position = last_;
+    std::size_t end = distances_.size(); // one past the distance of the byte at position
+    for (std::size_t i = before_.size(); i-- > 0;) {
+        bytes[position] = before_[i];
+        touch(position);
+        std::size_t from = end - 1;
+        while (from > 0 && static_cast<unsigned char>(distances_[from - 1]) >= 0x80)
+            --from;
+        position -= decode(from);
+        end = from;
+    }
+}
+
+std::string ByteDocument::Bytes(std::size_t position, std::size_t count) const {
+    position = std::min(position, Size());
+    count = std::min(count, Size() - position);
+    std::string out(count, '\0');
+    bytes_.CopyOut(position, count, out.data());
+    return out;
+}
+
+std::size_t ByteDocument::LineEnd(std::size_t line) const {
+    const std::size_t start = LineStart(line);
+    std::size_t end = line + 1 < LineCount() ? LineStart(line + 1) : Size();
+    if (end > start && At(end - 1) == '\n') {
+        --end;
+        if (end > start && At(end - 1) == '\r') --end;
+    }
+    return end;
+}
+
+void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t inserted) const {
+    if (observer_) observer_(Change{position, removed, inserted});
+}
+
+void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (Size() == 0) {
+        // A whole text arrives: indexed in one pass, with room for the first edits, so that the
+        // first key pressed moves part of the text rather than copying all of it.
+        bytes_ = GapBuffer<char>(std::span<const char>(bytes.data(), bytes.size()),
+                                 std::max<std::size_t>(4096, bytes.size() / 64));
+        lines_.Reset(bytes);
+    } else {
+        bytes_.Insert(position, std::span<const char>(bytes.data(), bytes.size()));
+        lines_.Inserted(position, bytes);
+    }
+    Notify(position, 0, bytes.size());
+}
+
+std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
+    std::string removed = Bytes(position, count);
+    if (removed.empty()) return removed;
+    if (removed.size() == Size()) {
+        bytes_ = GapBuffer<char>();
+        lines_.Reset({});
+    } else {
+        bytes_.Erase(position, removed.size());
+        lines_.Removed(position, removed.size());
+    }
+    Notify(position, removed.size(), 0);
+    return removed;
+}
+
+ByteDocument::Step& ByteDocument::OpenStep() {
+    return undo_.back();
+}
+
+void ByteDocument::BeginStep() {
+    if (depth_++ > 0) return;
+    typingOpen_ = false;
+    undo_.emplace_back();
+    stepOpen_ = true;
+}
+
+void ByteDocument::EndStep() {
+    if (depth_ == 0 || --depth_ > 0) return;
+    stepOpen_ = false;
+    if (undo_.back().actions.empty()) undo_.pop_back();
+}
+
+bool ByteDocument::MergeTyped(const Action& action) {
+    if (undo_.empty() || undo_.back().actions.size() != 1) return false;
+    Action& last = undo_.back().actions.back();
+    if (last.kind != Action::Splice || last.present != action.present) return false;
+    if (action.present) { // characters typed one after another
+        if (last.position + last.length != action.position) return false;
+        last.length += action.length;
+        return true;
+    }
+    if (action.position + action.length == last.position) { // Backspace after Backspace
+        last.absent.insert(0, action.absent);
+    } else if (action.position == last.position) { // Delete after Delete
+        last.absent += action.absent;
+    } else {
+        return false;
+    }
+    last.position = action.position;
+    last.length += action.length;
+    return true;
+}
+
+void ByteDocument::Record(Action action, Entry entry) {
+    redo_.clear();
+    if (stepOpen_) {
+        std::vector<Action>& actions = OpenStep().actions;
+        actions.push_back(std::move(action));
+        return;
+    }
+    const bool typed = entry == Entry::Typed && action.kind == Action::Splice &&
+                       !HasBreak(action.present ? Bytes(action.position, action.length)
+                                                : std::string_view(action.absent));
+    if (typed && typingOpen_ && MergeTyped(action)) return;
+    undo_.push_back(Step{});
+    undo_.back().actions.push_back(std::move(action));
+    typingOpen_ = typed;
+}
+
+void ByteDocument::Insert(std::size_t position, std::string_view bytes, Entry entry) {
+    if (bytes.empty()) return;
+    position = std::min(position, Size());
+    RawInsert(position, bytes);
+    Action action;
+    action.position = position;
+    action.length = bytes.size();
+    Record(std::move(action), entry);
+}
+
+void ByteDocument::Remove(std::size_t position, std::size_t count, Entry entry) {
+    std::string removed = RawRemove(position, count);
+    if (removed.empty()) return;
+    Action action;
+    action.position = position;
+    action.length = removed.size();
+    action.present = false;
+    action.absent = std::move(removed);
+    Record(std::move(action), entry);
+}
+
+void ByteDocument::Replace(std::size_t position, std::size_t count, std::string_view bytes) {
+    BeginStep();
+    Remove(position, count);
+    Insert(position, bytes);
+    EndStep();
+}
+
+void ByteDocument::SetText(std::string_view text) {
+    Replace(0, Size(), text);
+}
+
+void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
+    if (position >= Size()) return;
+    bytes = bytes.substr(0, Size() - position);
+    // Within a step the substitution grows in place; a conversion calls this once per line.
+    Action own;
+    own.kind = Action::Substitution;
+    Action* action = &own;
+    if (stepOpen_ && !OpenStep().actions.empty() &&
+        OpenStep().actions.back().kind == Action::Substitution)
+        action = &OpenStep().actions.back();
+    std::size_t first = Size();
+    std::size_t end = 0;
+    char* const contiguous = bytes_.Contiguous(position, bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char& target = contiguous != nullptr ? contiguous[i] : bytes_[position + i];
+        if (target == bytes[i]) continue;
+        action->substitution.Add(position + i, target, bytes[i]);
+        target = bytes[i];
+        first = std::min(first, position + i);
+        end = position + i + 1;
+    }
+    if (end == 0) return;
+    if (action == &own) {
+        Record(std::move(own), Entry::Command);
+    } else {
+        redo_.clear();
+    }
+    Notify(first, end - first, end - first);
+}
+
+void ByteDocument::Substitute(const Action& action, bool forward) {
+    std::size_t low = Size();
+    std::size_t high = 0;
+    action.substitution.Apply(bytes_, forward, low, high);
+    if (low < high) Notify(low, high - low, high - low);
+}
+
+std::size_t ByteDocument::Toggle(Action& action) {
+    if (action.kind == Action::Substitution) return action.substitution.First();
+    if (action.present) {
+        action.absent = RawRemove(action.position, action.length);
+        action.present = false;
+        return action.position;
+    }
+    RawInsert(action.position, action.absent);
+    std::string().swap(action.absent);
+    action.present = true;
+    return action.position + action.length;
+}
+
+std::size_t ByteDocument::Undo() {
+    if (undo_.empty() || stepOpen_) return 0;
+    typingOpen_ = false;
+    Step step = std::move(undo_.back());
+    undo_.pop_back();
+    std::size_t caret = 0;
+    for (auto action = step.actions.rbegin(); action != step.actions.rend(); ++action) {
+        if (action->kind == Action::Substitution) Substitute(*action, false);
+        caret = Toggle(*action);
+    }
+    redo_.push_back(std::move(step));
+    return caret;
+}
+
+std::size_t ByteDocument::Redo() {
+    if (redo_.empty() || stepOpen_) return 0;
+    typingOpen_ = false;
+    Step step = std::move(redo_.back());
+    redo_.pop_back();
+    std::size_t caret = 0;
+    for (Action& action : step.actions) {
+        if (action.kind == Action::Substitution) Substitute(action, true);
+        caret = Toggle(action);
+    }
+    undo_.push_back(std::move(step));
+    return caret;
+}
+
+void ByteDocument::ClearHistory() {
+    undo_.clear();
+    redo_.clear();
+    typingOpen_ = false;
+    if (stepOpen_) undo_.emplace_back();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "GapBuffer.h"
+#include "LineIndex.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A text as bytes, with the start of every line and an undo history of byte-range edits.
+//
+// The bytes live in a gap buffer rather than a piece table. Both make typing anywhere cheap (a
+// gap buffer moves its gap once, a few milliseconds across 256 MiB, and nothing while typing goes
+// on in one place), and both load a text by taking it whole. What decides is the conversion: it
+// rewrites bytes scattered over the whole text, millions of them. A gap buffer writes them in
+// place; a piece table would split into a piece per changed byte and then pay a search for every
+// byte read. Reading a line for the screen is a plain copy here, too.
+class ByteDocument {
+public:
+    // How an edit joins the history. A typed edit joins the previous one when both are typed and
+    // the new one continues it on the same line (characters one after another, Backspace or
+    // Delete one after another); anything else starts a step of its own.
+    enum class Entry { Command, Typed };
+
+    // What an edit did, for whoever shows the text: at position, removed bytes gave way to
+    // inserted ones (equal for a substitution).
+    struct Change {
+        std::size_t position;
+        std::size_t removed;
+        std::size_t inserted;
+    };
+
+    ByteDocument() = default;
+    ByteDocument(const ByteDocument&) = delete;
+    ByteDocument& operator=(const ByteDocument&) = delete;
+
+    std::size_t Size() const { return bytes_.size(); }
+    char At(std::size_t position) const { return bytes_[position]; }
+    std::string Bytes(std::size_t position, std::size_t count) const;
+    std::string Text() const { return Bytes(0, Size()); }
+
+    // Lines end after their LF; there is always a last line, empty after a final break.
+    std::size_t LineCount() const { return lines_.LineCount(); }
+    std::size_t LineStart(std::size_t line) const { return lines_.LineStart(line); }
+    // Where the line's text ends: before its CR LF or LF, or at the end of the text.
+    std::size_t LineEnd(std::size_t line) const;
+    std::size_t LineOf(std::size_t position) const { return lines_.LineOf(position); }
+
+    void Insert(std::size_t position, std::string_view bytes, Entry entry = Entry::Command);
+    void Remove(std::size_t position, std::size_t count, Entry entry = Entry::Command);
+    // Removal and insertion in one step, as a paste over a selection is.
+    void Replace(std::size_t position, std::size_t count, std::string_view bytes);
+    // Writes bytes over as many from position on. The history keeps only the bytes that differ,
+    // with their positions: a conversion costs what it changed, not a copy of the text.
+    void Overwrite(std::size_t position, std::string_view bytes);
+    // Replaces the whole text in one step.
+    void SetText(std::string_view text);
+
+    // Edits between BeginStep and EndStep (which may nest) are one undo step. A step that
+    // changed nothing leaves no trace.
+    void BeginStep();
+    void EndStep();
+    // The next typed edit starts a step of its own: the caret moved away, say.
+    void EndTyping() { typingOpen_ = false; }
+
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    // Each returns where the caret belongs afterwards: after what came back or at what went.
+    std::size_t Undo();
+    std::size_t Redo();
+    void ClearHistory();
+
+    // Called after every change of the bytes, edits, undo and redo alike.
+    void SetObserver(std::function<void(const Change&)> observer) {
+        observer_ = std::move(observer);
+    }
+
+private:
+    // Bytes changed in place: each one's position as the distance from the one before (a few
+    // bits for text with a change every few bytes), what it was and what it became.
+    class ChangedBytes {
+    public:
+        void Add(std::size_t position, char before, char after);
+        bool Empty() const { return before_.empty(); }
+        std::size_t First() const { return first_; }
+        // Writes the new bytes in order, or the old ones from the last back, so that a byte
+        // changed twice ends as it first was; reports the range it touched.
+        void Apply(GapBuffer<char>& bytes, bool forward, std::size_t& low, std::size_t& high) const;
+
+    private:
+        std::string distances_;
+        std::string before_;
+        std::string after_;
+        std::size_t first_ = 0;
+        std::size_t last_ = 0;
+    };
+
+    struct Action {
+        enum Kind { Splice, Substitution } kind = Splice;
+        std::size_t position = 0;
+        // A splice is a byte range that is either in the text or not: length bytes at position,
+        // and when they are out of it, absent holds them.
+        std::size_t length = 0;
+        bool present = true;
+        std::string absent;
+        ChangedBytes substitution;
+    };
+    struct Step {
+        std::vector<Action> actions;
+    };
+
+    void Record(Action action, Entry entry);
+    bool MergeTyped(const Action& action);
+    Step& OpenStep();
+    void CloseStep();
+    // Puts a splice in or takes it out; the caret position after it.
+    std::size_t Toggle(Action& action);
+    void Substitute(const Action& action, bool forward);
+    void RawInsert(std::size_t position, std::string_view bytes);
+    std::string RawRemove(std::size_t position, std::size_t count);
+    void Notify(std::size_t position, std::size_t removed, std::size_t inserted) const;
+
+    GapBuffer<char> bytes_;
+    LineIndex lines_;
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
+    int depth_ = 0;
+    // Whether a step is being built by BeginStep, and whether the last step still takes typing.
+    bool stepOpen_ = false;
+    bool typingOpen_ = false;
+    std::function<void(const Change&)> observer_;
+};
