@@ -1,0 +1,336 @@
+#include "ByteView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+// A view on screen with a fixed-width font, wide enough for `columns` characters a row.
+struct ShownView {
+    explicit ShownView(int columns = 40, int rows = 10) {
+        view.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const QFontMetricsF metrics(view.font());
+        advance = metrics.horizontalAdvance(QLatin1Char('x'));
+        const int width = static_cast<int>((columns + 0.5) * advance) + 8;
+        const int height = static_cast<int>(rows * std::ceil(metrics.height())) + 6;
+        view.resize(width + 2 * view.frameWidth(), height + 2 * view.frameWidth());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+    }
+    void Set(const std::string& text, std::size_t anchor, std::size_t caret) {
+        view.Document().SetText(text);
+        view.Document().ClearHistory();
+        view.SetSelection(anchor, caret);
+    }
+    // The middle of the caret's place before the byte at position.
+    QPoint PointOf(std::size_t position) {
+        const std::size_t anchor = view.Anchor();
+        const std::size_t caret = view.Caret();
+        view.SetSelection(position, position);
+        const QPoint point = view.CaretRect().center();
+        view.SetSelection(anchor, caret);
+        return point;
+    }
+    ByteView view;
+    qreal advance = 1;
+};
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class ByteViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QApplication::clipboard()->clear(); }
+
+    void editingKeys_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("newAnchor");
+        QTest::addColumn<int>("newCaret");
+        const QByteArray lines("ab\r\ncd");
+        const QByteArray words("eins zwei, drei");
+        const QByteArray columns("abc\r\nd\r\nefg");
+        QTest::newRow("Right steps over a break")
+            << lines << 2 << 2 << QStringList{"Right"} << lines << 4 << 4;
+        QTest::newRow("Left steps over a break")
+            << lines << 4 << 4 << QStringList{"Left"} << lines << 2 << 2;
+        QTest::newRow("Right at the end stays")
+            << lines << 6 << 6 << QStringList{"Right"} << lines << 6 << 6;
+        QTest::newRow("Right ends a selection")
+            << lines << 0 << 2 << QStringList{"Left"} << lines << 0 << 0;
+        QTest::newRow("Ctrl+Right by words")
+            << words << 0 << 0 << QStringList{"Ctrl+Right", "Ctrl+Right"} << words << 9 << 9;
+        QTest::newRow("Ctrl+Left by words")
+            << words << 15 << 15 << QStringList{"Ctrl+Left", "Ctrl+Left"} << words << 9 << 9;
+        QTest::newRow("Ctrl+Right stops at a line end")
+            << lines << 0 << 0 << QStringList{"Ctrl+Right", "Ctrl+Right"} << lines << 4 << 4;
+        QTest::newRow("Home and End of a line")
+            << lines << 5 << 5 << QStringList{"Home"} << lines << 4 << 4;
+        QTest::newRow("End of a line") << lines << 0 << 0 << QStringList{"End"} << lines << 2 << 2;
+        QTest::newRow("Ctrl+End and Ctrl+Home")
+            << lines << 1 << 1 << QStringList{"Ctrl+End"} << lines << 6 << 6;
+        QTest::newRow("Ctrl+Home")
+            << lines << 5 << 5 << QStringList{"Ctrl+Home"} << lines << 0 << 0;
+        QTest::newRow("Shift selects over a break")
+            << lines << 1 << 1 << QStringList{"Shift+Right", "Shift+Right"} << lines << 1 << 4;
+        QTest::newRow("Shift+Ctrl+End")
+            << lines << 1 << 1 << QStringList{"Shift+Ctrl+End"} << lines << 1 << 6;
+        QTest::newRow("Down keeps the column")
+            << columns << 2 << 2 << QStringList{"Down", "Down"} << columns << 10 << 10;
+        QTest::newRow("Up keeps the column")
+            << columns << 10 << 10 << QStringList{"Up"} << columns << 6 << 6;
+        QTest::newRow("Down on the last line goes to its end")
+            << columns << 8 << 8 << QStringList{"Down"} << columns << 11 << 11;
+        QTest::newRow("Backspace joins lines")
+            << lines << 4 << 4 << QStringList{"Backspace"} << QByteArray("abcd") << 2 << 2;
+        QTest::newRow("Delete joins lines")
+            << lines << 2 << 2 << QStringList{"Delete"} << QByteArray("abcd") << 2 << 2;
+        QTest::newRow("Backspace at the start")
+            << lines << 0 << 0 << QStringList{"Backspace"} << lines << 0 << 0;
+        QTest::newRow("Delete at the end")
+            << lines << 6 << 6 << QStringList{"Delete"} << lines << 6 << 6;
+        QTest::newRow("Ctrl+Backspace a word") << words << 9 << 9 << QStringList{"Ctrl+Backspace"}
+                                               << QByteArray("eins , drei") << 5 << 5;
+        QTest::newRow("Ctrl+Delete a word")
+            << words << 0 << 0 << QStringList{"Ctrl+Del"} << QByteArray("zwei, drei") << 0 << 0;
+        QTest::newRow("Backspace takes the selection")
+            << lines << 1 << 5 << QStringList{"Backspace"} << QByteArray("ad") << 1 << 1;
+        QTest::newRow("Enter breaks with CR LF")
+            << QByteArray("ab") << 1 << 1 << QStringList{"Return"} << QByteArray("a\r\nb") << 3
+            << 3;
+        QTest::newRow("typing replaces the selection")
+            << lines << 0 << 6 << QStringList{"X", "Y"} << QByteArray("xy") << 2 << 2;
+        QTest::newRow("Ctrl+A selects all")
+            << lines << 2 << 2 << QStringList{"Ctrl+A"} << lines << 0 << 6;
+        QTest::newRow("Ctrl+Z takes typing back in one step")
+            << lines << 6 << 6 << QStringList{"E", "F", "Ctrl+Z"} << lines << 6 << 6;
+        QTest::newRow("Ctrl+Y brings it again")
+            << lines << 6 << 6 << QStringList{"E", "Ctrl+Z", "Ctrl+Y"} << QByteArray("ab\r\ncde")
+            << 7 << 7;
+        QTest::newRow("Ctrl+Shift+Z brings it again")
+            << lines << 6 << 6 << QStringList{"E", "Ctrl+Z", "Ctrl+Shift+Z"}
+            << QByteArray("ab\r\ncde") << 7 << 7;
+        QTest::newRow("a break ends the typing step")
+            << QByteArray() << 0 << 0 << QStringList{"A", "Return", "B", "Ctrl+Z"}
+            << QByteArray("a\r\n") << 3 << 3;
+    }
+
+    void editingKeys() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(QStringList, keys);
+        QFETCH(QByteArray, after);
+        QFETCH(int, newAnchor);
+        QFETCH(int, newCaret);
+        ShownView shown;
+        shown.Set(text.toStdString(), anchor, caret);
+        for (const QString& key : keys)
+            QTest::keySequence(&shown.view, QKeySequence(key));
+        QCOMPARE(QByteArray::fromStdString(shown.view.Document().Text()), after);
+        QCOMPARE(static_cast<int>(shown.view.Anchor()), newAnchor);
+        QCOMPARE(static_cast<int>(shown.view.Caret()), newCaret);
+    }
+
+    void pageKeysMoveAPageAndShowTheCaret() {
+        ShownView shown(20, 10);
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+            text += "Zeile " + std::to_string(i) + "\r\n";
+        shown.Set(text, 0, 0);
+        QTest::keyClick(&shown.view, Qt::Key_PageDown);
+        const std::size_t line = shown.view.Document().LineOf(shown.view.Caret());
+        QVERIFY(line >= 8 && line <= 10);
+        QVERIFY(shown.view.TopLine() > 0);
+        QTest::keyClick(&shown.view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(shown.view.Caret(), text.size());
+        QVERIFY(shown.view.viewport()->rect().contains(shown.view.CaretRect()));
+        QTest::keyClick(&shown.view, Qt::Key_PageUp);
+        QTest::keyClick(&shown.view, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(shown.view.TopLine(), 0u);
+    }
+
+    // Every place between two characters is hit where the caret is drawn: the glyphs stand where
+    // the width table puts them.
+    void clicksLandWhereTheCaretIsDrawn() {
+        ShownView shown(60);
+        const std::string text = "Gr\xFC\xDF"
+                                 "e, \x84Wilhelm\x93 \x80 100 iiiWWW\tx";
+        shown.Set(text, 0, 0);
+        for (std::size_t position = 0; position <= text.size(); ++position) {
+            const QPoint at = shown.PointOf(position);
+            QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QCOMPARE(shown.view.Caret(), position);
+        }
+    }
+
+    void mouseGestures() {
+        ShownView shown(40);
+        const std::string text = "eins zwei drei\r\nvier f\xFCnf";
+        shown.Set(text, 0, 0);
+        QWidget* port = shown.view.viewport();
+
+        QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, shown.PointOf(7));
+        QCOMPARE(shown.view.Caret(), 7u);
+        QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, shown.PointOf(19));
+        QCOMPARE(shown.view.Anchor(), 7u);
+        QCOMPARE(shown.view.Caret(), 19u);
+
+        QTest::mouseDClick(port, Qt::LeftButton, Qt::NoModifier, shown.PointOf(6));
+        QCOMPARE(shown.view.SelectedBytes(), "zwei"s);
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, shown.PointOf(6));
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, shown.PointOf(6));
+        QCOMPARE(shown.view.SelectedBytes(), "eins zwei drei\r\n"s); // the third click: the line
+
+        QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, shown.PointOf(0)); // ends it
+        SendMouse(port, QEvent::MouseButtonPress, shown.PointOf(1), Qt::LeftButton);
+        SendMouse(port, QEvent::MouseMove, shown.PointOf(18), Qt::LeftButton);
+        SendMouse(port, QEvent::MouseButtonRelease, shown.PointOf(18), Qt::NoButton);
+        QCOMPARE(shown.view.SelectedBytes(), "ins zwei drei\r\nvi"s);
+    }
+
+    void dragBeyondTheEdgeScrolls() {
+        ShownView shown(20, 5);
+        std::string text;
+        for (int i = 0; i < 50; ++i)
+            text += "Zeile\r\n";
+        shown.Set(text, 0, 0);
+        QWidget* port = shown.view.viewport();
+        SendMouse(port, QEvent::MouseButtonPress, shown.PointOf(2), Qt::LeftButton);
+        SendMouse(port, QEvent::MouseMove, QPoint(10, port->height() + 20), Qt::LeftButton);
+        QTRY_VERIFY(shown.view.TopLine() >= 3);
+        SendMouse(port, QEvent::MouseButtonRelease, QPoint(10, port->height() + 20), Qt::NoButton);
+        const std::size_t top = shown.view.TopLine();
+        QTest::qWait(150);
+        QCOMPARE(shown.view.TopLine(), top); // released: no more scrolling
+        QCOMPARE(shown.view.Anchor(), 2u);
+        QVERIFY(shown.view.Caret() > 14);
+    }
+
+    void wrapsAtSpacesAndInsideOverlongWords_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("fits") << QByteArray("kurz") << QList<int>{0};
+        QTest::newRow("at a space") << QByteArray("aaaa bbbb cccc") << QList<int>{0, 10};
+        QTest::newRow("word wider than the pane") << QByteArray(25, 'x') << QList<int>{0, 10, 20};
+        QTest::newRow("short word, then a long one")
+            << QByteArray("ab cdefghijklmnop") << QList<int>{0, 3, 13};
+        QTest::newRow("spaces hang over the edge")
+            << QByteArray("aaaaaaaaaa     b") << QList<int>{0, 15};
+        QTest::newRow("exactly full") << QByteArray("aaaaaaaaaa") << QList<int>{0};
+    }
+
+    void wrapsAtSpacesAndInsideOverlongWords() {
+        QFETCH(QByteArray, line);
+        QFETCH(QList<int>, rows);
+        ShownView shown(10);
+        shown.Set("erste\r\n" + line.toStdString() + "\r\nletzte", 0, 0);
+        QList<int> starts;
+        for (const std::size_t start : shown.view.RowStarts(1))
+            starts.push_back(static_cast<int>(start) - 7);
+        QCOMPARE(starts, rows);
+        shown.view.SetWordWrap(false);
+        QCOMPARE(shown.view.RowStarts(1).size(), 1u);
+    }
+
+    void withoutWrapTheHorizontalBarFollowsTheCaret() {
+        ShownView shown(10, 5);
+        shown.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        shown.view.SetWordWrap(false);
+        shown.Set(std::string(200, 'w') + "\r\nkurz", 0, 0);
+        QTest::keyClick(&shown.view, Qt::Key_End);
+        QVERIFY(shown.view.horizontalScrollBar()->value() > 0);
+        QVERIFY(shown.view.viewport()->rect().contains(shown.view.CaretRect()));
+        QTest::keyClick(&shown.view, Qt::Key_Home);
+        QCOMPARE(shown.view.horizontalScrollBar()->value(), 0);
+    }
+
+    void wheelScrollsByRows() {
+        ShownView shown(20, 5);
+        std::string text;
+        for (int i = 0; i < 50; ++i)
+            text += "Zeile\r\n";
+        shown.Set(text, 0, 0);
+        QWheelEvent down(QPointF(5, 5), shown.view.mapToGlobal(QPointF(5, 5)), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shown.view.viewport(), &down);
+        QCOMPARE(shown.view.TopLine(), static_cast<std::size_t>(QApplication::wheelScrollLines()));
+        QWheelEvent touchpad(QPointF(5, 5), shown.view.mapToGlobal(QPointF(5, 5)), QPoint(0, 1000),
+                             QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(shown.view.viewport(), &touchpad);
+        QCOMPARE(shown.view.TopLine(), 0u);
+        QCOMPARE(shown.view.Caret(), 0u); // scrolling leaves the caret
+    }
+
+    void contextMenuOffersTheGermanEntries() {
+        ShownView shown;
+        shown.Set("Hallo Welt", 0, 5);
+        std::unique_ptr<QMenu> menu(shown.view.CreateStandardContextMenu());
+        QStringList texts;
+        QList<bool> enabled;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            texts << action->text();
+            enabled << action->isEnabled();
+            QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->text()));
+        }
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("Rückgängig"), "Wiederherstellen", "Ausschneiden",
+                              "Kopieren", QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
+                              QStringLiteral("Alles auswählen")}));
+        QCOMPARE(enabled, (QList<bool>{false, false, true, true, false, true, true}));
+
+        menu->actions().at(6)->trigger(); // Löschen
+        QCOMPARE(shown.view.Document().Text(), " Welt"s);
+        menu.reset(shown.view.CreateStandardContextMenu());
+        QVERIFY(menu->actions().at(0)->isEnabled());
+        menu->actions().at(0)->trigger(); // Rückgängig
+        QCOMPARE(shown.view.Document().Text(), "Hallo Welt"s);
+    }
+
+    // Committed text is typed text: it merges with the keys around it and becomes '?' where the
+    // code page has no character; what is still being composed changes nothing.
+    void inputMethodTextIsTyped() {
+        ShownView shown;
+        shown.Set("", 0, 0);
+        QTest::keyClick(&shown.view, Qt::Key_A);
+        QInputMethodEvent compose(QStringLiteral("\u00B4"), {});
+        QApplication::sendEvent(&shown.view, &compose);
+        QCOMPARE(shown.view.Document().Text(), "a"s);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u00E9\u0101"));
+        QApplication::sendEvent(&shown.view, &commit);
+        QCOMPARE(shown.view.Document().Text(), "a\xE9?"s);
+        QCOMPARE(shown.view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+        QTest::keyClick(&shown.view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shown.view.Document().Text(), ""s);
+    }
+};
+
+QTEST_MAIN(ByteViewTest)
+#include "ByteView_test.moc"

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "ByteDocument.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QRawFont>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class QMenu;
+class QMimeData;
+
+// An editable view of a byte document, each byte shown as its Windows-1252 character. Every byte
+// has one width from a table of 256 for the font, so laying out a line is a sum over its bytes,
+// and only the lines on screen are ever laid out. Positions are byte offsets; the caret never
+// stands between the CR and the LF of a break.
+class ByteView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit ByteView(QWidget* owner = nullptr);
+    ~ByteView() override;
+
+    ByteDocument& Document() { return document_; }
+    const ByteDocument& Document() const { return document_; }
+
+    std::size_t Caret() const { return caret_; }
+    std::size_t Anchor() const { return anchor_; }
+    std::size_t SelectionStart() const { return std::min(anchor_, caret_); }
+    std::size_t SelectionEnd() const { return std::max(anchor_, caret_); }
+    bool HasSelection() const { return anchor_ != caret_; }
+    std::string SelectedBytes() const;
+    // Selects from anchor to caret (both moved out of a break) and shows the caret.
+    void SetSelection(std::size_t anchor, std::size_t caret);
+
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool wrap);
+
+    // Replaces the selection by bytes as one edit; the caret goes after them.
+    void ReplaceSelection(std::string_view bytes,
+                          ByteDocument::Entry entry = ByteDocument::Entry::Command);
+    // Shows the top of the text and puts the caret there, as after loading.
+    void ResetView();
+
+    // Where the caret is drawn, in viewport coordinates, and the position under a point.
+    QRect CaretRect() const;
+    std::size_t PositionAt(QPoint point) const;
+    // The screen rows the line wraps into, as the positions where they start.
+    std::vector<std::size_t> RowStarts(std::size_t line) const;
+    // The first line at the top of the viewport.
+    std::size_t TopLine() const { return topLine_; }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // The context menu of a text field, in German.
+    QMenu* CreateStandardContextMenu();
+
+public slots:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    // Removes the whole text in one step.
+    void clear();
+
+signals:
+    void textChanged();
+    void selectionChanged();
+    void cursorPositionChanged();
+
+protected:
+    // The data a copy or a drag of the selection carries.
+    virtual QMimeData* createMimeDataFromSelection() const;
+    virtual bool canInsertFromMimeData(const QMimeData* source) const;
+    // Inserts what a paste, a drop or a middle click brings at the caret.
+    virtual void insertFromMimeData(const QMimeData* source);
+    // Whether replacing from..to by bytes keeps the text within what the owner allows. A key that
+    // would go beyond only beeps.
+    virtual bool Fits(std::size_t from, std::size_t to, std::string_view bytes) const;
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Row {
+        std::size_t line = 0;
+        std::size_t index = 0; // within the line
+        bool operator<(const Row& other) const {
+            return line != other.line ? line < other.line : index < other.index;
+        }
+        bool operator==(const Row& other) const = default;
+    };
+
+    void MeasureFont();
+    qreal Advance(unsigned char byte, qreal x) const;
+    const std::vector<std::size_t>& Rows(std::size_t line) const;
+    std::size_t RowStart(Row row) const;
+    std::size_t RowEnd(Row row) const;
+    Row RowOf(std::size_t position) const;
+    bool NextRow(Row& row) const;
+    bool PreviousRow(Row& row) const;
+    Row LastTop() const;
+    int VisibleRows() const;
+    qreal XOf(std::size_t position) const; // from the start of its row
+    std::size_t PositionInRow(Row row, qreal x) const;
+    qreal LineWidth(std::size_t line) const;
+
+    std::size_t Snap(std::size_t position) const;
+    std::size_t NextPosition(std::size_t position) const;
+    std::size_t PreviousPosition(std::size_t position) const;
+    std::size_t NextWord(std::size_t position) const;
+    std::size_t PreviousWord(std::size_t position) const;
+    void WordAt(std::size_t position, std::size_t& start, std::size_t& end) const;
+
+    // Moves the caret by the user's hand: extending the selection or not, typing ended.
+    void MoveCaret(std::size_t position, bool extend);
+    void EnsureCaretVisible();
+    void ScrollRows(int rows);
+    void SyncScrollBars();
+    void OnDocumentChanged(const ByteDocument::Change& change);
+    void OfferSelection();
+    void RemoveSelection(ByteDocument::Entry entry);
+    bool HandleEditKey(QKeyEvent* event);
+    void InsertTyped(const QString& text);
+    void StartDrag();
+    void RestartCaretBlink();
+    void ScanWidths();
+
+    ByteDocument document_;
+    std::size_t anchor_ = 0;
+    std::size_t caret_ = 0;
+    bool wordWrap_ = true;
+    // Where up and down keep the caret: its x when it last moved sideways.
+    qreal goalX_ = -1;
+
+    QRawFont rawFont_;
+    std::array<quint32, 256> glyphs_{};
+    std::array<qreal, 256> advances_{};
+    int lineHeight_ = 1;
+    qreal ascent_ = 0;
+    qreal tabStop_ = 80;
+
+    Row top_;
+    std::size_t topLine_ = 0;
+    int xOffset_ = 0;
+    // The widest line seen, for the horizontal scroll bar without wrap: the lines on screen and
+    // those an idle scan has measured so far.
+    qreal widest_ = 0;
+    std::size_t scanLine_ = 0;
+    QBasicTimer scanTimer_;
+    bool syncing_ = false;
+
+    mutable std::unordered_map<std::size_t, std::vector<std::size_t>> rows_;
+
+    QBasicTimer caretTimer_;
+    bool caretShown_ = true;
+    QString preedit_;
+
+    // Mouse gestures.
+    QPoint pressPoint_;
+    bool selecting_ = false;
+    bool dragCandidate_ = false;
+    bool selectingLines_ = false;
+    bool selectingWords_ = false;
+    std::size_t gestureStart_ = 0;
+    std::size_t gestureEnd_ = 0;
+    qint64 lastDoubleClick_ = -1;
+    QPoint lastDoubleClickPoint_;
+    QBasicTimer autoScrollTimer_;
+    QPoint lastMousePoint_;
+    bool movedByOwnDrop_ = false;
+    std::size_t dropCaret_ = std::string::npos;
+};
