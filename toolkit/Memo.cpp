@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "LineBreaks.h"
 
+#include <QAbstractUndoItem>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -20,6 +21,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 const char* const TMemo::BytesMimeType = "text/plain;charset=windows-1252";
@@ -98,6 +100,42 @@ std::string BytesOf(const QMimeData& source) {
     }
     return UnicodeToWin1252(source.text());
 }
+
+// Qt joins a character typed right where an edit block last inserted text to that block's undo
+// step, so one Ctrl+Z would take back the typing together with a whole conversion or paste. The
+// pane's own edits therefore end their block with this item, which joins no other command.
+class TStepEnd final : public QAbstractUndoItem {
+public:
+    void undo() override {}
+    void redo() override {}
+};
+
+// Opens an edit block of the pane's own; the result goes to EndOwnEdit.
+int BeginOwnEdit(QTextCursor& cursor) {
+    const int commandsBefore = cursor.document()->availableUndoSteps(); // grows with each command
+    cursor.beginEditBlock();
+    return commandsBefore;
+}
+
+// A block that recorded nothing gets no end item: it must stay no undo step at all.
+void EndOwnEdit(QTextCursor& cursor, int commandsBefore) {
+    QTextDocument& document = *cursor.document();
+    if (document.availableUndoSteps() != commandsBefore) document.appendUndoItem(new TStepEnd);
+    cursor.endEditBlock();
+}
+
+class TOwnEditBlock {
+public:
+    explicit TOwnEditBlock(QTextCursor& cursor)
+        : cursor_(cursor), commandsBefore_(BeginOwnEdit(cursor)) {}
+    ~TOwnEditBlock() { EndOwnEdit(cursor_, commandsBefore_); }
+    TOwnEditBlock(const TOwnEditBlock&) = delete;
+    TOwnEditBlock& operator=(const TOwnEditBlock&) = delete;
+
+private:
+    QTextCursor& cursor_;
+    const int commandsBefore_;
+};
 
 } // namespace
 
@@ -201,9 +239,13 @@ void TStrings::Put(int index, std::string_view line) {
             ThrowCapacityExceeded();
         QTextCursor own(memo_.document());
         QTextCursor& cursor = editCursor_ ? *editCursor_ : own;
-        cursor.setPosition(block.position());
-        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-        cursor.insertText(ToPane(normalized));
+        {
+            std::optional<TOwnEditBlock> step;
+            if (!editCursor_) step.emplace(cursor);
+            cursor.setPosition(block.position());
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(ToPane(normalized));
+        }
         Forget();
         return;
     }
@@ -238,14 +280,14 @@ void TStrings::BeginUpdate() {
     if (updateDepth_++ > 0) return;
     snapshotUsable_ = true;
     editCursor_ = std::make_unique<QTextCursor>(memo_.document());
-    editCursor_->beginEditBlock();
+    editCommandsBefore_ = BeginOwnEdit(*editCursor_);
 }
 
 void TStrings::EndUpdate() {
     if (updateDepth_ == 0) return;
     if (--updateDepth_ > 0) return;
     ApplyPending();
-    editCursor_->endEditBlock();
+    EndOwnEdit(*editCursor_, editCommandsBefore_);
     editCursor_.reset();
     Forget();
 }
@@ -255,13 +297,13 @@ void TStrings::Suspend() {
     pendingBytes_ = std::string();
     pendingGrowth_ = 0;
     Forget();
-    if (editCursor_) editCursor_->endEditBlock();
+    if (editCursor_) EndOwnEdit(*editCursor_, editCommandsBefore_);
 }
 
 void TStrings::Resume() {
     if (!editCursor_) return;
     editCursor_ = std::make_unique<QTextCursor>(memo_.document());
-    editCursor_->beginEditBlock();
+    editCommandsBefore_ = BeginOwnEdit(*editCursor_);
 }
 
 void TStrings::ApplyPending() {
@@ -274,7 +316,8 @@ void TStrings::ApplyPending() {
 
     QTextCursor own(&document);
     QTextCursor& cursor = editCursor_ ? *editCursor_ : own;
-    if (!editCursor_) cursor.beginEditBlock();
+    std::optional<TOwnEditBlock> step;
+    if (!editCursor_) step.emplace(cursor);
     // Each changed line is replaced on its own (its break stays untouched, which is far cheaper
     // than replacing blocks). The lines are visited in order, so the next one is found by
     // stepping on from the last rather than by a search from the top.
@@ -297,7 +340,7 @@ void TStrings::ApplyPending() {
         cursor.setPosition(start + block.length() - 1, QTextCursor::KeepAnchor);
         cursor.insertText(Win1252ToUnicode(BytesOf(pending)), format);
     }
-    if (!editCursor_) cursor.endEditBlock();
+    step.reset();
     pending_.clear();
     pendingBytes_ = std::string();
     pendingGrowth_ = 0;
@@ -514,7 +557,10 @@ void TMemo::InsertBytes(std::string_view bytes) {
     const std::string normalized = NormalizeLineBreaks(bytes);
     if (!FitsAtSelection(ShapeOf(normalized))) ThrowCapacityExceeded();
     QTextCursor cursor = textCursor();
-    cursor.insertText(ToPane(normalized));
+    {
+        const TOwnEditBlock step(cursor);
+        cursor.insertText(ToPane(normalized));
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }

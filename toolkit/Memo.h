@@ -67,6 +67,8 @@ private:
     int updateDepth_ = 0;
     // Holds the one edit block of an update while it is open.
     std::unique_ptr<QTextCursor> editCursor_;
+    // The undo commands recorded before that block opened.
+    int editCommandsBefore_ = 0;
     // Lines written during an update, ascending by index.
     std::vector<PendingLine> pending_;
     std::string pendingBytes_;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -330,6 +331,63 @@ bool WriteFile(const QString& path, const QByteArray& bytes, mode_t mode) {
     return written && ::chmod(native.constData(), mode) == 0;
 }
 
+// The kernel's refusal to follow another user's link in a shared sticky folder, switched on for
+// as long as the guard lives and set back to what it was afterwards, also when a check fails.
+// The save refuses such a link only because the kernel does, so without the setting those cases
+// prove nothing; machines that leave it off (containers often do) would never run them. Turning
+// it on only restricts following other users' links in sticky world-writable folders, which no
+// other test does, so tests running at the same time are not affected. The setting's own file is
+// kept locked meanwhile: a second run of these cases waits instead of finding it switched back
+// under its feet.
+class TProtectedSymlinks {
+public:
+    TProtectedSymlinks() {
+        fd_ = ::open(path, O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            missing_ = QStringLiteral("%1 cannot be read: %2").arg(path, qt_error_string(errno));
+            return;
+        }
+        ::flock(fd_, LOCK_EX);
+        old_ = Read();
+        if (old_ == "1") return;
+        if (::geteuid() != 0 || !Write("1") || Read() != "1") {
+            missing_ = QStringLiteral("the kernel does not protect symbolic links here and "
+                                      "cannot be made to (fs.protected_symlinks is %1)")
+                           .arg(QString::fromLatin1(old_));
+            return;
+        }
+        changed_ = true;
+    }
+    ~TProtectedSymlinks() {
+        if (changed_ && !Write(old_))
+            qWarning("fs.protected_symlinks could not be set back to %s", old_.constData());
+        if (fd_ >= 0) ::close(fd_); // and with it the lock
+    }
+    TProtectedSymlinks(const TProtectedSymlinks&) = delete;
+    TProtectedSymlinks& operator=(const TProtectedSymlinks&) = delete;
+
+    // Empty when the protection is on, else why it is not.
+    QString Missing() const { return missing_; }
+
+private:
+    static constexpr const char* path = "/proc/sys/fs/protected_symlinks";
+
+    QByteArray Read() const {
+        char value[16];
+        const ssize_t got = ::pread(fd_, value, sizeof value, 0);
+        return got > 0 ? QByteArray(value, got).trimmed() : QByteArray();
+    }
+    bool Write(const QByteArray& value) const {
+        return ::pwrite(fd_, value.constData(), size_t(value.size()), 0) == value.size();
+    }
+
+    int fd_ = -1;
+    QByteArray old_;
+    bool changed_ = false;
+    QString missing_;
+};
+
 } // namespace
 
 class FileStreamTest : public QObject {
@@ -565,12 +623,12 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(At("fifo")).constData(), 0666), 0);
         PutFile(At("gesperrt.txt"), "halb geschrieben", 0666);
         const TAccounts* accounts = nullptr;
+        std::optional<TProtectedSymlinks> protectedLinks;
         if (name.startsWith("geteilt/")) {
             accounts = Accounts();
             if (!accounts) QSKIP(qPrintable(accounts_->Missing()));
-            QFile setting(QStringLiteral("/proc/sys/fs/protected_symlinks"));
-            if (!setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() != "1")
-                QSKIP("the kernel does not protect symbolic links here (fs.protected_symlinks)");
+            protectedLinks.emplace();
+            if (!protectedLinks->Missing().isEmpty()) QSKIP(qPrintable(protectedLinks->Missing()));
             // Like /tmp: everyone may create, the sticky bit keeps each to their own names.
             QVERIFY(QDir(dir_).mkdir("geteilt"));
             SetMode(At("geteilt"), 01777);

@@ -595,6 +595,88 @@ private slots:
         QCOMPARE(memo.Text(), "a\r\nb"s);
     }
 
+    // Typing right after a command that writes the pane is a step of its own: the first Ctrl+Z
+    // takes back the typing alone, the second the command, and redo brings both back in turn.
+    // Characters typed one after another still go as one step. The caret stands where the
+    // command left it, or at the end of the last text it wrote, where Qt would join the typing
+    // to it.
+    void typingAfterACommandIsAStepOfItsOwn_data() {
+        QTest::addColumn<std::function<void(TMemo&)>>("command");
+        QTest::addColumn<std::string>("after");
+        const auto convert = [](TMemo& memo, int caret) {
+            TStrings& lines = *memo.Lines();
+            lines.BeginUpdate();
+            lines.Put(0, "Zeile \xE4");
+            lines.Put(1, "\xF6");
+            lines.EndUpdate();
+            if (caret >= 0) memo.SetSelStart(caret);
+        };
+        QTest::newRow("conversion, caret left at the end")
+            << std::function<void(TMemo&)>([=](TMemo& memo) { convert(memo, -1); })
+            << "Zeile \xE4\r\n\xF6"s;
+        QTest::newRow("conversion, caret at the start")
+            << std::function<void(TMemo&)>([=](TMemo& memo) { convert(memo, 0); })
+            << "Zeile \xE4\r\n\xF6"s;
+        QTest::newRow("conversion with a written break")
+            << std::function<void(TMemo&)>([](TMemo& memo) {
+                   TStrings& lines = *memo.Lines();
+                   lines.BeginUpdate();
+                   lines.Put(1, "x\r\ny");
+                   lines.EndUpdate();
+                   memo.SetSelStart(static_cast<int>(memo.TextLength()));
+               })
+            << "Zeile \x84\r\nx\r\ny"s;
+        QTest::newRow("line written outside an update")
+            << std::function<void(TMemo&)>([](TMemo& memo) {
+                   memo.Lines()->Put(1, "neu");
+                   memo.SetSelStart(static_cast<int>(memo.TextLength()));
+               })
+            << "Zeile \x84\r\nneu"s;
+        QTest::newRow("SetText") << std::function<void(TMemo&)>([](TMemo& memo) {
+            memo.SetText("neuer Text");
+        }) << "neuer Text"s;
+        QTest::newRow("SetText, caret at the end") << std::function<void(TMemo&)>([](TMemo& memo) {
+            memo.SetText("neuer Text");
+            memo.SetSelStart(10);
+        }) << "neuer Text"s;
+        QTest::newRow("Clear") << std::function<void(TMemo&)>([](TMemo& memo) { memo.Clear(); })
+                               << ""s;
+        QTest::newRow("paste over everything") << std::function<void(TMemo&)>([](TMemo& memo) {
+            SetClipboardText("eingef\u00FCgt");
+            memo.SelectAll();
+            QVERIFY(memo.PasteFromClipboard());
+        }) << "eingef\xFCgt"s;
+        QTest::newRow("paste at the end with Ctrl+V")
+            << std::function<void(TMemo&)>([](TMemo& memo) {
+                   SetClipboardText("+dazu");
+                   memo.SetSelStart(static_cast<int>(memo.TextLength()));
+                   QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+               })
+            << "Zeile \x84\r\n\x94+dazu"s;
+    }
+    void typingAfterACommandIsAStepOfItsOwn() {
+        QFETCH(std::function<void(TMemo&)>, command);
+        QFETCH(std::string, after);
+        const std::string before = "Zeile \x84\r\n\x94";
+        TMemo memo;
+        memo.SetText(before);
+        memo.SetSelStart(static_cast<int>(before.size()));
+        command(memo);
+        QCOMPARE(memo.Text(), after);
+        QTest::keyClicks(&memo, "ab");
+        const std::string typed = memo.Text();
+        QCOMPARE(typed.size(), after.size() + 2);
+
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.Text(), after);
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.Text(), before);
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(memo.Text(), after);
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(memo.Text(), typed);
+    }
+
     // Each limit at its exact boundary, through every way text enters the pane: the whole text
     // set, pasted or typed at the caret ("\r\n" is Enter), or written as the last line. A line is
     // one of the line list: a final break ends the last line and starts none. A command that fits

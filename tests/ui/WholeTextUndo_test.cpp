@@ -1,6 +1,7 @@
 // The commands that replace the whole text of the pane, run in the real window as a user runs
-// them: a paste with no text on the clipboard, "Text laden" through its dialog, and a file dropped
-// from a file manager. Each is taken back by one Ctrl+Z in the pane.
+// them: a paste with no text on the clipboard, "Text laden" through its dialog, a file dropped
+// from a file manager and a conversion. Each is taken back by one Ctrl+Z in the pane, apart from
+// what the user types after it.
 
 #include "FileBytes.h"
 #include "FileDialogDriver.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -98,6 +100,9 @@ class WholeTextUndoTest : public QObject, TMainWindowFixture {
     }
 
     void UndoInPane() { QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier); }
+    void RedoInPane() {
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
 
     QWidget* Target(const QString& where) const {
         return where == "pane" ? form_->Memo1->viewport()
@@ -171,6 +176,42 @@ private slots:
         QCOMPARE(form_->OpenDialog1->FileName(), path);
         UndoInPane();
         QCOMPARE(form_->Memo1->Text(), ownText);
+    }
+
+    // The user adds to the converted text, at its end or at the start where the conversion leaves
+    // the caret: the first Ctrl+Z takes back the typed word alone, the second the conversion.
+    void typingAfterAConversionIsUndoneOnItsOwn_data() {
+        QTest::addColumn<Qt::Key>("caretTo");
+        QTest::newRow("at the end") << Qt::Key_End;
+        QTest::newRow("at the start") << Qt::Key_Home;
+    }
+    void typingAfterAConversionIsUndoneOnItsOwn() {
+        QFETCH(Qt::Key, caretTo);
+        TMemo* memo = form_->Memo1;
+        // A DOS "ä" as the pane shows it: its byte 0x84 is "„" in Windows-1252.
+        QKeyEvent dosUmlaut(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                            QString(QChar(0x201E)));
+        QApplication::sendEvent(memo, &dosUmlaut);
+        const std::string before = ownText + "\x84";
+        const std::string converted = ownText + "\xE4";
+        QCOMPARE(memo->Text(), before);
+
+        QTest::mouseClick(form_->AsciiAnsiBtn, Qt::LeftButton);
+        QCOMPARE(memo->Text(), converted);
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+        QTest::keyClick(memo, caretTo, Qt::ControlModifier);
+        QTest::keyClicks(memo, "neu");
+        const std::string typed = memo->Text();
+        QCOMPARE(typed.size(), converted.size() + 3);
+
+        UndoInPane();
+        QCOMPARE(memo->Text(), converted);
+        UndoInPane();
+        QCOMPARE(memo->Text(), before);
+        RedoInPane();
+        QCOMPARE(memo->Text(), converted);
+        RedoInPane();
+        QCOMPARE(memo->Text(), typed);
     }
 
     void refusedDropSaysWhyAndChangesNothing_data() {
