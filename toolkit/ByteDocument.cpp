@@ -136,6 +136,12 @@ void ByteDocument::EndStep() {
     if (depth_ == 0 || --depth_ > 0) return;
     stepOpen_ = false;
     if (undo_.back().actions.empty()) undo_.pop_back();
+    if (stepObserver_) stepObserver_();
+}
+
+void ByteDocument::SplitStep() {
+    if (!stepOpen_) return;
+    if (!undo_.back().actions.empty()) undo_.emplace_back();
 }
 
 bool ByteDocument::MergeTyped(const Action& action) {

@@ -62,6 +62,9 @@ public:
     // changed nothing leaves no trace.
     void BeginStep();
     void EndStep();
+    // Within a step: what was edited so far becomes a step of its own, and the edits that follow
+    // start the next one.
+    void SplitStep();
     // The next typed edit starts a step of its own: the caret moved away, say.
     void EndTyping() { typingOpen_ = false; }
 
@@ -72,10 +75,14 @@ public:
     std::size_t Redo();
     void ClearHistory();
 
-    // Called after every change of the bytes, edits, undo and redo alike.
+    bool InStep() const { return stepOpen_; }
+
+    // Called after every change of the bytes, edits, undo and redo alike, and when the outermost
+    // step ends, so that a view can wait for the step's end to show its many changes at once.
     void SetObserver(std::function<void(const Change&)> observer) {
         observer_ = std::move(observer);
     }
+    void SetStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
 
 private:
     // Bytes changed in place: each one's position as the distance from the one before (a few
@@ -131,4 +138,5 @@ private:
     bool stepOpen_ = false;
     bool typingOpen_ = false;
     std::function<void(const Change&)> observer_;
+    std::function<void()> stepObserver_;
 };

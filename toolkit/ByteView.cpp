@@ -50,6 +50,12 @@ ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
     viewport()->setBackgroundRole(QPalette::Base);
     document_.SetObserver(
         [this](const ByteDocument::Change& change) { OnDocumentChanged(change); });
+    document_.SetStepObserver([this] {
+        if (!changedInStep_) return;
+        changedInStep_ = false;
+        viewport()->update();
+        emit textChanged();
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (syncing_) return;
         top_ = Row{static_cast<std::size_t>(value), 0};
@@ -66,6 +72,7 @@ ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
 
 ByteView::~ByteView() {
     document_.SetObserver({});
+    document_.SetStepObserver({});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -433,7 +440,7 @@ void ByteView::SetWordWrap(bool wrap) {
 }
 
 void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
-    rows_.clear();
+    if (!rows_.empty()) rows_.clear();
     if (change.removed >= document_.Size() + change.removed - change.inserted &&
         change.position == 0) {
         // The whole text went or came: measure afresh.
@@ -452,6 +459,10 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
     if (top_.line >= document_.LineCount()) top_ = Row{document_.LineCount() - 1, 0};
     if (top_.index >= Rows(top_.line).size()) top_.index = 0;
     topLine_ = top_.line;
+    if (document_.InStep()) {
+        changedInStep_ = true;
+        return;
+    }
     viewport()->update();
     emit textChanged();
 }

@@ -178,6 +178,8 @@ private:
     bool syncing_ = false;
 
     mutable std::unordered_map<std::size_t, std::vector<std::size_t>> rows_;
+    // Changes inside a document step (a conversion's million lines) are shown when it ends.
+    bool changedInStep_ = false;
 
     QBasicTimer caretTimer_;
     bool caretShown_ = true;

@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,7 +83,13 @@ void Type(QWidget& widget, const QString& text) {
 
 // What the pane shows, line breaks as '\n'.
 QString Shown(const TMemo& memo) {
-    return memo.document()->toRawText().replace(QChar(0x2029), QChar('\n'));
+    return Win1252ToUnicode(memo.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The caret as a position among the characters shown, where a line break is one.
+int ShownPosition(const TMemo& memo) {
+    const std::string before = memo.Text().substr(0, static_cast<std::size_t>(memo.SelStart()));
+    return memo.SelStart() - static_cast<int>(std::count(before.begin(), before.end(), '\n'));
 }
 
 // Drags `data` onto the pane and drops it there, as a drag from another program arrives. True
@@ -110,9 +115,9 @@ std::string LinesOfZ(std::size_t lines, bool finalBreak) {
     return text;
 }
 
-// A text of exactly `bytes` bytes in lines of half the longest line, the last one shorter.
-std::string BytesInLines(std::size_t bytes) {
-    const std::size_t line = TMemo::MaxLineLength / 2;
+// A text of exactly `bytes` bytes in lines of `line` bytes with their break, the last one
+// shorter.
+std::string BytesInLines(std::size_t bytes, std::size_t line) {
     std::string text;
     text.reserve(bytes);
     while (bytes - text.size() > line) {
@@ -281,11 +286,12 @@ private slots:
         QCOMPARE(lines.Count(), 0);
 
         // A line far beyond what the pane shows at once is read and written whole.
-        const std::string longLine(TMemo::MaxLineLength, '\x84');
+        const std::size_t longest = std::size_t{1} << 20;
+        const std::string longLine(longest, '\x84');
         memo.SetText("start\r\n" + longLine + "\r\nend");
         QCOMPARE(lines.Get(1), longLine);
-        lines.Put(1, std::string(TMemo::MaxLineLength, '\xE4'));
-        QCOMPARE(memo.Text(), "start\r\n" + std::string(TMemo::MaxLineLength, '\xE4') + "\r\nend");
+        lines.Put(1, std::string(longest, '\xE4'));
+        QCOMPARE(memo.Text(), "start\r\n" + std::string(longest, '\xE4') + "\r\nend");
     }
 
     // What a conversion does: every line through a function inside one update. Changed lines
@@ -306,8 +312,8 @@ private slots:
 
         TMemo memo;
         memo.SetText(original);
-        memo.document()->clearUndoRedoStacks(); // the history starts with the loaded text
-        memo.SetSelStart(20);                   // where the user's caret stands
+        memo.ClearUndo();     // the history starts with the loaded text
+        memo.SetSelStart(20); // where the user's caret stands
         TStrings& lines = *memo.Lines();
         lines.BeginUpdate();
         lines.BeginUpdate(); // nesting: only the outer pair counts
@@ -327,18 +333,18 @@ private slots:
 
         memo.undo();
         QCOMPARE(memo.Text(), original);
-        QVERIFY(!memo.document()->isUndoAvailable());
+        QVERIFY(!memo.IsUndoAvailable());
         memo.redo();
         QCOMPARE(memo.Text(), expected);
 
         // The second conversion finds nothing to change and leaves no undo step behind.
         memo.SetText(expected);
-        memo.document()->clearUndoRedoStacks();
+        memo.ClearUndo();
         lines.BeginUpdate();
         for (int i = 0; i < lines.Count(); ++i)
             lines.Put(i, convert(lines.Get(i)));
         lines.EndUpdate();
-        QVERIFY(!memo.document()->isUndoAvailable());
+        QVERIFY(!memo.IsUndoAvailable());
 
         // A Put that adds a break still belongs to the one step.
         lines.BeginUpdate();
@@ -355,9 +361,9 @@ private slots:
         TMemo memo;
         memo.SetText("ab\r\ncd\r\n");
         memo.SetSelStart(4);
-        QCOMPARE(memo.textCursor().position(), 3); // before 'c'
+        QCOMPARE(ShownPosition(memo), 3); // before 'c'
         memo.SetSelLength(2);
-        QCOMPARE(memo.textCursor().selectedText(), QStringLiteral("cd"));
+        QCOMPARE(Win1252ToUnicode(memo.SelectedBytes()), QStringLiteral("cd"));
         QCOMPARE(memo.SelStart(), 4);
         QCOMPARE(memo.SelLength(), 2);
         memo.SetSelLength(100);
@@ -382,8 +388,7 @@ private slots:
         memo.SetText(text);
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
-        memo.moveCursor(QTextCursor::End);
-        memo.moveCursor(QTextCursor::EndOfLine);
+        memo.SetSelStart(static_cast<int>(memo.TextLength()));
         memo.SetSelStart(memo.SelStart() - 2);
         QVERIFY(memo.verticalScrollBar()->value() > 0);
         QVERIFY(memo.horizontalScrollBar()->value() > 0);
@@ -391,8 +396,8 @@ private slots:
         memo.SetSelLength(0);
         QCOMPARE(memo.verticalScrollBar()->value(), 0);
         QCOMPARE(memo.horizontalScrollBar()->value(), 0);
-        QCOMPARE(memo.textCursor().position(), 0);
-        QVERIFY(!memo.textCursor().hasSelection());
+        QCOMPARE(ShownPosition(memo), 0);
+        QVERIFY(!memo.HasSelection());
         memo.close();
     }
 
@@ -436,9 +441,12 @@ private slots:
     }
 
     void textBeyondCapacityIsRefusedAndThePaneKept() {
+        QVERIFY(TMemo::Capacity >= std::size_t{1} << 30);
+        const std::size_t capacity = std::size_t{1} << 16; // its boundary without a gigabyte
         TMemo memo;
+        memo.SetMaxBytes(capacity);
         memo.SetText("bleibt\r\n");
-        memo.document()->clearUndoRedoStacks(); // the history starts with this text
+        memo.ClearUndo(); // the history starts with this text
         const auto refused = [&](const auto& command) {
             try {
                 command();
@@ -448,42 +456,52 @@ private slots:
             }
             return false;
         };
-        const std::size_t longest = TMemo::MaxLineLength;
-        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity + 1, 'x')); }));
+        QVERIFY(refused([&] { memo.SetText(std::string(capacity + 1, 'x')); }));
         // Within the capacity until its lone LF grows into CR LF.
-        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::Capacity - 1, 'x') + "\n"); }));
-        QVERIFY(refused([&] { memo.SetText(std::string(TMemo::MaxLines + 1, '\n')); }));
-        QVERIFY(refused([&] { memo.SetText("a\r\n" + std::string(longest + 1, 'x')); }));
+        QVERIFY(refused([&] { memo.SetText(std::string(capacity - 1, 'x') + "\n"); }));
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
 
         memo.SetSelStart(0);
-        memo.SetSelLength(1); // "b" is replaced, "leibt" stays after the caret
-        SetClipboardBytes(std::string(TMemo::Capacity - 8, 'x'), "");
-        QVERIFY(refused([&] { memo.PasteFromClipboard(); }));
-        // Pasted text joins the line it lands in.
-        SetClipboardBytes(std::string(longest - 4, 'x'), "");
-        QVERIFY(refused([&] { memo.PasteFromClipboard(); }));
-        SetClipboardBytes(std::string(longest - 6, 'x') + "\r\n" + std::string(longest, 'y'), "");
+        memo.SetSelLength(1); // "b" is replaced, "leibt" and the break stay
+        SetClipboardBytes(std::string(capacity - 6, 'x'), "");
         QVERIFY(refused([&] { memo.PasteFromClipboard(); }));
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
-        QVERIFY(refused([&] { memo.Lines()->Put(0, std::string(longest + 1, 'x')); }));
-        QVERIFY(refused([&] { memo.Lines()->Put(0, "a\r\n" + std::string(longest + 1, 'x')); }));
+        QVERIFY(refused([&] { memo.Lines()->Put(0, std::string(capacity - 1, 'x')); }));
+        QVERIFY(refused([&] { memo.Lines()->Put(0, "a\n" + std::string(capacity - 4, 'x')); }));
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
 
         // Exactly at the limit is still taken.
-        SetClipboardBytes(std::string(longest, 'x') + "\r\n" + std::string(longest - 5, 'y'), "");
+        SetClipboardBytes(std::string(capacity - 7, 'x'), "");
         memo.PasteFromClipboard();
-        QCOMPARE(memo.Lines()->Get(0).size(), longest);
-        QCOMPARE(memo.Lines()->Get(1), std::string(longest - 5, 'y') + "leibt");
+        QCOMPARE(memo.TextLength(), capacity);
         memo.undo();
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
 
         // Ctrl+V runs inside Qt's event handling: the refusal is reported, nothing escapes.
-        SetClipboardBytes(std::string(longest, 'x'), "");
+        SetClipboardBytes(std::string(capacity, 'x'), "");
         QTest::ignoreMessage(QtCriticalMsg, "Text \u00FCberschreitet Memo-Kapazit\u00E4t");
         QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(memo.Text(), "bleibt\r\n"s);
-        QVERIFY(!memo.document()->isUndoAvailable());
+        QVERIFY(!memo.IsUndoAvailable());
+    }
+
+    // Lines cost no more than their bytes: more lines than a million, and lines longer than a
+    // mebibyte, are taken, read, written and typed into.
+    void linesHaveNoLimitBelowTheCapacity() {
+        const std::size_t many = (std::size_t{1} << 20) + 1;
+        const std::size_t longest = (std::size_t{1} << 21) + 1;
+        TMemo memo;
+        memo.SetText(LinesOfZ(many, false));
+        QCOMPARE(memo.Lines()->Count(), static_cast<int>(many));
+        QCOMPARE(memo.Lines()->Get(static_cast<int>(many) - 1), "z"s);
+        memo.Lines()->Put(static_cast<int>(many) - 1, std::string(longest, '\x84'));
+        QCOMPARE(memo.Lines()->Get(static_cast<int>(many) - 1).size(), longest);
+        memo.SetSelStart(static_cast<int>(memo.TextLength()));
+        QTest::keyClick(&memo, Qt::Key_X);
+        QCOMPARE(memo.TextLength(), (many - 1) * 3 + longest + 1);
+        memo.undo();
+        memo.undo();
+        QCOMPARE(memo.Text(), LinesOfZ(many, false));
     }
 
     // A file manager drags a URL list and the names as text beside it: the pane never takes the
@@ -563,7 +581,7 @@ private slots:
         TMemo memo;
         Type(memo, "getippt");
         memo.SetText("neu\nText\n");
-        QCOMPARE(memo.textCursor().position(), 0);
+        QCOMPARE(ShownPosition(memo), 0);
         memo.undo();
         QCOMPARE(memo.Text(), "getippt"s);
         memo.redo();
@@ -575,9 +593,9 @@ private slots:
 
         // Emptying an empty pane leaves no step behind that would undo nothing.
         memo.Clear();
-        memo.document()->clearUndoRedoStacks();
+        memo.ClearUndo();
         memo.Clear();
-        QVERIFY(!memo.document()->isUndoAvailable());
+        QVERIFY(!memo.IsUndoAvailable());
 
         // Inside an update, the replacement drops the lines written so far and is a step of its
         // own; the update goes on on the new text.
@@ -677,10 +695,10 @@ private slots:
         QCOMPARE(memo.Text(), typed);
     }
 
-    // Each limit at its exact boundary, through every way text enters the pane: the whole text
-    // set, pasted or typed at the caret ("\r\n" is Enter), or written as the last line. A line is
-    // one of the line list: a final break ends the last line and starts none. A command that fits
-    // is one undo step, a refused one leaves the pane and its history as they were.
+    // The capacity at its exact boundary, through every way text enters the pane: the whole
+    // text set, pasted or typed at the caret ("\r\n" is Enter), or written as the last line. A
+    // command that fits is one undo step, a refused one leaves the pane and its history as they
+    // were.
     void limitsHoldAtTheirExactBoundary() {
         struct Step {
             const char* name;
@@ -693,96 +711,66 @@ private slots:
             bool caretAtEnd;
             std::vector<Step> steps;
         };
-        const std::size_t most = TMemo::MaxLines;
-        const std::size_t bytes = TMemo::Capacity;
-        const std::size_t longest = TMemo::MaxLineLength;
+        const std::size_t bytes = 4096;
+        const std::size_t line = 64;
         const auto text = [](std::string value) { return [value] { return value; }; };
-        const auto lines = [](std::size_t count, bool finalBreak) {
-            return [=] { return LinesOfZ(count, finalBreak); };
+        const auto filled = [=](std::size_t count) {
+            return [=] { return BytesInLines(count, line); };
         };
-        const auto filled = [](std::size_t count) { return [=] { return BytesInLines(count); }; };
         const auto run = [](std::size_t count, char c) {
             return [=] { return std::string(count, c); };
+        };
+        // The last line of filled(count), a byte longer.
+        const auto longerLastLine = [=](std::size_t count) {
+            return [=] {
+                const std::string filledText = BytesInLines(count, line);
+                return std::string(filledText.size() - filledText.rfind('\n'), 'y');
+            };
         };
         const std::vector<Pane> panes = {
             {text("bleibt"),
              false,
              {
-                 {"set MaxLines lines, final break", "SetText", lines(most, true), true},
-                 {"set MaxLines lines, no final break", "SetText", lines(most, false), true},
-                 {"set a line more", "SetText", lines(most + 1, false), false},
-                 {"set an empty line more", "SetText",
-                  [=] { return LinesOfZ(most, true) + "\r\n"; }, false},
                  {"set Capacity bytes", "SetText", filled(bytes), true},
                  {"set a byte more", "SetText", filled(bytes + 1), false},
-                 {"set the longest line", "SetText", run(longest, 'x'), true},
-                 {"set a longer line", "SetText", run(longest + 1, 'x'), false},
-                 {"Put the longest line", "Put", run(longest, 'x'), true},
-                 {"Put a longer line", "Put", run(longest + 1, 'x'), false},
+                 {"set one line of Capacity bytes", "SetText", run(bytes, 'x'), true},
+                 {"Put a line that fills the pane", "Put", run(bytes, 'x'), true},
+                 {"Put a line a byte longer", "Put", run(bytes + 1, 'x'), false},
              }},
-            {text(""), true, {{"paste MaxLines lines", "paste", lines(most, true), true}}},
-            {lines(most - 1, true),
-             true,
-             {
-                 {"paste the last line", "paste", text("z\r\n"), true},
-                 {"paste a line and a bit", "paste", text("z\r\nz"), false},
-             }},
-            {lines(most, true),
-             true,
-             {
-                 {"paste after the final break", "paste", text("z"), false},
-                 {"type after the final break", "type", text("x"), false},
-                 {"Enter after the final break", "type", text("\r\n"), false},
-                 {"Put a break before the final one", "Put", text("z\r\n"), false},
-             }},
-            {lines(most, false),
-             true,
-             {
-                 {"type on the last line", "type", text("x"), true},
-                 {"Enter ending the last line", "type", text("\r\n"), true},
-                 {"Put a break ending the last line", "Put", text("z\r\n"), true},
-                 {"Put a break inside the last line", "Put", text("z\r\nz"), false},
-             }},
+            {text(""), true, {{"paste Capacity bytes", "paste", filled(bytes), true}}},
             {filled(bytes - 1),
              false,
              {
                  {"paste the last byte", "paste", text("x"), true},
                  {"type the last byte", "type", text("x"), true},
                  {"Enter needs two bytes", "type", text("\r\n"), false},
-                 {"Put the last byte", "Put", run(longest / 2, 'y'), true},
+                 {"Put the last byte", "Put", longerLastLine(bytes - 1), true},
+             }},
+            {filled(bytes - 2),
+             true,
+             {
+                 {"Enter as the last two bytes", "type", text("\r\n"), true},
+                 {"paste a break as the last two bytes", "paste", text("\r\n"), true},
              }},
             {filled(bytes),
              false,
              {
                  {"paste a byte more", "paste", text("x"), false},
                  {"type a byte more", "type", text("x"), false},
-                 {"Put a byte more", "Put", run(longest / 2 + 1, 'y'), false},
-             }},
-            {run(longest - 1, 'x'),
-             true,
-             {
-                 {"paste the last byte of a line", "paste", text("x"), true},
-                 {"type the last byte of a line", "type", text("x"), true},
-             }},
-            {run(longest, 'x'),
-             true,
-             {
-                 {"paste beyond the longest line", "paste", text("x"), false},
-                 {"paste on a new line", "paste", text("\r\nx"), true},
-                 {"type beyond the longest line", "type", text("x"), false},
-                 {"Enter at a full line", "type", text("\r\n"), true},
+                 {"Put a byte more", "Put", longerLastLine(bytes), false},
              }},
         };
 
         for (const Pane& pane : panes) {
             const std::string before = pane.text();
             TMemo memo;
+            memo.SetMaxBytes(bytes);
             memo.SetText(before);
-            memo.document()->clearUndoRedoStacks();
+            memo.ClearUndo();
             for (const Step& step : pane.steps) {
                 const std::string argument = step.argument();
                 const std::string command = step.command;
-                memo.moveCursor(pane.caretAtEnd ? QTextCursor::End : QTextCursor::Start);
+                memo.SetSelStart(pane.caretAtEnd ? static_cast<int>(memo.TextLength()) : 0);
                 std::size_t expected = before.size() + argument.size();
                 bool threw = false;
                 try {
@@ -808,13 +796,12 @@ private slots:
                 if (step.fits) {
                     QVERIFY2(!threw, step.name);
                     QVERIFY2(memo.TextLength() == expected, step.name);
-                    QVERIFY2(memo.Lines()->Count() <= static_cast<int>(most), step.name);
                     memo.undo();
                 } else {
                     QVERIFY2(threw || command == "type", step.name); // a refused key only beeps
                 }
                 QVERIFY2(memo.TextLength() == before.size() && memo.Text() == before, step.name);
-                QVERIFY2(!memo.document()->isUndoAvailable(), step.name);
+                QVERIFY2(!memo.IsUndoAvailable(), step.name);
             }
         }
     }
@@ -823,7 +810,7 @@ private slots:
     void propertiesAsTheFormReaderWritesThem() {
         TMemo memo;
         QVERIFY(memo.property("WordWrap").toBool());
-        QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(memo.ByteView::WordWrap());
         QVERIFY(memo.property("WantReturns").toBool());
 
         const QMetaProperty scrollBars =
@@ -838,7 +825,7 @@ private slots:
         QCOMPARE(memo.ScrollBars(), TMemo::ssVertical);
 
         QVERIFY(memo.setProperty("WordWrap", false));
-        QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(!memo.ByteView::WordWrap());
     }
 
     void tabMovesFocusAndEnterFollowsWantReturns() {

@@ -1,6 +1,7 @@
 // The file commands of the main window, driven as a user drives them: the real file dialogs and
 // message boxes are filled in and answered from a timer while the command waits on them.
 
+#include "Codepage.h"
 #include "FileBytes.h"
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
@@ -36,6 +37,11 @@
 #include <unistd.h>
 
 namespace {
+
+// What the pane shows, line breaks as '\n'.
+QString Shown(const TMemo& memo) {
+    return Win1252ToUnicode(memo.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 constexpr uid_t nobody = 65534;
 
@@ -535,11 +541,11 @@ private slots:
         QCOMPARE(form_->Memo1->Text(), "abc\r\ndef");
         form_->Memo1->SetSelStart(2);
         PutFile(At("gleich.txt"), "abc\ndef"); // the same text once its breaks are CR LF
-        QSignalSpy changed(form_->Memo1->document(), &QTextDocument::contentsChanged);
+        QSignalSpy changed(form_->Memo1, &TMemo::textChanged);
         Load(At("gleich.txt"));
         QCOMPARE(changed.count(), 0);
         QCOMPARE(form_->Memo1->SelStart(), 2);
-        QVERIFY(form_->Memo1->document()->isUndoAvailable());
+        QVERIFY(form_->Memo1->IsUndoAvailable());
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(form_->Memo1->Text() != "abc\r\ndef");
@@ -567,12 +573,11 @@ private slots:
         QTRY_VERIFY(user.Done());
         backToWindow();
         // The letters show as what the Windows code page makes of DOS bytes.
-        QVERIFY(
-            form_->Memo1->toPlainText().endsWith(QString::fromUtf8("M\u0081nchen\n„”\u0081áŽ™š")));
+        QVERIFY(Shown(*form_->Memo1).endsWith(QString::fromUtf8("M\u0081nchen\n„”\u0081áŽ™š")));
 
         QTest::keyClick(form_, Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(form_->Memo1->Text(), expected);
-        QVERIFY(form_->Memo1->toPlainText().endsWith(QString::fromUtf8("München\näöüßÄÖÜ")));
+        QVERIFY(Shown(*form_->Memo1).endsWith(QString::fromUtf8("München\näöüßÄÖÜ")));
 
         QString proposed;
         TBoxSeen box;
@@ -617,7 +622,10 @@ private slots:
             QCOMPARE(::mkfifo(native.constData(), 0644), 0);
         } else if (fault == "huge" || fault == "grows") {
             // Sparse: cheap however large it claims to be.
-            const off_t size = off_t(TMemo::Capacity) + (fault == "huge" ? 1 : 0);
+            // Just past the real capacity, refused by its size alone; the growing one is read
+            // whole, so it meets a smaller capacity.
+            if (fault == "grows") form_->Memo1->SetMaxBytes(std::size_t{64} << 20);
+            const off_t size = off_t(form_->Memo1->MaxBytes()) + (fault == "huge" ? 1 : 0);
             const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             QVERIFY(fd >= 0);
             QCOMPARE(::ftruncate(fd, size), 0);

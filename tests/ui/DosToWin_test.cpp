@@ -22,6 +22,11 @@
 
 namespace {
 
+// What the pane shows, line breaks as '\n'.
+QString Shown(const TMemo& memo) {
+    return Win1252ToUnicode(memo.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 // A line of `length` characters with the DOS letters spread over it.
 std::string LongDosLine(std::size_t length) {
     std::string line;
@@ -245,7 +250,8 @@ private slots:
         const int lines = form_->Memo1->Lines()->Count();
         form_->Memo1->SetSelStart(1);
         form_->Memo1->SetSelLength(before.size() > 2 ? 2 : 0);
-        form_->Memo1->moveCursor(QTextCursor::End); // the caret far from the start
+        form_->Memo1->SetSelStart(
+            static_cast<int>(form_->Memo1->TextLength())); // the caret far from the start
 
         QTest::mouseClick(dosToWin ? form_->AsciiAnsiBtn : form_->AnsiAsciiBtn, Qt::LeftButton);
         QCOMPARE(Bytes(form_->Memo1->Text()), after);
@@ -315,7 +321,7 @@ private slots:
         QTRY_COMPARE(form_->Memo1->Text(), dos);
         QTest::keyClick(form_, Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(form_->Memo1->Text(), windows);
-        QVERIFY(form_->Memo1->toPlainText().startsWith(QString::fromUtf8("Grüße aus München")));
+        QVERIFY(Shown(*form_->Memo1).startsWith(QString::fromUtf8("Grüße aus München")));
         QTest::keyClick(form_, Qt::Key_Z, Qt::AltModifier);
         QTRY_COMPARE(ClipboardBytes(), windows);
         QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -411,7 +417,7 @@ private slots:
         // Noted at the moment the command changes the text or the clipboard.
         QList<int> shapes;
         const auto note = [&] { shapes << OverrideShape(); };
-        connect(form_->Memo1, &QPlainTextEdit::textChanged, this, note);
+        connect(form_->Memo1, &TMemo::textChanged, this, note);
         connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, note);
         if (command == "load")
             RunGuarded([&] { form_->LoadFile(file); });
