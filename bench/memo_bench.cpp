@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,18 +146,21 @@ int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
     return right ? 0 : 1;
 }
 
-// The pane at its line limits: the longest line the pane takes, without a space, and the most
-// lines. Prints "name value" pairs like RunChild.
+// Lines the old document could not take: one line of 16 MiB without a space, and four times the
+// million lines it stopped at. Prints "name value" pairs like RunChild.
+constexpr std::size_t kLongLine = 16 * kMiB;
+constexpr std::size_t kManyLines = std::size_t{4} << 20;
+
 int RunLimit(int argc, char** argv, const std::string& which) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::string text;
     if (which == "long") {
-        text.assign(TMemo::MaxLineLength - 1, 'x'); // room for the key typed below
+        text.assign(kLongLine, 'x');
     } else {
         const std::string line = "0123456789\r\n";
-        text.reserve(TMemo::MaxLines * line.size());
-        for (std::size_t i = 0; i < TMemo::MaxLines; ++i)
+        text.reserve(kManyLines * line.size());
+        for (std::size_t i = 0; i < kManyLines; ++i)
             text += line;
     }
     std::printf("inputs %ld\n", PeakMemoryMiB());
@@ -172,6 +176,40 @@ int RunLimit(int argc, char** argv, const std::string& which) {
                 }));
     std::printf("peak %ld\n", PeakMemoryMiB());
     return memo.TextLength() == text.size() + 1 ? 0 : 1;
+}
+
+// Keys in a large text, each with the painting it causes: a character typed in the middle, the
+// next page, the jump to the end. Prints "name value" pairs like RunChild.
+int RunKeys(int argc, char** argv, std::size_t mib) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TMemo memo;
+    memo.SetScrollBars(TMemo::ssBoth);
+    memo.resize(600, 300);
+    memo.show();
+    {
+        const std::string text = GermanDosText(mib * kMiB);
+        memo.SetText(text);
+    }
+    QApplication::processEvents();
+    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        QApplication::sendEvent(&memo, &press);
+        memo.viewport()->repaint();
+    };
+    memo.SetSelStart(static_cast<int>(memo.TextLength() / 2));
+    QApplication::processEvents();
+    std::printf("firstKey %.4f\n", Seconds([&] { key(Qt::Key_A, Qt::NoModifier, "a"); }));
+    std::printf("key %.4f\n", Seconds([&] { key(Qt::Key_B, Qt::NoModifier, "b"); }));
+    std::printf("enter %.4f\n", Seconds([&] { key(Qt::Key_Return, Qt::NoModifier, "\r"); }));
+    std::printf("pageDown %.4f\n", Seconds([&] { key(Qt::Key_PageDown, Qt::NoModifier, {}); }));
+    std::printf("end %.4f\n", Seconds([&] { key(Qt::Key_End, Qt::ControlModifier, {}); }));
+    std::printf("keyAtEnd %.4f\n", Seconds([&] { key(Qt::Key_C, Qt::NoModifier, "c"); }));
+    std::printf("home %.4f\n", Seconds([&] { key(Qt::Key_Home, Qt::ControlModifier, {}); }));
+    std::printf("keyAtStart %.4f\n", Seconds([&] { key(Qt::Key_D, Qt::NoModifier, "d"); }));
+    std::printf("undo %.4f\n", Seconds([&] { key(Qt::Key_Z, Qt::ControlModifier, {}); }));
+    std::printf("peak %ld\n", PeakMemoryMiB());
+    return 0;
 }
 
 std::map<std::string, double> Child(const std::string& self, const std::string& arguments) {
@@ -193,6 +231,8 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--size")
         return RunChild(argc, argv, std::stoul(argv[2]), argc == 4);
     if (argc == 3 && std::string(argv[1]) == "--limit") return RunLimit(argc, argv, argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--keys")
+        return RunKeys(argc, argv, std::stoul(argv[2]));
 
     std::vector<std::size_t> sizes = {1, 16, 64};
     if (argc > 1) {
@@ -247,14 +287,21 @@ int main(int argc, char** argv) {
                     memo["peakReplace"] - memo["inputs"], memo["undone"] == 1 ? "yes" : "no");
     }
 
-    std::printf("\nThe pane at its line limits (seconds; memory as above)\n\n");
+    std::printf("\nLines beyond the old document's limits (seconds; memory as above)\n\n");
     std::printf("%-40s | %8s | %9s | %8s\n", "text", "SetText", "key typed", "memo mem");
-    const std::pair<const char*, std::string> limits[] = {
-        {"long", "1 line of MaxLineLength - 1, no space"}, {"lines", "MaxLines lines of 10 bytes"}};
+    const std::pair<const char*, std::string> limits[] = {{"long", "1 line of 16 MiB, no space"},
+                                                          {"lines", "4,194,304 lines of 10 bytes"}};
     for (const auto& [which, title] : limits) {
         auto memo = Child(argv[0], std::string("--limit ") + which);
         std::printf("%-40s | %8.3f | %9.3f | %8.0f\n", title.c_str(), memo["SetText"], memo["key"],
                     memo["peak"] - memo["inputs"]);
     }
+
+    const std::size_t largest = *std::max_element(sizes.begin(), sizes.end());
+    std::printf("\nKeys in %zu MiB, each with its repaint (seconds)\n\n", largest);
+    auto keys = Child(argv[0], "--keys " + std::to_string(largest));
+    for (const char* name :
+         {"firstKey", "key", "enter", "pageDown", "end", "keyAtEnd", "home", "keyAtStart", "undo"})
+        std::printf("%-12s %8.4f\n", name, keys[name]);
     return failures == 0 ? 0 : 1;
 }

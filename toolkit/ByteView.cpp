@@ -52,7 +52,7 @@ ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
         [this](const ByteDocument::Change& change) { OnDocumentChanged(change); });
     document_.SetStepObserver([this] {
         if (!changedInStep_) return;
-        changedInStep_ = false;
+        Settle();
         viewport()->update();
         emit textChanged();
     });
@@ -331,6 +331,7 @@ std::string ByteView::SelectedBytes() const {
 }
 
 void ByteView::SetSelection(std::size_t anchor, std::size_t caret) {
+    Settle();
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     anchor_ = Snap(anchor);
@@ -360,6 +361,7 @@ void ByteView::ResetView() {
 }
 
 void ByteView::EnsureCaretVisible() {
+    Settle();
     const Row caret = RowOf(caret_);
     if (caret < top_) {
         top_ = caret;
@@ -392,6 +394,7 @@ void ByteView::EnsureCaretVisible() {
 }
 
 void ByteView::ScrollRows(int rows) {
+    Settle();
     const Row last = LastTop();
     for (; rows > 0 && top_ < last && NextRow(top_); --rows) {
     }
@@ -454,17 +457,25 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         if (position < change.position + change.removed) return change.position + change.inserted;
         return position - change.removed + change.inserted;
     };
-    anchor_ = Snap(follow(anchor_));
-    caret_ = Snap(follow(caret_));
+    anchor_ = follow(anchor_);
+    caret_ = follow(caret_);
+    changedInStep_ = true;
+    // A conversion changes a million lines in one step: the view catches up once, at its end.
+    if (document_.InStep()) return;
+    Settle();
+    viewport()->update();
+    emit textChanged();
+}
+
+void ByteView::Settle() {
+    if (!changedInStep_) return;
+    changedInStep_ = false;
+    if (!rows_.empty()) rows_.clear();
+    anchor_ = Snap(anchor_);
+    caret_ = Snap(caret_);
     if (top_.line >= document_.LineCount()) top_ = Row{document_.LineCount() - 1, 0};
     if (top_.index >= Rows(top_.line).size()) top_.index = 0;
     topLine_ = top_.line;
-    if (document_.InStep()) {
-        changedInStep_ = true;
-        return;
-    }
-    viewport()->update();
-    emit textChanged();
 }
 
 void ByteView::OfferSelection() {
@@ -1093,6 +1104,7 @@ void ByteView::resizeEvent(QResizeEvent* event) {
 }
 
 void ByteView::paintEvent(QPaintEvent*) {
+    Settle();
     QPainter painter(viewport());
     const QPalette& colors = palette();
     const QColor text = colors.color(QPalette::Text);

@@ -145,6 +145,8 @@ private:
     void ScrollRows(int rows);
     void SyncScrollBars();
     void OnDocumentChanged(const ByteDocument::Change& change);
+    // Brings caret, selection and the top row in line with the text after changes.
+    void Settle();
     void OfferSelection();
     void RemoveSelection(ByteDocument::Entry entry);
     bool HandleEditKey(QKeyEvent* event);
