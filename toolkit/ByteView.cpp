@@ -1,8 +1,10 @@
 #include "ByteView.h"
 
+#include "ByteViewAccessible.h"
 #include "Codepage.h"
 #include "LineBreaks.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -42,6 +44,9 @@ bool IsSpaceByte(char byte) {
 } // namespace
 
 ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
+    // Screen readers reach every view through this one factory, registered with the first view.
+    static const bool accessible = (QAccessible::installFactory(&ByteViewAccessible::Create), true);
+    (void)accessible;
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -340,6 +345,13 @@ void ByteView::SetSelection(std::size_t anchor, std::size_t caret) {
     if (anchor_ != oldAnchor || caret_ != oldCaret) {
         if (caret_ != oldCaret) emit cursorPositionChanged();
         emit selectionChanged();
+        if (QAccessible::isActive()) {
+            QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
+            QAccessible::updateAccessibility(&moved);
+            QAccessibleTextSelectionEvent selected(this, static_cast<int>(SelectionStart()),
+                                                   static_cast<int>(SelectionEnd()));
+            QAccessible::updateAccessibility(&selected);
+        }
     }
     EnsureCaretVisible();
     RestartCaretBlink();
@@ -460,6 +472,13 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
     anchor_ = follow(anchor_);
     caret_ = follow(caret_);
     changedInStep_ = true;
+    // A screen reader hears of what was typed or pasted; larger changes it reads anew.
+    if (QAccessible::isActive() && change.removed == 0 && change.inserted <= 4096) {
+        QAccessibleTextInsertEvent inserted(
+            this, static_cast<int>(change.position),
+            Win1252ToUnicode(document_.Bytes(change.position, change.inserted)));
+        QAccessible::updateAccessibility(&inserted);
+    }
     // A conversion changes a million lines in one step: the view catches up once, at its end.
     if (document_.InStep()) return;
     Settle();
@@ -503,6 +522,15 @@ void ByteView::ReplaceSelection(std::string_view bytes, ByteDocument::Entry entr
         document_.Insert(start, bytes, entry);
     const std::size_t caret = start + bytes.size();
     SetSelection(caret, caret);
+}
+
+bool ByteView::EditRange(std::size_t from, std::size_t to, std::string_view bytes) {
+    from = std::min(from, document_.Size());
+    to = std::clamp(to, from, document_.Size());
+    const std::string normalized = NormalizeLineBreaks(bytes);
+    if (!Fits(from, to, normalized)) return false;
+    document_.Replace(from, to - from, normalized);
+    return true;
 }
 
 void ByteView::RemoveSelection(ByteDocument::Entry entry) {
@@ -788,7 +816,11 @@ std::size_t ByteView::PositionAt(QPoint point) const {
 }
 
 QRect ByteView::CaretRect() const {
-    const Row caret = RowOf(caret_);
+    return PositionRect(caret_);
+}
+
+QRect ByteView::PositionRect(std::size_t position) const {
+    const Row caret = RowOf(position);
     int y = kMargin;
     Row row = top_;
     if (caret < top_) {
@@ -799,7 +831,7 @@ QRect ByteView::CaretRect() const {
             y += lineHeight_;
         }
     }
-    const int x = kMargin + static_cast<int>(std::round(XOf(caret_))) - xOffset_;
+    const int x = kMargin + static_cast<int>(std::round(XOf(position))) - xOffset_;
     return QRect(x, y, 1, lineHeight_);
 }
 
@@ -1185,9 +1217,6 @@ void ByteView::paintEvent(QPaintEvent*) {
     }
     if (hasFocus() && caretShown_) painter.fillRect(caret, text);
     if (dropCaret_ != std::string::npos) {
-        const std::size_t saved = caret_;
-        caret_ = dropCaret_;
-        painter.fillRect(CaretRect(), text);
-        caret_ = saved;
+        painter.fillRect(PositionRect(dropCaret_), text);
     }
 }

@@ -51,6 +51,13 @@ public:
 
     // Where the caret is drawn, in viewport coordinates, and the position under a point.
     QRect CaretRect() const;
+    // The place of the caret before the byte at position.
+    QRect PositionRect(std::size_t position) const;
+    // The word, run of spaces or of other characters at position, within its line.
+    void WordAt(std::size_t position, std::size_t& start, std::size_t& end) const;
+    // Replaces from..to by bytes as one undo step when the text stays within what the owner
+    // allows (as a screen reader edits); false when it would not.
+    bool EditRange(std::size_t from, std::size_t to, std::string_view bytes);
     std::size_t PositionAt(QPoint point) const;
     // The screen rows the line wraps into, as the positions where they start.
     std::vector<std::size_t> RowStarts(std::size_t line) const;
@@ -137,7 +144,6 @@ private:
     std::size_t PreviousPosition(std::size_t position) const;
     std::size_t NextWord(std::size_t position) const;
     std::size_t PreviousWord(std::size_t position) const;
-    void WordAt(std::size_t position, std::size_t& start, std::size_t& end) const;
 
     // Moves the caret by the user's hand: extending the selection or not, typing ended.
     void MoveCaret(std::size_t position, bool extend);

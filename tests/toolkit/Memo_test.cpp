@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "Memo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -83,7 +84,11 @@ void Type(QWidget& widget, const QString& text) {
 
 // What the pane shows, line breaks as '\n'.
 QString Shown(const TMemo& memo) {
-    return Win1252ToUnicode(memo.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // As the pane offers it to a screen reader, which reads its characters from the view.
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(const_cast<TMemo*>(&memo))->textInterface();
+    return text->text(0, text->characterCount())
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 // The caret as a position among the characters shown, where a line break is one.
