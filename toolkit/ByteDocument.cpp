@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 bool HasBreak(std::string_view bytes) {
-    return bytes.find_first_of("\r\n") != std::string_view::npos;
+    return bytes.find('\n') != std::string_view::npos || bytes.find('\r') != std::string_view::npos;
 }
 
 } // namespace
@@ -216,6 +217,9 @@ void ByteDocument::SetText(std::string_view text) {
 void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
     if (position >= Size()) return;
     bytes = bytes.substr(0, Size() - position);
+    char* const contiguous = bytes_.Contiguous(position, bytes.size());
+    // Most lines of a conversion have nothing to change.
+    if (contiguous != nullptr && std::memcmp(contiguous, bytes.data(), bytes.size()) == 0) return;
     // Within a step the substitution grows in place; a conversion calls this once per line.
     Action own;
     own.kind = Action::Substitution;
@@ -225,7 +229,6 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
         action = &OpenStep().actions.back();
     std::size_t first = Size();
     std::size_t end = 0;
-    char* const contiguous = bytes_.Contiguous(position, bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         char& target = contiguous != nullptr ? contiguous[i] : bytes_[position + i];
         if (target == bytes[i]) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -13,16 +14,36 @@
 template <typename T> class GapBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
+    // Memory for the values, the gap included, that is not cleared first: a whole text is
+    // copied in at once, and clearing it before would be a second pass over it.
+    struct Uninitialized {};
+    class Storage {
+    public:
+        Storage() = default;
+        Storage(std::size_t size, Uninitialized) : values_(new T[size]), size_(size) {}
+        std::size_t size() const { return size_; }
+        T* data() { return values_.get(); }
+        const T* data() const { return values_.get(); }
+        T& operator[](std::size_t index) { return values_[index]; }
+        T operator[](std::size_t index) const { return values_[index]; }
+        void resize(std::size_t size) {
+            Storage bigger(size, Uninitialized{});
+            if (size_ > 0) std::memcpy(bigger.data(), data(), std::min(size, size_) * sizeof(T));
+            *this = std::move(bigger);
+        }
+
+    private:
+        std::unique_ptr<T[]> values_;
+        std::size_t size_ = 0;
+    };
+
 public:
     GapBuffer() = default;
-    // Takes the values as they are, with no gap: loading a text copies nothing. The first edit
-    // makes room.
-    explicit GapBuffer(std::vector<T>&& values)
-        : data_(std::move(values)), gapStart_(data_.size()), gapEnd_(data_.size()) {}
 
     // Copies the values and leaves room for gap more after them.
     GapBuffer(std::span<const T> values, std::size_t gap)
-        : data_(values.size() + gap), gapStart_(values.size()), gapEnd_(data_.size()) {
+        : data_(values.size() + gap, Uninitialized{}), gapStart_(values.size()),
+          gapEnd_(data_.size()) {
         if (!values.empty()) std::memcpy(data_.data(), values.data(), values.size() * sizeof(T));
     }
 
@@ -111,7 +132,7 @@ private:
         gapEnd_ += extra;
     }
 
-    std::vector<T> data_;
+    Storage data_;
     std::size_t gapStart_ = 0;
     std::size_t gapEnd_ = 0;
 };

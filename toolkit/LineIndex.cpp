@@ -20,7 +20,7 @@ void LineIndex::Reset(std::string_view text) {
         starts.push_back(static_cast<std::size_t>(at - begin));
     }
     starts.push_back(text.size());
-    starts_ = GapBuffer<std::size_t>(std::move(starts));
+    starts_ = GapBuffer<std::size_t>(std::span<const std::size_t>(starts), 1024);
     stepLine_ = LineCount();
     stepDelta_ = 0;
 }

@@ -65,7 +65,9 @@ void TStrings::Put(int index, std::string_view line) {
     const auto number = static_cast<std::size_t>(index);
     const std::size_t start = document.LineStart(number);
     const std::size_t end = document.LineEnd(number);
-    const bool breaks = line.find_first_of("\r\n") != std::string_view::npos;
+    // Two scans for one byte each: find_first_of would look up every byte in the set.
+    const bool breaks =
+        line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos;
     std::string normalized;
     if (breaks) {
         normalized = NormalizeLineBreaks(line);
