@@ -549,13 +549,14 @@ void ByteView::InsertTyped(const QString& text) {
 }
 
 void ByteView::undo() {
-    if (!document_.CanUndo()) return;
+    // Not while a step is being built: its edits are not a step yet.
+    if (!document_.CanUndo() || document_.InStep()) return;
     const std::size_t caret = document_.Undo();
     SetSelection(caret, caret);
 }
 
 void ByteView::redo() {
-    if (!document_.CanRedo()) return;
+    if (!document_.CanRedo() || document_.InStep()) return;
     const std::size_t caret = document_.Redo();
     SetSelection(caret, caret);
 }

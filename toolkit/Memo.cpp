@@ -20,6 +20,18 @@ const char* const TMemo::BytesMimeType = "text/plain;charset=windows-1252";
 
 namespace {
 
+// Whether every break is already CR LF, as in a file written by this program: then the text is
+// taken as it is, without a normalised copy.
+bool AllBreaksCrLf(std::string_view text) {
+    std::size_t lineFeeds = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+         lf = text.find('\n', lf + 1)) {
+        if (lf == 0 || text[lf - 1] != '\r') return false;
+        ++lineFeeds;
+    }
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) == lineFeeds;
+}
+
 [[noreturn]] void ThrowCapacityExceeded() {
     throw Exception("Text überschreitet Memo-Kapazität");
 }
@@ -110,6 +122,10 @@ bool TMemo::Fits(std::size_t from, std::size_t to, std::string_view bytes) const
 void TMemo::SetText(std::string_view text) {
     // Far beyond the capacity the text is not even normalised.
     if (text.size() > maxBytes_) ThrowCapacityExceeded();
+    if (AllBreaksCrLf(text)) {
+        ReplaceDocument(text);
+        return;
+    }
     const std::string normalized = NormalizeLineBreaks(text);
     if (normalized.size() > maxBytes_) ThrowCapacityExceeded();
     ReplaceDocument(normalized);
