@@ -40,6 +40,12 @@ public:
     char At(std::size_t position) const { return bytes_[position]; }
     std::string Bytes(std::size_t position, std::size_t count) const;
     std::string Text() const { return Bytes(0, Size()); }
+    // The whole text in place, without a copy, valid until the next edit. Moves the gap to the
+    // end, which after loading or typing at the end costs nothing.
+    std::string_view View() {
+        const std::span<const char> whole = bytes_.Whole();
+        return {whole.data(), whole.size()};
+    }
 
     // Lines end after their LF; there is always a last line, empty after a final break.
     std::size_t LineCount() const { return lines_.LineCount(); }

@@ -85,6 +85,12 @@ public:
                         (count - before) * sizeof(T));
     }
 
+    // All values as one piece of memory: the gap goes to the end.
+    std::span<const T> Whole() {
+        MoveGapTo(size());
+        return {data_.data(), size()};
+    }
+
     // The values at..at+count as one piece of memory, or nullptr when the gap lies inside them.
     T* Contiguous(std::size_t at, std::size_t count) {
         if (at + count <= gapStart_) return data_.data() + at;

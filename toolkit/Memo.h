@@ -74,6 +74,8 @@ public:
     void SetMaxBytes(std::size_t bytes) { maxBytes_ = bytes; }
 
     std::string Text() const { return Document().Text(); }
+    // The same bytes without a copy, valid until the pane next changes: for saving.
+    std::string_view TextView() { return Document().View(); }
     // Replaces the whole text (line breaks made CR LF) in one undo step and puts the caret at the
     // start; throws Exception when it exceeds the capacity, leaving the pane unchanged.
     void SetText(std::string_view text);

@@ -137,7 +137,7 @@ void TForm1::SaveBtnClick(TObject* /*Sender*/) {
                 "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?")))
         return;
     const TBusyCursor busy;
-    WriteFileBytes(path, Memo1->Text());
+    WriteFileBytes(path, Memo1->TextView());
 }
 
 bool TForm1::NamesSomethingToLoad(const QString& path) {

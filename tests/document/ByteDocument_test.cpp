@@ -58,6 +58,9 @@ TEST(ByteDocument, LineIndexFollowsEditsAnywhere) {
             text.insert(at, piece);
         }
         if (round % 50 == 0) ExpectIndexMatches(document, text);
+        if (round % 70 == 0) {
+            ASSERT_EQ(document.View(), text); // in one piece, then edited on
+        }
     }
     ExpectIndexMatches(document, text);
     while (document.CanUndo())
