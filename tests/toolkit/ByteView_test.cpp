@@ -81,7 +81,7 @@ private slots:
             << lines << 4 << 4 << QStringList{"Left"} << lines << 2 << 2;
         QTest::newRow("Right at the end stays")
             << lines << 6 << 6 << QStringList{"Right"} << lines << 6 << 6;
-        QTest::newRow("Right ends a selection")
+        QTest::newRow("Left ends a selection at its start")
             << lines << 0 << 2 << QStringList{"Left"} << lines << 0 << 0;
         QTest::newRow("Ctrl+Right by words")
             << words << 0 << 0 << QStringList{"Ctrl+Right", "Ctrl+Right"} << words << 9 << 9;
