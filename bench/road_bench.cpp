@@ -30,7 +30,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,10 +247,26 @@ void TableConvert(const std::string& in, std::string& out) {
         target[i] = map[source[i]];
 }
 
+// The resident high-water mark since the last ResetPeak(). getrusage's ru_maxrss would not
+// do: it keeps the peak of the parent across fork and exec, which generated the whole text.
 long PeakKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long peak = 0;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
+        std::fclose(status);
+    }
+    return peak;
+}
+
+// Starts the high-water mark anew at the present resident size.
+void ResetPeak() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
 }
 
 long ResidentKiB() {
@@ -328,6 +343,7 @@ int RoadChild(const std::string& path, bool keys) {
     Paint(memo);
     Print("width", memo.width());
     Print("height", memo.height());
+    ResetPeak();
     const long peakBefore = PeakKiB();
     const long residentBefore = ResidentKiB();
     const QString file = QFile::decodeName(path.c_str());
@@ -402,6 +418,7 @@ int PlainChild(const std::string& path, int width, int height) {
     for (std::size_t i = 0; i < DosUmlauts.size(); ++i)
         convert[Win1252ToUnicodeChar(static_cast<unsigned char>(DosUmlauts[i]))] =
             Win1252ToUnicodeChar(static_cast<unsigned char>(WinUmlauts[i]));
+    ResetPeak();
     const long peakBefore = PeakKiB();
     const long residentBefore = ResidentKiB();
 
