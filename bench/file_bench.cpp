@@ -101,8 +101,8 @@ void LoadIntoPane(TMemo& memo, const QString& path) {
 }
 
 // What the save command does once its dialog has named the file (and the user said "&Ja").
-void SaveFromPane(const TMemo& memo, const QString& path) {
-    WriteFileBytes(path, memo.Text());
+void SaveFromPane(TMemo& memo, const QString& path) {
+    WriteFileBytes(path, memo.TextView());
 }
 
 // A shown pane in a window of ordinary size; laid out and painted before it returns.

@@ -361,7 +361,7 @@ int RoadChild(const std::string& path, bool keys) {
     Form1->AsciiAnsiBtnClick(nullptr);
     Paint(memo);
     const double converted = Now();
-    WriteFileBytes(file, memo.Text());
+    WriteFileBytes(file, memo.TextView());
     const double saved = Now();
     QApplication::processEvents();
     const long peakAfter = PeakKiB();
