@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -31,6 +32,10 @@ namespace {
 constexpr int kMargin = 4;
 // Bytes the idle scan measures at a time, a few milliseconds' work.
 constexpr std::size_t kScanBytes = std::size_t{4} << 20;
+// Lines whose rows are summed together, so that finding a line's row is a few thousand sums.
+constexpr std::size_t kBlockLines = 1024;
+// How long the idle wrapping may keep the window busy at a time.
+constexpr qint64 kScanMilliseconds = 8;
 
 bool IsWordByte(char byte) {
     const QChar c(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));
@@ -63,7 +68,14 @@ ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (syncing_) return;
-        top_ = Row{static_cast<std::size_t>(value), 0};
+        if (wordWrap_) {
+            Settle();
+            const Row last = LastTop();
+            top_ = RowAtValue(value);
+            if (last < top_) top_ = last;
+        } else {
+            top_ = Row{static_cast<std::size_t>(value), 0};
+        }
         topLine_ = top_.line;
         viewport()->update();
     });
@@ -105,6 +117,7 @@ void ByteView::MeasureFont() {
     widest_ = 0;
     scanLine_ = 0;
     if (!wordWrap_) scanTimer_.start(0, this);
+    ResetRowCounts();
 }
 
 qreal ByteView::Advance(unsigned char byte, qreal x) const {
@@ -155,7 +168,9 @@ const std::vector<std::size_t>& ByteView::Rows(std::size_t line) const {
     if (found != rows_.end()) return found->second;
     // Only what is on screen and around the caret is kept.
     if (rows_.size() > 4096) rows_.clear();
-    return rows_.emplace(line, RowStarts(line)).first->second;
+    const std::vector<std::size_t>& rows = rows_.emplace(line, RowStarts(line)).first->second;
+    NoteLineRows(line, rows.size());
+    return rows;
 }
 
 std::size_t ByteView::RowStart(Row row) const {
@@ -253,6 +268,197 @@ void ByteView::ScanWidths() {
         const std::size_t end = document_.LineEnd(scanLine_);
         widest_ = std::max(widest_, LineWidth(scanLine_));
         measured += end - start + 2;
+        ++scanLine_;
+    }
+    if (scanLine_ >= lines) scanTimer_.stop();
+    SyncScrollBars();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows with wrap on
+
+std::size_t ByteView::LineBytes(std::size_t line) const {
+    const std::size_t end =
+        line + 1 < document_.LineCount() ? document_.LineStart(line + 1) : document_.Size();
+    return end - document_.LineStart(line);
+}
+
+void ByteView::ResetRowCounts() {
+    rows_.clear();
+    substitutedFrom_ = std::string::npos;
+    if (!wordWrap_) {
+        lineRows_ = {};
+        rowBlocks_ = {};
+        return;
+    }
+    lineRows_.assign(document_.LineCount(), 0);
+    rowBlocks_.assign((lineRows_.size() + kBlockLines - 1) / kBlockLines, RowBlock{});
+    staleFrom_ = staleTo_ = 0;
+    substitutedFrom_ = std::string::npos;
+    wrapWidth_ = viewport()->width();
+    scanLine_ = 0;
+    if (wordWrap_) scanTimer_.start(0, this);
+}
+
+void ByteView::NoteLineRows(std::size_t line, std::size_t rows) const {
+    if (!wordWrap_ || line >= lineRows_.size()) return;
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
+    std::uint32_t& known = lineRows_[line];
+    if (known == count) return;
+    const std::size_t block = line / kBlockLines;
+    if (block < staleFrom_ || block >= staleTo_) {
+        RowBlock& sums = rowBlocks_[block];
+        if (known == 0) {
+            ++sums.knownLines;
+            sums.knownBytes += LineBytes(line);
+        } else {
+            sums.knownRows -= known;
+        }
+        sums.knownRows += count;
+    }
+    known = count;
+}
+
+void ByteView::MarkLinesUnwrapped(std::size_t first, std::size_t last) {
+    if (!wordWrap_ || lineRows_.empty()) return;
+    last = std::min(last, lineRows_.size() - 1);
+    if (first > last) return;
+    std::fill(lineRows_.begin() + static_cast<std::ptrdiff_t>(first),
+              lineRows_.begin() + static_cast<std::ptrdiff_t>(last) + 1, 0);
+    const std::size_t from = first / kBlockLines;
+    const std::size_t to = last / kBlockLines + 1;
+    if (staleFrom_ >= staleTo_) {
+        staleFrom_ = from;
+        staleTo_ = to;
+    } else {
+        staleFrom_ = std::min(staleFrom_, from);
+        staleTo_ = std::max(staleTo_, to);
+    }
+    scanLine_ = std::min(scanLine_, first);
+    if (wordWrap_) scanTimer_.start(0, this);
+}
+
+void ByteView::RefreshRowBlocks() const {
+    for (std::size_t block = staleFrom_; block < staleTo_; ++block) {
+        RowBlock sums;
+        const std::size_t first = block * kBlockLines;
+        const std::size_t end = std::min(first + kBlockLines, lineRows_.size());
+        for (std::size_t line = first; line < end; ++line) {
+            if (lineRows_[line] == 0) continue;
+            ++sums.knownLines;
+            sums.knownRows += lineRows_[line];
+        }
+        if (sums.knownLines == end - first) {
+            const std::size_t after =
+                end < lineRows_.size() ? document_.LineStart(end) : document_.Size();
+            sums.knownBytes = after - document_.LineStart(first);
+        } else {
+            for (std::size_t line = first; line < end; ++line)
+                if (lineRows_[line] != 0) sums.knownBytes += LineBytes(line);
+        }
+        rowBlocks_[block] = sums;
+    }
+    staleFrom_ = staleTo_ = 0;
+}
+
+// What the lines wrapped so far hold per row; before any, what a row of letters holds.
+double ByteView::BytesPerRow() const {
+    RefreshRowBlocks();
+    std::uint64_t rows = 0;
+    std::uint64_t bytes = 0;
+    for (const RowBlock& sums : rowBlocks_) {
+        rows += sums.knownRows;
+        bytes += sums.knownBytes;
+    }
+    if (rows > 0 && bytes > 0) return static_cast<double>(bytes) / static_cast<double>(rows);
+    const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
+    return std::max<double>(1, width / std::max<qreal>(1, advances_['n']));
+}
+
+double ByteView::EstimatedRows(std::size_t line) const {
+    if (lineRows_[line] != 0) return lineRows_[line];
+    return static_cast<double>(LineBytes(line)) / BytesPerRow();
+}
+
+double ByteView::RowsBefore(std::size_t line) const {
+    RefreshRowBlocks();
+    const double perRow = BytesPerRow();
+    const std::size_t block = line / kBlockLines;
+    double rows = 0;
+    for (std::size_t i = 0; i < block; ++i) {
+        const RowBlock& sums = rowBlocks_[i];
+        const std::size_t first = i * kBlockLines;
+        const std::size_t bytes =
+            document_.LineStart(first + kBlockLines) - document_.LineStart(first);
+        rows += static_cast<double>(sums.knownRows) +
+                static_cast<double>(bytes - sums.knownBytes) / perRow;
+    }
+    for (std::size_t i = block * kBlockLines; i < line; ++i)
+        rows += lineRows_[i] != 0 ? lineRows_[i] : static_cast<double>(LineBytes(i)) / perRow;
+    return rows;
+}
+
+double ByteView::TotalRows() const {
+    const std::size_t last = lineRows_.size() - 1;
+    return RowsBefore(last) + EstimatedRows(last);
+}
+
+// The row a scroll bar value stands for: the line whose rows hold it, wrapped exactly.
+ByteView::Row ByteView::RowAtValue(double value) const {
+    RefreshRowBlocks();
+    const double perRow = BytesPerRow();
+    const std::size_t lines = lineRows_.size();
+    double rows = 0;
+    std::size_t line = 0;
+    for (std::size_t i = 0; (i + 1) * kBlockLines < lines; ++i) {
+        const RowBlock& sums = rowBlocks_[i];
+        const std::size_t first = i * kBlockLines;
+        const std::size_t bytes =
+            document_.LineStart(first + kBlockLines) - document_.LineStart(first);
+        const double blockRows = static_cast<double>(sums.knownRows) +
+                                 static_cast<double>(bytes - sums.knownBytes) / perRow;
+        if (rows + blockRows > value) break;
+        rows += blockRows;
+        line = first + kBlockLines;
+    }
+    for (; line + 1 < lines; ++line) {
+        const double here =
+            lineRows_[line] != 0 ? lineRows_[line] : static_cast<double>(LineBytes(line)) / perRow;
+        if (rows + here > value) break;
+        rows += here;
+    }
+    const std::size_t count = Rows(line).size();
+    const double index = std::floor(std::max(0.0, value - rows));
+    return Row{line, std::min(count - 1, static_cast<std::size_t>(index))};
+}
+
+// Substitutions keep the lines but may change their widths: those lines are wrapped anew.
+void ByteView::FlushPendingSubstitutions() {
+    if (substitutedFrom_ == std::string::npos) return;
+    const std::size_t from = std::min(substitutedFrom_, document_.Size());
+    const std::size_t to = std::min(substitutedTo_, document_.Size());
+    substitutedFrom_ = std::string::npos;
+    MarkLinesUnwrapped(document_.LineOf(from), document_.LineOf(to));
+}
+
+// Wraps the lines a slice at a time while the window has nothing else to do, so the scroll bar
+// comes to count the rows exactly.
+void ByteView::ScanRows() {
+    std::size_t measured = 0;
+    const std::size_t lines = lineRows_.size();
+    QElapsedTimer clock;
+    clock.start();
+    while (scanLine_ < lines && measured < kScanBytes &&
+           ((scanLine_ & 255) != 0 || clock.elapsed() < kScanMilliseconds)) {
+        const std::size_t bytes = LineBytes(scanLine_);
+        if (lineRows_[scanLine_] == 0) {
+            const auto cached = rows_.find(scanLine_);
+            NoteLineRows(scanLine_, cached != rows_.end() ? cached->second.size()
+                                                          : RowStarts(scanLine_).size());
+            measured += bytes + 16;
+        } else {
+            measured += 1;
+        }
         ++scanLine_;
     }
     if (scanLine_ >= lines) scanTimer_.stop();
@@ -421,10 +627,22 @@ void ByteView::SyncScrollBars() {
     syncing_ = true;
     const Row last = LastTop();
     QScrollBar& vertical = *verticalScrollBar();
-    vertical.setRange(0, static_cast<int>(std::min<std::size_t>(last.line, INT_MAX)));
+    if (wordWrap_) {
+        // Counted in screen rows; where lines are not wrapped yet, the rows are estimated and
+        // the top row keeps its place in the text as the estimate is refined.
+        const auto toInt = [](double rows) {
+            return static_cast<int>(std::min<double>(std::llround(rows), INT_MAX));
+        };
+        const int top = toInt(RowsBefore(top_.line) + static_cast<double>(top_.index));
+        const int end = toInt(RowsBefore(last.line) + static_cast<double>(last.index));
+        vertical.setRange(0, std::max(top, end));
+        vertical.setValue(top);
+    } else {
+        vertical.setRange(0, static_cast<int>(std::min<std::size_t>(last.line, INT_MAX)));
+        vertical.setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
+    }
     vertical.setPageStep(VisibleRows());
     vertical.setSingleStep(1);
-    vertical.setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
     QScrollBar& horizontal = *horizontalScrollBar();
     const int width = viewport()->width() - 2 * kMargin;
     const int range = wordWrap_ ? 0 : std::max(0, static_cast<int>(std::ceil(widest_)) + 2 - width);
@@ -445,12 +663,9 @@ void ByteView::SetWordWrap(bool wrap) {
     rows_.clear();
     top_ = Row{top_.line, 0};
     xOffset_ = 0;
-    if (!wrap) {
-        scanLine_ = 0;
-        scanTimer_.start(0, this);
-    } else {
-        scanTimer_.stop();
-    }
+    scanLine_ = 0;
+    scanTimer_.start(0, this);
+    if (wrap) ResetRowCounts();
     EnsureCaretVisible();
 }
 
@@ -462,6 +677,45 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         widest_ = 0;
         scanLine_ = 0;
         if (!wordWrap_) scanTimer_.start(0, this);
+        if (wordWrap_) ResetRowCounts();
+    } else if (wordWrap_ && change.removed == change.inserted) {
+        // A conversion substitutes in a million lines: they are looked up once, at its end.
+        if (substitutedFrom_ == std::string::npos) {
+            substitutedFrom_ = change.position;
+            substitutedTo_ = change.position + change.inserted;
+        } else {
+            substitutedFrom_ = std::min(substitutedFrom_, change.position);
+            substitutedTo_ = std::max(substitutedTo_, change.position + change.inserted);
+        }
+    } else if (wordWrap_) {
+        // The lines the edit spans take the place of those it replaced; all are wrapped anew.
+        const std::size_t first = document_.LineOf(change.position);
+        const std::size_t span = document_.LineOf(change.position + change.inserted) - first + 1;
+        const std::size_t oldCount = lineRows_.size();
+        const std::size_t newCount = document_.LineCount();
+        const std::size_t oldSpan = std::min(span + oldCount - newCount, oldCount - first);
+        const auto at = lineRows_.begin() + static_cast<std::ptrdiff_t>(first);
+        if (oldSpan != span) {
+            lineRows_.erase(at, at + static_cast<std::ptrdiff_t>(oldSpan));
+            lineRows_.insert(lineRows_.begin() + static_cast<std::ptrdiff_t>(first), span, 0);
+            rowBlocks_.resize((newCount + kBlockLines - 1) / kBlockLines);
+            staleFrom_ = staleFrom_ < staleTo_ ? std::min(staleFrom_, first / kBlockLines)
+                                               : first / kBlockLines;
+            staleTo_ = rowBlocks_.size();
+        }
+        MarkLinesUnwrapped(first, first + span - 1);
+        // Substitutions waiting to be counted sit behind the edit or before it.
+        if (substitutedFrom_ != std::string::npos) {
+            const auto follow = [&](std::size_t position) {
+                if (position <= change.position) return position;
+                if (position < change.position + change.removed)
+                    return change.position + change.inserted;
+                return position - change.removed + change.inserted;
+            };
+            substitutedFrom_ = follow(substitutedFrom_);
+            substitutedTo_ = follow(substitutedTo_);
+            FlushPendingSubstitutions();
+        }
     }
     // Positions behind the edit move with it.
     const auto follow = [&](std::size_t position) {
@@ -490,6 +744,7 @@ void ByteView::Settle() {
     if (!changedInStep_) return;
     changedInStep_ = false;
     if (!rows_.empty()) rows_.clear();
+    FlushPendingSubstitutions();
     anchor_ = Snap(anchor_);
     caret_ = Snap(caret_);
     if (top_.line >= document_.LineCount()) top_ = Row{document_.LineCount() - 1, 0};
@@ -985,7 +1240,10 @@ void ByteView::timerEvent(QTimerEvent* event) {
         // A point beyond the edge lies on a row beyond it, which comes into view.
         SetSelection(anchor_, PositionAt(lastMousePoint_));
     } else if (event->timerId() == scanTimer_.timerId()) {
-        ScanWidths();
+        if (wordWrap_)
+            ScanRows();
+        else
+            ScanWidths();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -1132,6 +1390,7 @@ void ByteView::changeEvent(QEvent* event) {
 void ByteView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     rows_.clear();
+    if (wordWrap_ && viewport()->width() != wrapWidth_) ResetRowCounts();
     if (top_.index >= Rows(top_.line).size()) top_.index = 0;
     SyncScrollBars();
 }
