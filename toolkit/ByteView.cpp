@@ -61,6 +61,7 @@ ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
     document_.SetObserver(
         [this](const ByteDocument::Change& change) { OnDocumentChanged(change); });
     document_.SetStepObserver([this] {
+        changesInStep_ = 0;
         if (!changedInStep_) return;
         Settle();
         viewport()->update();
@@ -129,12 +130,21 @@ qreal ByteView::Advance(unsigned char byte, qreal x) const {
 // a word wider than the pane breaks at its edge; spaces at the end of a row may hang over it.
 // One pass over the line's bytes.
 std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
-    const std::size_t start = document_.LineStart(line);
-    std::vector<std::size_t> starts{start};
-    if (!wordWrap_) return starts;
+    std::vector<std::size_t> starts{document_.LineStart(line)};
+    if (wordWrap_) WrapRows(line, starts, nullptr);
+    return starts;
+}
+
+// Wraps on from the last of starts, adding the rows after it. Where it rewraps after an edit,
+// a row starting behind the edit where a shifted old row started ends the work: from a row start
+// on, the wrap depends only on the bytes that follow, so the old rows from there are taken.
+void ByteView::WrapRows(std::size_t line, std::vector<std::size_t>& starts,
+                        const Rewrap* rewrap) const {
+    const std::size_t start = starts.back();
     const std::size_t end = document_.LineEnd(line);
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
     const std::string bytes = document_.Bytes(start, end - start);
+    auto old = rewrap != nullptr ? rewrap->old.begin() : starts.end();
     qreal x = 0;
     std::size_t rowStart = 0;
     std::size_t afterSpace = std::string::npos; // the row's last break opportunity
@@ -153,6 +163,15 @@ std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
             starts.push_back(start + rowStart);
             afterSpace = std::string::npos;
             advance = Advance(byte, x);
+            if (rewrap != nullptr && start + rowStart >= rewrap->editEnd) {
+                const std::size_t was = start + rowStart - rewrap->delta; // modulo 2^64
+                old = std::lower_bound(old, rewrap->old.end(), was);
+                if (old != rewrap->old.end() && *old == was) {
+                    for (++old; old != rewrap->old.end(); ++old)
+                        starts.push_back(*old + rewrap->delta);
+                    return;
+                }
+            }
         }
         x += advance;
         if (IsSpaceByte(bytes[i])) {
@@ -160,6 +179,21 @@ std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
             xAfterSpace = x;
         }
     }
+}
+
+// The line's rows after an edit inside it, from its rows before: the rows ahead of the edit's
+// row stand, and the row before that is wrapped again too, since a word shortened at the start
+// of a row may move up into it.
+std::vector<std::size_t> ByteView::RowsAfterEdit(std::size_t line,
+                                                 const std::vector<std::size_t>& old,
+                                                 const ByteDocument::Change& change) const {
+    const auto holding = std::upper_bound(old.begin(), old.end(), change.position);
+    std::size_t row = static_cast<std::size_t>(holding - old.begin());
+    row = row >= 2 ? row - 2 : 0;
+    std::vector<std::size_t> starts(old.begin(),
+                                    old.begin() + static_cast<std::ptrdiff_t>(row) + 1);
+    const Rewrap rewrap{old, change.position + change.inserted, change.inserted - change.removed};
+    WrapRows(line, starts, &rewrap);
     return starts;
 }
 
@@ -432,6 +466,46 @@ ByteView::Row ByteView::RowAtValue(double value) const {
     return Row{line, std::min(count - 1, static_cast<std::size_t>(index))};
 }
 
+// The wrapped lines stay wrapped across an edit: those before it as they are, those behind it
+// shifted, and the lines it touched rewrapped from the edit on.
+void ByteView::KeepRowsAcross(const ByteDocument::Change& change, std::size_t first,
+                              std::size_t last) {
+    const std::size_t span = last - first + 1;
+    if (lineRows_.size() + span <= document_.LineCount()) {
+        rows_.clear();
+        return;
+    }
+    const std::size_t oldSpan = span + lineRows_.size() - document_.LineCount();
+    const std::size_t oldLast = first + oldSpan - 1;
+    const std::size_t delta = change.inserted - change.removed; // modulo 2^64
+    std::unordered_map<std::size_t, std::vector<std::size_t>> kept;
+    const auto firstRows = rows_.find(first);
+    const auto lastRows = rows_.find(oldLast);
+    if (firstRows != rows_.end()) {
+        std::vector<std::size_t> old = firstRows->second;
+        if (span == 1 && oldLast != first && lastRows != rows_.end())
+            old.insert(old.end(), lastRows->second.begin(), lastRows->second.end());
+        kept.emplace(first, RowsAfterEdit(first, old, change));
+    }
+    if (span > 1 && lastRows != rows_.end()) {
+        // The last line begins inside what was inserted; behind it, it may meet the old rows.
+        std::vector<std::size_t> starts{document_.LineStart(last)};
+        const Rewrap rewrap{lastRows->second, change.position + change.inserted, delta};
+        WrapRows(last, starts, &rewrap);
+        kept.emplace(last, std::move(starts));
+    }
+    for (auto& [line, starts] : rows_) {
+        if (line < first) {
+            kept.emplace(line, std::move(starts));
+        } else if (line > oldLast) {
+            for (std::size_t& start : starts)
+                start += delta;
+            kept.emplace(line - oldSpan + span, std::move(starts));
+        }
+    }
+    rows_ = std::move(kept);
+}
+
 // Substitutions keep the lines but may change their widths: those lines are wrapped anew.
 void ByteView::FlushPendingSubstitutions() {
     if (substitutedFrom_ == std::string::npos) return;
@@ -670,9 +744,20 @@ void ByteView::SetWordWrap(bool wrap) {
 }
 
 void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
-    if (!rows_.empty()) rows_.clear();
-    if (change.removed >= document_.Size() + change.removed - change.inserted &&
-        change.position == 0) {
+    const bool whole = change.removed >= document_.Size() + change.removed - change.inserted &&
+                       change.position == 0;
+    // Typing into a long wrapped line rewraps it from the edit on, not whole.
+    const std::size_t editedFrom = wordWrap_ ? document_.LineOf(change.position) : 0;
+    const std::size_t editedTo =
+        wordWrap_ ? document_.LineOf(change.position + change.inserted) : 0;
+    // A step of a few edits (a paste over a selection) keeps them too; a conversion's million
+    // edits drop them and wrap what is shown once, at its end.
+    if (document_.InStep()) ++changesInStep_;
+    if (wordWrap_ && !whole && changesInStep_ <= 4 && !rows_.empty())
+        KeepRowsAcross(change, editedFrom, editedTo);
+    else if (!rows_.empty())
+        rows_.clear();
+    if (whole) {
         // The whole text went or came: measure afresh.
         widest_ = 0;
         scanLine_ = 0;
@@ -723,6 +808,10 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         if (position < change.position + change.removed) return change.position + change.inserted;
         return position - change.removed + change.inserted;
     };
+    for (std::size_t line = editedFrom; wordWrap_ && !whole && line <= editedTo; ++line) {
+        const auto edited = rows_.find(line);
+        if (edited != rows_.end()) NoteLineRows(line, edited->second.size());
+    }
     anchor_ = follow(anchor_);
     caret_ = follow(caret_);
     changedInStep_ = true;
@@ -743,7 +832,6 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
 void ByteView::Settle() {
     if (!changedInStep_) return;
     changedInStep_ = false;
-    if (!rows_.empty()) rows_.clear();
     FlushPendingSubstitutions();
     anchor_ = Snap(anchor_);
     caret_ = Snap(caret_);

@@ -129,6 +129,15 @@ private:
     void MeasureFont();
     qreal Advance(unsigned char byte, qreal x) const;
     const std::vector<std::size_t>& Rows(std::size_t line) const;
+    struct Rewrap {
+        const std::vector<std::size_t>& old; // the rows' starts before the edit
+        std::size_t editEnd;                 // where the inserted bytes end
+        std::size_t delta;                   // added to positions behind the edit, modulo 2^64
+    };
+    void WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap) const;
+    void KeepRowsAcross(const ByteDocument::Change& change, std::size_t first, std::size_t last);
+    std::vector<std::size_t> RowsAfterEdit(std::size_t line, const std::vector<std::size_t>& old,
+                                           const ByteDocument::Change& change) const;
     std::size_t RowStart(Row row) const;
     std::size_t RowEnd(Row row) const;
     Row RowOf(std::size_t position) const;
@@ -221,6 +230,7 @@ private:
     std::size_t substitutedTo_ = 0;
     // Changes inside a document step (a conversion's million lines) are shown when it ends.
     bool changedInStep_ = false;
+    std::size_t changesInStep_ = 0;
 
     QBasicTimer caretTimer_;
     bool caretShown_ = true;

@@ -345,6 +345,51 @@ private slots:
                  shown.view.Document().LineStart(shown.view.Document().LineCount() - 1));
     }
 
+    // A wrapped line is rewrapped from the edit on after each change; the rows shown must be
+    // those a fresh wrap of the whole text gives.
+    void editsRewrapLikeAFreshWrap() {
+        ShownView shown(20, 20);
+        shown.Set("eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf\r\n"
+                  "ab cdefghijklmnopqrstu vw\r\n"
+                  "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz ende\r\nkurz",
+                  0, 0);
+        struct Edit {
+            const char* what;
+            std::size_t position;
+            std::size_t removed;
+            std::string inserted;
+        };
+        const Edit edits[] = {
+            {"word moves up into the row before", 69, 3, ""},
+            {"space splits a word", 7, 0, " "},
+            {"shortened word moves up", 20, 4, ""},
+            {"long word pushes down", 2, 0, "xxxxxxxxxxxxxxxxxxxxxxxx"},
+            {"break inside a line", 30, 0, "\r\n"},
+            {"break removed joins lines", 30, 2, ""},
+            {"edit inside an overlong word", 90, 0, "12345"},
+            {"typed at the end", 120, 0, "!"},
+            {"across two lines", 60, 40, "neu "},
+        };
+        const auto shownRows = [&](std::size_t line) {
+            const ByteDocument& document = shown.view.Document();
+            std::vector<std::size_t> starts{document.LineStart(line)};
+            for (std::size_t at = starts[0] + 1; at < document.LineEnd(line); ++at)
+                if (shown.view.PositionRect(at).y() > shown.view.PositionRect(at - 1).y())
+                    starts.push_back(at);
+            return starts;
+        };
+        for (const Edit& edit : edits) {
+            ByteDocument& document = shown.view.Document();
+            for (std::size_t line = 0; line < document.LineCount(); ++line)
+                shownRows(line); // wrapped before the edit, as on screen
+            const std::size_t position = std::min(edit.position, document.Size());
+            document.Replace(position, std::min(edit.removed, document.Size() - position),
+                             edit.inserted);
+            for (std::size_t line = 0; line < document.LineCount(); ++line)
+                QVERIFY2(shownRows(line) == shown.view.RowStarts(line), edit.what);
+        }
+    }
+
     void contextMenuOffersTheGermanEntries() {
         ShownView shown;
         shown.Set("Hallo Welt", 0, 5);
