@@ -35,7 +35,7 @@ constexpr std::size_t kScanBytes = std::size_t{4} << 20;
 // Lines whose rows are summed together, so that finding a line's row is a few thousand sums.
 constexpr std::size_t kBlockLines = 1024;
 // How long the idle wrapping may keep the window busy at a time.
-constexpr qint64 kScanMilliseconds = 8;
+constexpr qint64 kScanMilliseconds = 2;
 
 bool IsWordByte(char byte) {
     const QChar c(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));
@@ -110,6 +110,7 @@ void ByteView::MeasureFont() {
         glyphs_[static_cast<std::size_t>(byte)] = known ? glyphs[byte] : 0;
         advances_[static_cast<std::size_t>(byte)] = known ? advances[byte].x() : 0;
     }
+    widestAdvance_ = *std::max_element(advances_.begin(), advances_.end());
     const QFontMetricsF metrics(shown);
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
     ascent_ = metrics.ascent();
@@ -377,9 +378,10 @@ void ByteView::RefreshRowBlocks() const {
         RowBlock sums;
         const std::size_t first = block * kBlockLines;
         const std::size_t end = std::min(first + kBlockLines, lineRows_.size());
+        // Without a branch, so that the sweep over millions of lines after a new line runs
+        // at memory speed.
         for (std::size_t line = first; line < end; ++line) {
-            if (lineRows_[line] == 0) continue;
-            ++sums.knownLines;
+            sums.knownLines += lineRows_[line] != 0 ? 1 : 0;
             sums.knownRows += lineRows_[line];
         }
         if (sums.knownLines == end - first) {
@@ -515,6 +517,18 @@ void ByteView::FlushPendingSubstitutions() {
     MarkLinesUnwrapped(document_.LineOf(from), document_.LineOf(to));
 }
 
+// Whether a line is surely one row without wrapping it: short, no tab, each byte at most as wide
+// as the widest character.
+bool ByteView::FitsOneRow(std::size_t line) const {
+    const std::size_t start = document_.LineStart(line);
+    const std::size_t end = document_.LineEnd(line);
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+    if (static_cast<qreal>(end - start) * widestAdvance_ > width) return false;
+    for (std::size_t at = start; at < end; ++at)
+        if (document_.At(at) == '\t') return false;
+    return true;
+}
+
 // Wraps the lines a slice at a time while the window has nothing else to do, so the scroll bar
 // comes to count the rows exactly.
 void ByteView::ScanRows() {
@@ -523,9 +537,12 @@ void ByteView::ScanRows() {
     QElapsedTimer clock;
     clock.start();
     while (scanLine_ < lines && measured < kScanBytes &&
-           ((scanLine_ & 255) != 0 || clock.elapsed() < kScanMilliseconds)) {
+           ((scanLine_ & 31) != 0 || clock.elapsed() < kScanMilliseconds)) {
         const std::size_t bytes = LineBytes(scanLine_);
-        if (lineRows_[scanLine_] == 0) {
+        if (lineRows_[scanLine_] == 0 && FitsOneRow(scanLine_)) {
+            NoteLineRows(scanLine_, 1);
+            measured += bytes;
+        } else if (lineRows_[scanLine_] == 0) {
             const auto cached = rows_.find(scanLine_);
             NoteLineRows(scanLine_, cached != rows_.end() ? cached->second.size()
                                                           : RowStarts(scanLine_).size());

@@ -185,6 +185,7 @@ private:
     Row RowAtValue(double value) const;
     void FlushPendingSubstitutions();
     void ScanRows();
+    bool FitsOneRow(std::size_t line) const;
 
     ByteDocument document_;
     std::size_t anchor_ = 0;
@@ -196,6 +197,7 @@ private:
     QRawFont rawFont_;
     std::array<quint32, 256> glyphs_{};
     std::array<qreal, 256> advances_{};
+    qreal widestAdvance_ = 0;
     int lineHeight_ = 1;
     qreal ascent_ = 0;
     qreal tabStop_ = 80;
