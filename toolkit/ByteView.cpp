@@ -326,7 +326,10 @@ void ByteView::ResetRowCounts() {
         rowBlocks_ = {};
         return;
     }
-    lineRows_.assign(document_.LineCount(), 0);
+    // Room for new lines, so that Enter does not move every count to fresh memory.
+    lineRows_.clear();
+    lineRows_.reserve(document_.LineCount() + document_.LineCount() / 64 + 1024);
+    lineRows_.resize(document_.LineCount(), 0);
     rowBlocks_.assign((lineRows_.size() + kBlockLines - 1) / kBlockLines, RowBlock{});
     staleFrom_ = staleTo_ = 0;
     substitutedFrom_ = std::string::npos;
@@ -798,8 +801,11 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         const std::size_t oldSpan = std::min(span + oldCount - newCount, oldCount - first);
         const auto at = lineRows_.begin() + static_cast<std::ptrdiff_t>(first);
         if (oldSpan != span) {
-            lineRows_.erase(at, at + static_cast<std::ptrdiff_t>(oldSpan));
-            lineRows_.insert(lineRows_.begin() + static_cast<std::ptrdiff_t>(first), span, 0);
+            // One move of the counts behind the edit; the spanned ones are cleared below.
+            if (span > oldSpan)
+                lineRows_.insert(at, span - oldSpan, 0);
+            else
+                lineRows_.erase(at, at + static_cast<std::ptrdiff_t>(oldSpan - span));
             rowBlocks_.resize((newCount + kBlockLines - 1) / kBlockLines);
             staleFrom_ = staleFrom_ < staleTo_ ? std::min(staleFrom_, first / kBlockLines)
                                                : first / kBlockLines;
