@@ -180,15 +180,16 @@ int RunLimit(int argc, char** argv, const std::string& which) {
 
 // Keys in a large text, each with the painting it causes: a character typed in the middle, the
 // next page, the jump to the end. Prints "name value" pairs like RunChild.
-int RunKeys(int argc, char** argv, std::size_t mib) {
+// With oneLine, the text is a single wrapped line without spaces: every row breaks at the edge.
+int RunKeys(int argc, char** argv, std::size_t mib, bool oneLine = false) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TMemo memo;
-    memo.SetScrollBars(TMemo::ssBoth);
+    memo.SetScrollBars(oneLine ? TMemo::ssVertical : TMemo::ssBoth);
     memo.resize(600, 300);
     memo.show();
     {
-        const std::string text = GermanDosText(mib * kMiB);
+        const std::string text = oneLine ? std::string(mib * kMiB, 'x') : GermanDosText(mib * kMiB);
         memo.SetText(text);
     }
     QApplication::processEvents();
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--limit") return RunLimit(argc, argv, argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--keys")
         return RunKeys(argc, argv, std::stoul(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--keys-one-line")
+        return RunKeys(argc, argv, std::stoul(argv[2]), true);
 
     std::vector<std::size_t> sizes = {1, 16, 64};
     if (argc > 1) {

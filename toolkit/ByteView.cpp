@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -31,6 +32,10 @@ namespace {
 constexpr int kMargin = 4;
 // Bytes the idle scan measures at a time, a few milliseconds' work.
 constexpr std::size_t kScanBytes = std::size_t{4} << 20;
+// Lines whose rows are summed together, so that finding a line's row is a few thousand sums.
+constexpr std::size_t kBlockLines = 1024;
+// How long the idle wrapping may keep the window busy at a time.
+constexpr qint64 kScanMilliseconds = 2;
 
 bool IsWordByte(char byte) {
     const QChar c(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));
@@ -56,6 +61,7 @@ ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
     document_.SetObserver(
         [this](const ByteDocument::Change& change) { OnDocumentChanged(change); });
     document_.SetStepObserver([this] {
+        changesInStep_ = 0;
         if (!changedInStep_) return;
         Settle();
         viewport()->update();
@@ -63,7 +69,14 @@ ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (syncing_) return;
-        top_ = Row{static_cast<std::size_t>(value), 0};
+        if (wordWrap_) {
+            Settle();
+            const Row last = LastTop();
+            top_ = RowAtValue(value);
+            if (last < top_) top_ = last;
+        } else {
+            top_ = Row{static_cast<std::size_t>(value), 0};
+        }
         topLine_ = top_.line;
         viewport()->update();
     });
@@ -97,6 +110,7 @@ void ByteView::MeasureFont() {
         glyphs_[static_cast<std::size_t>(byte)] = known ? glyphs[byte] : 0;
         advances_[static_cast<std::size_t>(byte)] = known ? advances[byte].x() : 0;
     }
+    widestAdvance_ = *std::max_element(advances_.begin(), advances_.end());
     const QFontMetricsF metrics(shown);
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
     ascent_ = metrics.ascent();
@@ -105,6 +119,7 @@ void ByteView::MeasureFont() {
     widest_ = 0;
     scanLine_ = 0;
     if (!wordWrap_) scanTimer_.start(0, this);
+    ResetRowCounts();
 }
 
 qreal ByteView::Advance(unsigned char byte, qreal x) const {
@@ -116,12 +131,21 @@ qreal ByteView::Advance(unsigned char byte, qreal x) const {
 // a word wider than the pane breaks at its edge; spaces at the end of a row may hang over it.
 // One pass over the line's bytes.
 std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
-    const std::size_t start = document_.LineStart(line);
-    std::vector<std::size_t> starts{start};
-    if (!wordWrap_) return starts;
+    std::vector<std::size_t> starts{document_.LineStart(line)};
+    if (wordWrap_) WrapRows(line, starts, nullptr);
+    return starts;
+}
+
+// Wraps on from the last of starts, adding the rows after it. Where it rewraps after an edit,
+// a row starting behind the edit where a shifted old row started ends the work: from a row start
+// on, the wrap depends only on the bytes that follow, so the old rows from there are taken.
+void ByteView::WrapRows(std::size_t line, std::vector<std::size_t>& starts,
+                        const Rewrap* rewrap) const {
+    const std::size_t start = starts.back();
     const std::size_t end = document_.LineEnd(line);
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
     const std::string bytes = document_.Bytes(start, end - start);
+    auto old = rewrap != nullptr ? rewrap->old.begin() : starts.end();
     qreal x = 0;
     std::size_t rowStart = 0;
     std::size_t afterSpace = std::string::npos; // the row's last break opportunity
@@ -140,6 +164,15 @@ std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
             starts.push_back(start + rowStart);
             afterSpace = std::string::npos;
             advance = Advance(byte, x);
+            if (rewrap != nullptr && start + rowStart >= rewrap->editEnd) {
+                const std::size_t was = start + rowStart - rewrap->delta; // modulo 2^64
+                old = std::lower_bound(old, rewrap->old.end(), was);
+                if (old != rewrap->old.end() && *old == was) {
+                    for (++old; old != rewrap->old.end(); ++old)
+                        starts.push_back(*old + rewrap->delta);
+                    return;
+                }
+            }
         }
         x += advance;
         if (IsSpaceByte(bytes[i])) {
@@ -147,6 +180,21 @@ std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
             xAfterSpace = x;
         }
     }
+}
+
+// The line's rows after an edit inside it, from its rows before: the rows ahead of the edit's
+// row stand, and the row before that is wrapped again too, since a word shortened at the start
+// of a row may move up into it.
+std::vector<std::size_t> ByteView::RowsAfterEdit(std::size_t line,
+                                                 const std::vector<std::size_t>& old,
+                                                 const ByteDocument::Change& change) const {
+    const auto holding = std::upper_bound(old.begin(), old.end(), change.position);
+    std::size_t row = static_cast<std::size_t>(holding - old.begin());
+    row = row >= 2 ? row - 2 : 0;
+    std::vector<std::size_t> starts(old.begin(),
+                                    old.begin() + static_cast<std::ptrdiff_t>(row) + 1);
+    const Rewrap rewrap{old, change.position + change.inserted, change.inserted - change.removed};
+    WrapRows(line, starts, &rewrap);
     return starts;
 }
 
@@ -155,7 +203,9 @@ const std::vector<std::size_t>& ByteView::Rows(std::size_t line) const {
     if (found != rows_.end()) return found->second;
     // Only what is on screen and around the caret is kept.
     if (rows_.size() > 4096) rows_.clear();
-    return rows_.emplace(line, RowStarts(line)).first->second;
+    const std::vector<std::size_t>& rows = rows_.emplace(line, RowStarts(line)).first->second;
+    NoteLineRows(line, rows.size());
+    return rows;
 }
 
 std::size_t ByteView::RowStart(Row row) const {
@@ -253,6 +303,256 @@ void ByteView::ScanWidths() {
         const std::size_t end = document_.LineEnd(scanLine_);
         widest_ = std::max(widest_, LineWidth(scanLine_));
         measured += end - start + 2;
+        ++scanLine_;
+    }
+    if (scanLine_ >= lines) scanTimer_.stop();
+    SyncScrollBars();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows with wrap on
+
+std::size_t ByteView::LineBytes(std::size_t line) const {
+    const std::size_t end =
+        line + 1 < document_.LineCount() ? document_.LineStart(line + 1) : document_.Size();
+    return end - document_.LineStart(line);
+}
+
+void ByteView::ResetRowCounts() {
+    rows_.clear();
+    substitutedFrom_ = std::string::npos;
+    if (!wordWrap_) {
+        lineRows_ = {};
+        rowBlocks_ = {};
+        return;
+    }
+    // Room for new lines, so that Enter does not move every count to fresh memory.
+    lineRows_.clear();
+    lineRows_.reserve(document_.LineCount() + document_.LineCount() / 64 + 1024);
+    lineRows_.resize(document_.LineCount(), 0);
+    rowBlocks_.assign((lineRows_.size() + kBlockLines - 1) / kBlockLines, RowBlock{});
+    staleFrom_ = staleTo_ = 0;
+    substitutedFrom_ = std::string::npos;
+    wrapWidth_ = viewport()->width();
+    scanLine_ = 0;
+    if (wordWrap_) scanTimer_.start(0, this);
+}
+
+void ByteView::NoteLineRows(std::size_t line, std::size_t rows) const {
+    if (!wordWrap_ || line >= lineRows_.size()) return;
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
+    std::uint32_t& known = lineRows_[line];
+    if (known == count) return;
+    const std::size_t block = line / kBlockLines;
+    if (block < staleFrom_ || block >= staleTo_) {
+        RowBlock& sums = rowBlocks_[block];
+        if (known == 0) {
+            ++sums.knownLines;
+            sums.knownBytes += LineBytes(line);
+        } else {
+            sums.knownRows -= known;
+        }
+        sums.knownRows += count;
+    }
+    known = count;
+}
+
+void ByteView::MarkLinesUnwrapped(std::size_t first, std::size_t last) {
+    if (!wordWrap_ || lineRows_.empty()) return;
+    last = std::min(last, lineRows_.size() - 1);
+    if (first > last) return;
+    std::fill(lineRows_.begin() + static_cast<std::ptrdiff_t>(first),
+              lineRows_.begin() + static_cast<std::ptrdiff_t>(last) + 1, 0);
+    const std::size_t from = first / kBlockLines;
+    const std::size_t to = last / kBlockLines + 1;
+    if (staleFrom_ >= staleTo_) {
+        staleFrom_ = from;
+        staleTo_ = to;
+    } else {
+        staleFrom_ = std::min(staleFrom_, from);
+        staleTo_ = std::max(staleTo_, to);
+    }
+    scanLine_ = std::min(scanLine_, first);
+    if (wordWrap_) scanTimer_.start(0, this);
+}
+
+void ByteView::RefreshRowBlocks() const {
+    for (std::size_t block = staleFrom_; block < staleTo_; ++block) {
+        RowBlock sums;
+        const std::size_t first = block * kBlockLines;
+        const std::size_t end = std::min(first + kBlockLines, lineRows_.size());
+        // Without a branch, so that the sweep over millions of lines after a new line runs
+        // at memory speed.
+        for (std::size_t line = first; line < end; ++line) {
+            sums.knownLines += lineRows_[line] != 0 ? 1 : 0;
+            sums.knownRows += lineRows_[line];
+        }
+        if (sums.knownLines == end - first) {
+            const std::size_t after =
+                end < lineRows_.size() ? document_.LineStart(end) : document_.Size();
+            sums.knownBytes = after - document_.LineStart(first);
+        } else {
+            for (std::size_t line = first; line < end; ++line)
+                if (lineRows_[line] != 0) sums.knownBytes += LineBytes(line);
+        }
+        rowBlocks_[block] = sums;
+    }
+    staleFrom_ = staleTo_ = 0;
+}
+
+// What the lines wrapped so far hold per row; before any, what a row of letters holds.
+double ByteView::BytesPerRow() const {
+    RefreshRowBlocks();
+    std::uint64_t rows = 0;
+    std::uint64_t bytes = 0;
+    for (const RowBlock& sums : rowBlocks_) {
+        rows += sums.knownRows;
+        bytes += sums.knownBytes;
+    }
+    if (rows > 0 && bytes > 0) return static_cast<double>(bytes) / static_cast<double>(rows);
+    const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
+    return std::max<double>(1, width / std::max<qreal>(1, advances_['n']));
+}
+
+double ByteView::EstimatedRows(std::size_t line) const {
+    if (lineRows_[line] != 0) return lineRows_[line];
+    return static_cast<double>(LineBytes(line)) / BytesPerRow();
+}
+
+double ByteView::RowsBefore(std::size_t line) const {
+    RefreshRowBlocks();
+    const double perRow = BytesPerRow();
+    const std::size_t block = line / kBlockLines;
+    double rows = 0;
+    for (std::size_t i = 0; i < block; ++i) {
+        const RowBlock& sums = rowBlocks_[i];
+        const std::size_t first = i * kBlockLines;
+        const std::size_t bytes =
+            document_.LineStart(first + kBlockLines) - document_.LineStart(first);
+        rows += static_cast<double>(sums.knownRows) +
+                static_cast<double>(bytes - sums.knownBytes) / perRow;
+    }
+    for (std::size_t i = block * kBlockLines; i < line; ++i)
+        rows += lineRows_[i] != 0 ? lineRows_[i] : static_cast<double>(LineBytes(i)) / perRow;
+    return rows;
+}
+
+double ByteView::TotalRows() const {
+    const std::size_t last = lineRows_.size() - 1;
+    return RowsBefore(last) + EstimatedRows(last);
+}
+
+// The row a scroll bar value stands for: the line whose rows hold it, wrapped exactly.
+ByteView::Row ByteView::RowAtValue(double value) const {
+    RefreshRowBlocks();
+    const double perRow = BytesPerRow();
+    const std::size_t lines = lineRows_.size();
+    double rows = 0;
+    std::size_t line = 0;
+    for (std::size_t i = 0; (i + 1) * kBlockLines < lines; ++i) {
+        const RowBlock& sums = rowBlocks_[i];
+        const std::size_t first = i * kBlockLines;
+        const std::size_t bytes =
+            document_.LineStart(first + kBlockLines) - document_.LineStart(first);
+        const double blockRows = static_cast<double>(sums.knownRows) +
+                                 static_cast<double>(bytes - sums.knownBytes) / perRow;
+        if (rows + blockRows > value) break;
+        rows += blockRows;
+        line = first + kBlockLines;
+    }
+    for (; line + 1 < lines; ++line) {
+        const double here =
+            lineRows_[line] != 0 ? lineRows_[line] : static_cast<double>(LineBytes(line)) / perRow;
+        if (rows + here > value) break;
+        rows += here;
+    }
+    const std::size_t count = Rows(line).size();
+    const double index = std::floor(std::max(0.0, value - rows));
+    return Row{line, std::min(count - 1, static_cast<std::size_t>(index))};
+}
+
+// The wrapped lines stay wrapped across an edit: those before it as they are, those behind it
+// shifted, and the lines it touched rewrapped from the edit on.
+void ByteView::KeepRowsAcross(const ByteDocument::Change& change, std::size_t first,
+                              std::size_t last) {
+    const std::size_t span = last - first + 1;
+    if (lineRows_.size() + span <= document_.LineCount()) {
+        rows_.clear();
+        return;
+    }
+    const std::size_t oldSpan = span + lineRows_.size() - document_.LineCount();
+    const std::size_t oldLast = first + oldSpan - 1;
+    const std::size_t delta = change.inserted - change.removed; // modulo 2^64
+    std::unordered_map<std::size_t, std::vector<std::size_t>> kept;
+    const auto firstRows = rows_.find(first);
+    const auto lastRows = rows_.find(oldLast);
+    if (firstRows != rows_.end()) {
+        std::vector<std::size_t> old = firstRows->second;
+        if (span == 1 && oldLast != first && lastRows != rows_.end())
+            old.insert(old.end(), lastRows->second.begin(), lastRows->second.end());
+        kept.emplace(first, RowsAfterEdit(first, old, change));
+    }
+    if (span > 1 && lastRows != rows_.end()) {
+        // The last line begins inside what was inserted; behind it, it may meet the old rows.
+        std::vector<std::size_t> starts{document_.LineStart(last)};
+        const Rewrap rewrap{lastRows->second, change.position + change.inserted, delta};
+        WrapRows(last, starts, &rewrap);
+        kept.emplace(last, std::move(starts));
+    }
+    for (auto& [line, starts] : rows_) {
+        if (line < first) {
+            kept.emplace(line, std::move(starts));
+        } else if (line > oldLast) {
+            for (std::size_t& start : starts)
+                start += delta;
+            kept.emplace(line - oldSpan + span, std::move(starts));
+        }
+    }
+    rows_ = std::move(kept);
+}
+
+// Substitutions keep the lines but may change their widths: those lines are wrapped anew.
+void ByteView::FlushPendingSubstitutions() {
+    if (substitutedFrom_ == std::string::npos) return;
+    const std::size_t from = std::min(substitutedFrom_, document_.Size());
+    const std::size_t to = std::min(substitutedTo_, document_.Size());
+    substitutedFrom_ = std::string::npos;
+    MarkLinesUnwrapped(document_.LineOf(from), document_.LineOf(to));
+}
+
+// Whether a line is surely one row without wrapping it: short, no tab, each byte at most as wide
+// as the widest character.
+bool ByteView::FitsOneRow(std::size_t line) const {
+    const std::size_t start = document_.LineStart(line);
+    const std::size_t end = document_.LineEnd(line);
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+    if (static_cast<qreal>(end - start) * widestAdvance_ > width) return false;
+    for (std::size_t at = start; at < end; ++at)
+        if (document_.At(at) == '\t') return false;
+    return true;
+}
+
+// Wraps the lines a slice at a time while the window has nothing else to do, so the scroll bar
+// comes to count the rows exactly.
+void ByteView::ScanRows() {
+    std::size_t measured = 0;
+    const std::size_t lines = lineRows_.size();
+    QElapsedTimer clock;
+    clock.start();
+    while (scanLine_ < lines && measured < kScanBytes &&
+           ((scanLine_ & 31) != 0 || clock.elapsed() < kScanMilliseconds)) {
+        const std::size_t bytes = LineBytes(scanLine_);
+        if (lineRows_[scanLine_] == 0 && FitsOneRow(scanLine_)) {
+            NoteLineRows(scanLine_, 1);
+            measured += bytes;
+        } else if (lineRows_[scanLine_] == 0) {
+            const auto cached = rows_.find(scanLine_);
+            NoteLineRows(scanLine_, cached != rows_.end() ? cached->second.size()
+                                                          : RowStarts(scanLine_).size());
+            measured += bytes + 16;
+        } else {
+            measured += 1;
+        }
         ++scanLine_;
     }
     if (scanLine_ >= lines) scanTimer_.stop();
@@ -421,10 +721,22 @@ void ByteView::SyncScrollBars() {
     syncing_ = true;
     const Row last = LastTop();
     QScrollBar& vertical = *verticalScrollBar();
-    vertical.setRange(0, static_cast<int>(std::min<std::size_t>(last.line, INT_MAX)));
+    if (wordWrap_) {
+        // Counted in screen rows; where lines are not wrapped yet, the rows are estimated and
+        // the top row keeps its place in the text as the estimate is refined.
+        const auto toInt = [](double rows) {
+            return static_cast<int>(std::min<double>(std::llround(rows), INT_MAX));
+        };
+        const int top = toInt(RowsBefore(top_.line) + static_cast<double>(top_.index));
+        const int end = toInt(RowsBefore(last.line) + static_cast<double>(last.index));
+        vertical.setRange(0, std::max(top, end));
+        vertical.setValue(top);
+    } else {
+        vertical.setRange(0, static_cast<int>(std::min<std::size_t>(last.line, INT_MAX)));
+        vertical.setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
+    }
     vertical.setPageStep(VisibleRows());
     vertical.setSingleStep(1);
-    vertical.setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
     QScrollBar& horizontal = *horizontalScrollBar();
     const int width = viewport()->width() - 2 * kMargin;
     const int range = wordWrap_ ? 0 : std::max(0, static_cast<int>(std::ceil(widest_)) + 2 - width);
@@ -445,23 +757,73 @@ void ByteView::SetWordWrap(bool wrap) {
     rows_.clear();
     top_ = Row{top_.line, 0};
     xOffset_ = 0;
-    if (!wrap) {
-        scanLine_ = 0;
-        scanTimer_.start(0, this);
-    } else {
-        scanTimer_.stop();
-    }
+    scanLine_ = 0;
+    scanTimer_.start(0, this);
+    if (wrap) ResetRowCounts();
     EnsureCaretVisible();
 }
 
 void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
-    if (!rows_.empty()) rows_.clear();
-    if (change.removed >= document_.Size() + change.removed - change.inserted &&
-        change.position == 0) {
+    const bool whole = change.removed >= document_.Size() + change.removed - change.inserted &&
+                       change.position == 0;
+    // Typing into a long wrapped line rewraps it from the edit on, not whole.
+    const std::size_t editedFrom = wordWrap_ ? document_.LineOf(change.position) : 0;
+    const std::size_t editedTo =
+        wordWrap_ ? document_.LineOf(change.position + change.inserted) : 0;
+    // A step of a few edits (a paste over a selection) keeps them too; a conversion's million
+    // edits drop them and wrap what is shown once, at its end.
+    if (document_.InStep()) ++changesInStep_;
+    if (wordWrap_ && !whole && changesInStep_ <= 4 && !rows_.empty())
+        KeepRowsAcross(change, editedFrom, editedTo);
+    else if (!rows_.empty())
+        rows_.clear();
+    if (whole) {
         // The whole text went or came: measure afresh.
         widest_ = 0;
         scanLine_ = 0;
         if (!wordWrap_) scanTimer_.start(0, this);
+        if (wordWrap_) ResetRowCounts();
+    } else if (wordWrap_ && change.removed == change.inserted) {
+        // A conversion substitutes in a million lines: they are looked up once, at its end.
+        if (substitutedFrom_ == std::string::npos) {
+            substitutedFrom_ = change.position;
+            substitutedTo_ = change.position + change.inserted;
+        } else {
+            substitutedFrom_ = std::min(substitutedFrom_, change.position);
+            substitutedTo_ = std::max(substitutedTo_, change.position + change.inserted);
+        }
+    } else if (wordWrap_) {
+        // The lines the edit spans take the place of those it replaced; all are wrapped anew.
+        const std::size_t first = document_.LineOf(change.position);
+        const std::size_t span = document_.LineOf(change.position + change.inserted) - first + 1;
+        const std::size_t oldCount = lineRows_.size();
+        const std::size_t newCount = document_.LineCount();
+        const std::size_t oldSpan = std::min(span + oldCount - newCount, oldCount - first);
+        const auto at = lineRows_.begin() + static_cast<std::ptrdiff_t>(first);
+        if (oldSpan != span) {
+            // One move of the counts behind the edit; the spanned ones are cleared below.
+            if (span > oldSpan)
+                lineRows_.insert(at, span - oldSpan, 0);
+            else
+                lineRows_.erase(at, at + static_cast<std::ptrdiff_t>(oldSpan - span));
+            rowBlocks_.resize((newCount + kBlockLines - 1) / kBlockLines);
+            staleFrom_ = staleFrom_ < staleTo_ ? std::min(staleFrom_, first / kBlockLines)
+                                               : first / kBlockLines;
+            staleTo_ = rowBlocks_.size();
+        }
+        MarkLinesUnwrapped(first, first + span - 1);
+        // Substitutions waiting to be counted sit behind the edit or before it.
+        if (substitutedFrom_ != std::string::npos) {
+            const auto follow = [&](std::size_t position) {
+                if (position <= change.position) return position;
+                if (position < change.position + change.removed)
+                    return change.position + change.inserted;
+                return position - change.removed + change.inserted;
+            };
+            substitutedFrom_ = follow(substitutedFrom_);
+            substitutedTo_ = follow(substitutedTo_);
+            FlushPendingSubstitutions();
+        }
     }
     // Positions behind the edit move with it.
     const auto follow = [&](std::size_t position) {
@@ -469,6 +831,10 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         if (position < change.position + change.removed) return change.position + change.inserted;
         return position - change.removed + change.inserted;
     };
+    for (std::size_t line = editedFrom; wordWrap_ && !whole && line <= editedTo; ++line) {
+        const auto edited = rows_.find(line);
+        if (edited != rows_.end()) NoteLineRows(line, edited->second.size());
+    }
     anchor_ = follow(anchor_);
     caret_ = follow(caret_);
     changedInStep_ = true;
@@ -489,7 +855,7 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
 void ByteView::Settle() {
     if (!changedInStep_) return;
     changedInStep_ = false;
-    if (!rows_.empty()) rows_.clear();
+    FlushPendingSubstitutions();
     anchor_ = Snap(anchor_);
     caret_ = Snap(caret_);
     if (top_.line >= document_.LineCount()) top_ = Row{document_.LineCount() - 1, 0};
@@ -985,7 +1351,10 @@ void ByteView::timerEvent(QTimerEvent* event) {
         // A point beyond the edge lies on a row beyond it, which comes into view.
         SetSelection(anchor_, PositionAt(lastMousePoint_));
     } else if (event->timerId() == scanTimer_.timerId()) {
-        ScanWidths();
+        if (wordWrap_)
+            ScanRows();
+        else
+            ScanWidths();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -1132,6 +1501,7 @@ void ByteView::changeEvent(QEvent* event) {
 void ByteView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     rows_.clear();
+    if (wordWrap_ && viewport()->width() != wrapWidth_) ResetRowCounts();
     if (top_.index >= Rows(top_.line).size()) top_.index = 0;
     SyncScrollBars();
 }

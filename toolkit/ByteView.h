@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,6 +129,15 @@ private:
     void MeasureFont();
     qreal Advance(unsigned char byte, qreal x) const;
     const std::vector<std::size_t>& Rows(std::size_t line) const;
+    struct Rewrap {
+        const std::vector<std::size_t>& old; // the rows' starts before the edit
+        std::size_t editEnd;                 // where the inserted bytes end
+        std::size_t delta;                   // added to positions behind the edit, modulo 2^64
+    };
+    void WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap) const;
+    void KeepRowsAcross(const ByteDocument::Change& change, std::size_t first, std::size_t last);
+    std::vector<std::size_t> RowsAfterEdit(std::size_t line, const std::vector<std::size_t>& old,
+                                           const ByteDocument::Change& change) const;
     std::size_t RowStart(Row row) const;
     std::size_t RowEnd(Row row) const;
     Row RowOf(std::size_t position) const;
@@ -161,6 +171,22 @@ private:
     void RestartCaretBlink();
     void ScanWidths();
 
+    // Screen rows with wrap on: exact for lines wrapped so far, estimated for the others from
+    // the bytes per row measured so far, so a text of millions of lines is scrollable at once.
+    void ResetRowCounts();
+    void NoteLineRows(std::size_t line, std::size_t rows) const;
+    void MarkLinesUnwrapped(std::size_t first, std::size_t last);
+    void RefreshRowBlocks() const;
+    std::size_t LineBytes(std::size_t line) const;
+    double BytesPerRow() const;
+    double EstimatedRows(std::size_t line) const;
+    double RowsBefore(std::size_t line) const;
+    double TotalRows() const;
+    Row RowAtValue(double value) const;
+    void FlushPendingSubstitutions();
+    void ScanRows();
+    bool FitsOneRow(std::size_t line) const;
+
     ByteDocument document_;
     std::size_t anchor_ = 0;
     std::size_t caret_ = 0;
@@ -171,6 +197,7 @@ private:
     QRawFont rawFont_;
     std::array<quint32, 256> glyphs_{};
     std::array<qreal, 256> advances_{};
+    qreal widestAdvance_ = 0;
     int lineHeight_ = 1;
     qreal ascent_ = 0;
     qreal tabStop_ = 80;
@@ -186,8 +213,26 @@ private:
     bool syncing_ = false;
 
     mutable std::unordered_map<std::size_t, std::vector<std::size_t>> rows_;
+
+    // Rows of each line once wrapped (0: not yet), summed over blocks of lines so that finding
+    // the row of a line takes a few thousand additions, not millions.
+    struct RowBlock {
+        std::uint64_t knownRows = 0;
+        std::uint64_t knownBytes = 0;
+        std::size_t knownLines = 0;
+    };
+    mutable std::vector<std::uint32_t> lineRows_;
+    mutable std::vector<RowBlock> rowBlocks_;
+    // Blocks whose sums no longer match lineRows_, refreshed before they are read.
+    mutable std::size_t staleFrom_ = 0;
+    mutable std::size_t staleTo_ = 0;
+    int wrapWidth_ = -1;
+    // Substituted bytes (a conversion's) not yet counted: their lines are wrapped anew at once.
+    std::size_t substitutedFrom_ = std::string::npos;
+    std::size_t substitutedTo_ = 0;
     // Changes inside a document step (a conversion's million lines) are shown when it ends.
     bool changedInStep_ = false;
+    std::size_t changesInStep_ = 0;
 
     QBasicTimer caretTimer_;
     bool caretShown_ = true;

@@ -1,8 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+
+// How many CRs and LFs of a byte text are not one half of a CR LF pair.
+std::size_t CountLoneBreaks(std::string_view text);
 
 // Makes every line break of a byte text a CR LF pair: CR LF stays, a lone CR and a lone LF each
 // become CR LF (so LF CR is two breaks). Every other byte is kept.
 std::string NormalizeLineBreaks(std::string_view text);
+
+// The same for a text that is given away (a file just read): when all its breaks are CR LF
+// already, it is returned as it is, without a copy.
+template <typename Text>
+requires std::same_as<Text, std::string> std::string NormalizeLineBreaks(Text&& text) {
+    if (CountLoneBreaks(text) == 0) return std::move(text);
+    return NormalizeLineBreaks(std::string_view(text));
+}

@@ -287,6 +287,109 @@ private slots:
         QCOMPARE(shown.view.Caret(), 0u); // scrolling leaves the caret
     }
 
+    // With wrap on, the vertical bar counts screen rows: a line taller than the pane scrolls
+    // row by row, and the bar ends where the last row reaches the bottom.
+    void aLongWrappedLineScrollsByRows() {
+        ShownView shown(20, 5);
+        std::string text;
+        for (int i = 0; i < 60; ++i)
+            text += "wort ";
+        shown.Set(text, 0, 0);
+        const std::vector<std::size_t> rows = shown.view.RowStarts(0);
+        QCOMPARE(rows.size(), 15u);
+        QScrollBar& bar = *shown.view.verticalScrollBar();
+        const QPoint topLeft(6, 6);
+        const int lineHeight = shown.view.CaretRect().height();
+        QWheelEvent down(QPointF(5, 5), shown.view.mapToGlobal(QPointF(5, 5)),
+                         QPoint(0, -lineHeight), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::ScrollUpdate, false);
+        QApplication::sendEvent(shown.view.viewport(), &down);
+        QCOMPARE(bar.value(), 1);
+        QCOMPARE(shown.view.PositionAt(topLeft), rows[1]);
+        QCOMPARE(bar.maximum(), 15 - 5);
+        for (int i = 0; i < 20; ++i)
+            QApplication::sendEvent(shown.view.viewport(), &down);
+        QCOMPARE(bar.value(), bar.maximum());
+        QCOMPARE(shown.view.PositionAt(topLeft), rows[10]);
+        bar.setValue(3);
+        QCOMPARE(shown.view.PositionAt(topLeft), rows[3]);
+        bar.setValue(0);
+        QTest::keyClick(&shown.view, Qt::Key_PageDown);
+        QCOMPARE(bar.value(), 5);
+        QCOMPARE(shown.view.PositionAt(topLeft), rows[5]);
+    }
+
+    // Paragraphs of one line each are counted at once by estimate and exactly once idle wrapping
+    // has gone over them; the row at the top keeps its place meanwhile.
+    void manyParagraphsCountTheirRowsExactly() {
+        ShownView shown(20, 5);
+        std::string text;
+        for (int i = 0; i < 5000; ++i) {
+            for (int word = 0; word < 3 + i % 17; ++word)
+                text += i % 5 == 0 ? "langeswortohneende" : "ein wort ";
+            text += "\r\n";
+        }
+        shown.Set(text, 0, 0);
+        QScrollBar& bar = *shown.view.verticalScrollBar();
+        bar.setValue(bar.maximum() / 2);
+        const QPoint topLeft(6, 6);
+        const std::size_t top = shown.view.PositionAt(topLeft);
+        QVERIFY(top > 0);
+        int exact = 0;
+        for (std::size_t line = 0; line < shown.view.Document().LineCount(); ++line)
+            exact += static_cast<int>(shown.view.RowStarts(line).size());
+        QTRY_COMPARE(bar.maximum(), exact - 5);
+        QCOMPARE(shown.view.PositionAt(topLeft), top);
+        bar.setValue(bar.maximum());
+        QCOMPARE(shown.view.PositionAt(QPoint(6, shown.view.CaretRect().height() * 4 + 6)),
+                 shown.view.Document().LineStart(shown.view.Document().LineCount() - 1));
+    }
+
+    // A wrapped line is rewrapped from the edit on after each change; the rows shown must be
+    // those a fresh wrap of the whole text gives.
+    void editsRewrapLikeAFreshWrap() {
+        ShownView shown(20, 20);
+        shown.Set("eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf\r\n"
+                  "ab cdefghijklmnopqrstu vw\r\n"
+                  "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz ende\r\nkurz",
+                  0, 0);
+        struct Edit {
+            const char* what;
+            std::size_t position;
+            std::size_t removed;
+            std::string inserted;
+        };
+        const Edit edits[] = {
+            {"word moves up into the row before", 69, 3, ""},
+            {"space splits a word", 7, 0, " "},
+            {"shortened word moves up", 20, 4, ""},
+            {"long word pushes down", 2, 0, "xxxxxxxxxxxxxxxxxxxxxxxx"},
+            {"break inside a line", 30, 0, "\r\n"},
+            {"break removed joins lines", 30, 2, ""},
+            {"edit inside an overlong word", 90, 0, "12345"},
+            {"typed at the end", 120, 0, "!"},
+            {"across two lines", 60, 40, "neu "},
+        };
+        const auto shownRows = [&](std::size_t line) {
+            const ByteDocument& document = shown.view.Document();
+            std::vector<std::size_t> starts{document.LineStart(line)};
+            for (std::size_t at = starts[0] + 1; at < document.LineEnd(line); ++at)
+                if (shown.view.PositionRect(at).y() > shown.view.PositionRect(at - 1).y())
+                    starts.push_back(at);
+            return starts;
+        };
+        for (const Edit& edit : edits) {
+            ByteDocument& document = shown.view.Document();
+            for (std::size_t line = 0; line < document.LineCount(); ++line)
+                shownRows(line); // wrapped before the edit, as on screen
+            const std::size_t position = std::min(edit.position, document.Size());
+            document.Replace(position, std::min(edit.removed, document.Size() - position),
+                             edit.inserted);
+            for (std::size_t line = 0; line < document.LineCount(); ++line)
+                QVERIFY2(shownRows(line) == shown.view.RowStarts(line), edit.what);
+        }
+    }
+
     void contextMenuOffersTheGermanEntries() {
         ShownView shown;
         shown.Set("Hallo Welt", 0, 5);
