@@ -38,10 +38,13 @@ public:
         QFile file(CallsPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-        lines.removeLast(); // after the final line break
+        lines.removeLast(); // after the final line break, or a line not yet written whole
         QStringList links;
         while (!lines.isEmpty()) {
-            const int count = lines.takeFirst().toInt();
+            const int count = lines.first().toInt();
+            // The stand-in writes a call line by line: one it is still writing is not counted yet.
+            if (lines.size() - 1 < count) break;
+            lines.removeFirst();
             const QStringList arguments = lines.mid(0, count);
             lines = lines.mid(count);
             links
