@@ -766,17 +766,20 @@ void ByteView::SetWordWrap(bool wrap) {
 void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
     const bool whole = change.removed >= document_.Size() + change.removed - change.inserted &&
                        change.position == 0;
-    // Typing into a long wrapped line rewraps it from the edit on, not whole.
-    const std::size_t editedFrom = wordWrap_ ? document_.LineOf(change.position) : 0;
-    const std::size_t editedTo =
-        wordWrap_ ? document_.LineOf(change.position + change.inserted) : 0;
-    // A step of a few edits (a paste over a selection) keeps them too; a conversion's million
-    // edits drop them and wrap what is shown once, at its end.
+    // Typing into a long wrapped line rewraps it from the edit on, not whole. A step of a few
+    // edits (a paste over a selection) keeps the rows too; a conversion's million edits drop
+    // them and wrap what is shown once, at its end, without looking up a line per edit.
     if (document_.InStep()) ++changesInStep_;
-    if (wordWrap_ && !whole && changesInStep_ <= 4 && !rows_.empty())
+    const bool keepRows = wordWrap_ && !whole && changesInStep_ <= 4 && !rows_.empty();
+    std::size_t editedFrom = 0;
+    std::size_t editedTo = 0;
+    if (keepRows) {
+        editedFrom = document_.LineOf(change.position);
+        editedTo = document_.LineOf(change.position + change.inserted);
         KeepRowsAcross(change, editedFrom, editedTo);
-    else if (!rows_.empty())
+    } else if (!rows_.empty()) {
         rows_.clear();
+    }
     if (whole) {
         // The whole text went or came: measure afresh.
         widest_ = 0;
@@ -831,7 +834,7 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         if (position < change.position + change.removed) return change.position + change.inserted;
         return position - change.removed + change.inserted;
     };
-    for (std::size_t line = editedFrom; wordWrap_ && !whole && line <= editedTo; ++line) {
+    for (std::size_t line = editedFrom; keepRows && line <= editedTo; ++line) {
         const auto edited = rows_.find(line);
         if (edited != rows_.end()) NoteLineRows(line, edited->second.size());
     }
