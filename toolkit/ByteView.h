@@ -42,6 +42,9 @@ public:
     void SetSelection(std::size_t anchor, std::size_t caret);
 
     bool WordWrap() const { return wordWrap_; }
+    // Whether the rows (with wrap) or the widest line (without) are still being counted in idle
+    // time; until then the scroll bars rest partly on estimates.
+    bool Counting() const { return scanTimer_.isActive(); }
     void SetWordWrap(bool wrap);
 
     // Replaces the selection by bytes as one edit; the caret goes after them.

@@ -338,7 +338,8 @@ private slots:
         int exact = 0;
         for (std::size_t line = 0; line < shown.view.Document().LineCount(); ++line)
             exact += static_cast<int>(shown.view.RowStarts(line).size());
-        QTRY_COMPARE(bar.maximum(), exact - 5);
+        QTRY_VERIFY(!shown.view.Counting());
+        QCOMPARE(bar.maximum(), exact - 5);
         QCOMPARE(shown.view.PositionAt(topLeft), top);
         bar.setValue(bar.maximum());
         QCOMPARE(shown.view.PositionAt(QPoint(6, shown.view.CaretRect().height() * 4 + 6)),
