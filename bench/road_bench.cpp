@@ -320,6 +320,24 @@ void Print(const char* name, double value) {
     std::fflush(stdout);
 }
 
+// The moments a road passed its steps, in seconds.
+struct RoadTimes {
+    double start, loaded, converted, saved;
+};
+
+// The figures both roads report: each step's time and the memory the road took, at its peak and
+// after it, above the baseline taken before it.
+void PrintRoad(const RoadTimes& at, long peakBefore, long residentBefore) {
+    const long peakAfter = PeakKiB();
+    const long residentAfter = ResidentKiB();
+    Print("load", at.loaded - at.start);
+    Print("convert", at.converted - at.loaded);
+    Print("save", at.saved - at.converted);
+    Print("road", at.saved - at.start);
+    Print("peak", static_cast<double>(peakAfter - peakBefore) * 1024);
+    Print("rest", static_cast<double>(residentAfter - residentBefore) * 1024);
+}
+
 void SetUpQt() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
@@ -364,15 +382,7 @@ int RoadChild(const std::string& path, bool keys) {
     WriteFileBytes(file, memo.TextView());
     const double saved = Now();
     QApplication::processEvents();
-    const long peakAfter = PeakKiB();
-    const long residentAfter = ResidentKiB();
-
-    Print("load", loaded - start);
-    Print("convert", converted - loaded);
-    Print("save", saved - converted);
-    Print("road", saved - start);
-    Print("peak", static_cast<double>(peakAfter - peakBefore) * 1024);
-    Print("rest", static_cast<double>(residentAfter - residentBefore) * 1024);
+    PrintRoad({start, loaded, converted, saved}, peakBefore, residentBefore);
     Print("paint", BestSeconds(kReferenceRounds, [&] { Paint(memo); }));
     if (!keys) return 0;
 
@@ -459,15 +469,7 @@ int PlainChild(const std::string& path, int width, int height) {
     }
     const double saved = Now();
     QApplication::processEvents();
-    const long peakAfter = PeakKiB();
-    const long residentAfter = ResidentKiB();
-
-    Print("load", loaded - start);
-    Print("convert", converted - loaded);
-    Print("save", saved - converted);
-    Print("road", saved - start);
-    Print("peak", static_cast<double>(peakAfter - peakBefore) * 1024);
-    Print("rest", static_cast<double>(residentAfter - residentBefore) * 1024);
+    PrintRoad({start, loaded, converted, saved}, peakBefore, residentBefore);
     return written ? 0 : 1;
 }
 
