@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TFormReader reader = [] {
         TClassTable classes = TClassTable::Toolkit();
-        classes.Register<TUrl>(QStringLiteral("TUrl"));
+        RegisterUrlClasses(classes);
         return TFormReader(classes);
     }();
     TFuzzForm form;

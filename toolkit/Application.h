@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunGuarded.h"
+
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
@@ -76,7 +78,3 @@ private:
 };
 
 extern TApplication* Application;
-
-// Runs one command so that nothing it throws crosses Qt's event loop: an escaping exception goes
-// to Application->HandleException, which shows it, and the loop carries on.
-void RunGuarded(const std::function<void()>& command);

@@ -86,3 +86,11 @@ void TBitBtn::showGlyph() {
     // One image pixel per screen pixel at 96 dpi, however large the caption font is.
     setIconSize(QSize(cellWidth, image.height()));
 }
+
+// The classes of this unit that form resources may name.
+#include "FormStandardClasses.h"
+
+void RegisterButtonClasses(TClassTable& classes) {
+    classes.Register<TButton>(QStringLiteral("TButton"));
+    classes.Register<TBitBtn>(QStringLiteral("TBitBtn"));
+}

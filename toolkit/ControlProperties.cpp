@@ -1,7 +1,6 @@
 #include "ControlProperties.h"
 
 #include "Align.h"
-#include "Exception.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -25,39 +24,12 @@ constexpr const char* HintProperty = "zwHint";
 constexpr const char* ShowHintProperty = "zwShowHint";
 constexpr const char* ParentShowHintProperty = "zwParentShowHint";
 
-[[noreturn]] void Invalid(const TPropertyValue& value) {
-    throw Exception(QStringLiteral("ungültiger Wert %1").arg(DescribeValue(value)).toStdString());
-}
-
 int IntegerOf(const TPropertyValue& value, int lowest = 0) {
-    if (value.kind != TPropertyValue::Kind::Integer || value.integer < lowest ||
-        value.integer > 100000)
-        Invalid(value);
-    return static_cast<int>(value.integer);
+    return static_cast<int>(IntegerIn(value, lowest, 100000));
 }
 
 int CoordinateOf(const TPropertyValue& value) {
     return IntegerOf(value, -100000);
-}
-
-QString StringOf(const TPropertyValue& value) {
-    if (value.kind != TPropertyValue::Kind::String) Invalid(value);
-    return value.text;
-}
-
-bool BooleanOf(const TPropertyValue& value) {
-    if (value.kind == TPropertyValue::Kind::Identifier) {
-        if (value.text == QLatin1String("true")) return true;
-        if (value.text == QLatin1String("false")) return false;
-    }
-    Invalid(value);
-}
-
-template <class T> T NamedValue(const TPropertyValue& value, const std::map<QString, T>& names) {
-    if (value.kind != TPropertyValue::Kind::Identifier) Invalid(value);
-    const auto found = names.find(value.text);
-    if (found == names.end()) Invalid(value);
-    return found->second;
 }
 
 // Colours either follow the desktop's palette (the system colours) or are fixed.
@@ -143,7 +115,7 @@ void ChangeFont(QWidget* control, const std::function<void(QFont&)>& change) {
 }
 
 void SetFontStyle(QWidget* control, const TPropertyValue& value) {
-    if (value.kind != TPropertyValue::Kind::Set) Invalid(value);
+    if (value.kind != TPropertyValue::Kind::Set) InvalidValue(value);
     bool bold = false, italic = false, underline = false, strikeOut = false;
     for (const QString& style : value.items) {
         if (style == QLatin1String("fsBold"))
@@ -155,7 +127,7 @@ void SetFontStyle(QWidget* control, const TPropertyValue& value) {
         else if (style == QLatin1String("fsStrikeOut"))
             strikeOut = true;
         else
-            Invalid(value);
+            InvalidValue(value);
     }
     ChangeFont(control, [&](QFont& font) {
         font.setBold(bold);
@@ -225,16 +197,15 @@ const std::map<QString, TSetter>& Setters() {
         {QStringLiteral("Font.Name"),
          [](QWidget* c, const TPropertyValue& v) {
              const QString family = StringOf(v);
-             if (family.isEmpty()) Invalid(v);
+             if (family.isEmpty()) InvalidValue(v);
              EnsureFontSubstitutes();
              ChangeFont(c, [&](QFont& font) { font.setFamilies({family}); });
          }},
         {QStringLiteral("Font.Height"),
          [](QWidget* c, const TPropertyValue& v) {
              // Negative: the character height in pixels, which is what Qt's pixel size means.
-             if (v.kind != TPropertyValue::Kind::Integer || v.integer >= 0 || v.integer < -1000)
-                 Invalid(v);
-             ChangeFont(c, [&](QFont& font) { font.setPixelSize(static_cast<int>(-v.integer)); });
+             const int pixels = static_cast<int>(-IntegerIn(v, -1000, -1));
+             ChangeFont(c, [&](QFont& font) { font.setPixelSize(pixels); });
          }},
         {QStringLiteral("Font.Size"),
          [](QWidget* c, const TPropertyValue& v) {
@@ -307,20 +278,6 @@ bool ShowsHints(const QWidget* control) {
 }
 
 } // namespace
-
-QString DescribeValue(const TPropertyValue& value) {
-    switch (value.kind) {
-    case TPropertyValue::Kind::Integer:
-        return QString::number(value.integer);
-    case TPropertyValue::Kind::String:
-        return QLatin1Char('"') + value.text + QLatin1Char('"');
-    case TPropertyValue::Kind::Identifier:
-        return value.text;
-    case TPropertyValue::Kind::Set:
-        return QLatin1Char('[') + value.items.join(QLatin1String(", ")) + QLatin1Char(']');
-    }
-    return {};
-}
 
 bool SetControlProperty(QWidget* control, const QString& name, const TPropertyValue& value) {
     const auto setter = Setters().find(name);

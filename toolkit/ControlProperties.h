@@ -1,21 +1,10 @@
 #pragma once
 
+#include "FormValues.h"
+
 #include <QString>
-#include <QStringList>
 
 class QWidget;
-
-// One property value as a form resource writes it.
-struct TPropertyValue {
-    enum class Kind { Integer, String, Identifier, Set };
-    Kind kind = Kind::Identifier;
-    qint64 integer = 0;
-    QString text;      // String and Identifier
-    QStringList items; // Set
-};
-
-// The value as the resource wrote it, for error messages.
-QString DescribeValue(const TPropertyValue& value);
 
 // Properties every control understands whatever its class: Left, Top, Width, Height, TabOrder,
 // Font.Name, Font.Height, Font.Size, Font.Color, Font.Style, Font.Charset, ParentFont, Color,

@@ -249,3 +249,11 @@ bool AskYesNoWarning(const QString& caption, const QString& text) {
     box.exec();
     return box.clickedButton() == yes;
 }
+
+// The classes of this unit that form resources may name.
+#include "FormStandardClasses.h"
+
+void RegisterDialogClasses(TClassTable& classes) {
+    classes.Register<TOpenDialog>(QStringLiteral("TOpenDialog"));
+    classes.Register<TSaveDialog>(QStringLiteral("TSaveDialog"));
+}

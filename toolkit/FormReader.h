@@ -1,49 +1,11 @@
 #pragma once
 
+#include "FormClasses.h"
+#include "FormParser.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
-#include <functional>
-#include <map>
-#include <type_traits>
-
-// The classes a form resource may name, each with the factory that creates a component of it
-// inside its owner (the enclosing control or the window).
-//
-// The toolkit's own classes come from Toolkit(). A window with controls of its own adds them:
-//
-//     TClassTable classes = TClassTable::Toolkit();
-//     classes.Register<TUrl>("TUrl");
-//     ReadResource(":/forms/DosToWin.form", classes);
-class TClassTable {
-public:
-    using Factory = std::function<QObject*(QObject* owner)>;
-
-    // TButton, TBitBtn, TLabel, TMemo, TOpenDialog, TSaveDialog.
-    static TClassTable Toolkit();
-
-    void Register(const QString& className, Factory factory);
-
-    // T is a QWidget with a constructor T(QWidget* owner), or a non-visual QObject component
-    // with a constructor T(QObject* owner).
-    template <class T> void Register(const QString& className) {
-        Register(className, [](QObject* owner) -> QObject* {
-            if constexpr (std::is_base_of_v<QWidget, T>) {
-                auto* parent = qobject_cast<QWidget*>(owner);
-                return parent != nullptr ? new T(parent) : nullptr;
-            } else {
-                return new T(owner);
-            }
-        });
-    }
-
-    // Null when the class is not in the table.
-    const Factory* Find(const QString& className) const;
-
-private:
-    std::map<QString, Factory> factories_;
-};
 
 // Reads a form resource into an existing window.
 //
@@ -72,16 +34,16 @@ private:
 // throws Exception naming the resource and line; nothing is ever skipped. So does a component
 // nested deeper than MaxNesting, and a name that Qt or the toolkit keeps for objects of its own
 // (see IsReservedName): such a component would be mistaken for that object.
+//
+// The reading has three stages: the lexer splits the text into tokens (FormLexer.h), the parser
+// builds the tree of components and properties (FormParser.h), and the writer applies the tree
+// to the window (FormWriter.h). A resource with a syntax error creates nothing.
 class TFormReader {
 public:
-    // Components directly inside the window are at depth 1. Real forms need two or three levels;
-    // the limit keeps the reader's recursion, and Qt's over the widget tree, far from the stack's
-    // end.
-    static constexpr int MaxNesting = 32;
+    // How deep components may nest (FormParser.h).
+    static constexpr int MaxNesting = FormMaxNesting;
 
-    // Names beginning with "qt_" are Qt's (its scroll areas name their viewport
-    // "qt_scrollarea_viewport"); names beginning with "zw" and a capital letter are the
-    // toolkit's own helpers (the arranger of aligned controls, event bindings).
+    // Whether Qt or the toolkit keeps `name` for objects of its own (FormWriter.h).
     static bool IsReservedName(const QString& name);
 
     explicit TFormReader(TClassTable classes = TClassTable::Toolkit());

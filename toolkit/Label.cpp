@@ -37,3 +37,10 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
     }
     QLabel::mouseReleaseEvent(event);
 }
+
+// The classes of this unit that form resources may name.
+#include "FormStandardClasses.h"
+
+void RegisterLabelClasses(TClassTable& classes) {
+    classes.Register<TLabel>(QStringLiteral("TLabel"));
+}

@@ -250,3 +250,10 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     }
     ByteView::keyPressEvent(event);
 }
+
+// The classes of this unit that form resources may name.
+#include "FormStandardClasses.h"
+
+void RegisterMemoClasses(TClassTable& classes) {
+    classes.Register<TMemo>(QStringLiteral("TMemo"));
+}

@@ -15,7 +15,7 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* owner) : TForm(owner) {
     TClassTable classes = TClassTable::Toolkit();
-    classes.Register<TUrl>(QStringLiteral("TUrl"));
+    RegisterUrlClasses(classes);
     ReadResource(QStringLiteral(":/forms/DosToWin.form"), classes);
 
     Memo1 = Component<TMemo>(QStringLiteral("Memo1"));

@@ -72,3 +72,10 @@ void TUrl::Connect(TObject* /*Sender*/) {
         }
     }
 }
+
+// The classes of this unit that form resources may name.
+#include "FormClasses.h"
+
+void RegisterUrlClasses(TClassTable& classes) {
+    classes.Register<TUrl>(QStringLiteral("TUrl"));
+}

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class TClassTable;
+
 // A label that looks like a hyperlink and, when clicked, asks the desktop to open its link with
 // the program registered for it (a web page, a new mail message, a news group, ...).
 class TUrl : public TLabel {
@@ -35,3 +37,6 @@ private:
     QString link_;
     QStringList schemePrefixes_;
 };
+
+// Adds TUrl to the classes a window's form resource may name.
+void RegisterUrlClasses(TClassTable& classes);

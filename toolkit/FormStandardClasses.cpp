@@ -1,0 +1,10 @@
+#include "FormStandardClasses.h"
+
+TClassTable TClassTable::Toolkit() {
+    TClassTable classes;
+    RegisterButtonClasses(classes);
+    RegisterLabelClasses(classes);
+    RegisterMemoClasses(classes);
+    RegisterDialogClasses(classes);
+    return classes;
+}
