@@ -70,8 +70,9 @@ for size in "${icon_sizes[@]}"; do
     fi
     width=$(((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19]))
     height=$(((header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23]))
-    [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] ||
+    if [ "$width" -ne "$size" ] || [ "$height" -ne "$size" ]; then
         fail "${size}x$size icon is ${width}x$height"
+    fi
 done
 
 [ "$failures" -eq 0 ] && echo "desktop integration installs and validates"
