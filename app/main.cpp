@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DosToWin.h"
+#include "ProgramIdentity.h"
 
 #include <QFile>
 #include <QTimer>
@@ -22,7 +23,7 @@ std::optional<int> AnswerWithoutWindow(const TCommandLine& line) {
         std::fputs(TCommandLine::Usage().c_str(), stdout);
         return EXIT_SUCCESS;
     case TCommandLine::ShowVersion:
-        std::printf("Zeichwandel %s\n", TApplication::FileVersion);
+        std::printf("%s %s\n", ProgramIdentity::DisplayName, ProgramIdentity::FileVersion);
         return EXIT_SUCCESS;
     case TCommandLine::Refuse:
         std::fprintf(stderr, "%s\n%s", line.Error.c_str(), TCommandLine::Usage().c_str());
@@ -59,7 +60,10 @@ int main(int argc, char** argv) {
     TApplication application(qtArgc, qtArgv.data());
     try {
         Application->Initialize();
-        Application->SetTitle(QStringLiteral("Zeichwandel"));
+        Application->SetIdentity({ProgramIdentity::DisplayName, ProgramIdentity::DesktopId,
+                                  ProgramIdentity::WindowIcon, ProgramIdentity::FileVersion,
+                                  ProgramIdentity::ProductVersion});
+        Application->SetTitle(QString::fromUtf8(ProgramIdentity::DisplayName));
         Application->CreateForm(Form1);
     } catch (const std::exception& error) {
         // A window that cannot be built is reported like any other error; then there is

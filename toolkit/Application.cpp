@@ -129,14 +129,15 @@ void TApplication::Initialize() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettingsDir_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettingsDir_.path());
     }
-
-    QCoreApplication::setApplicationName(QStringLiteral("Zeichwandel"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(FileVersion));
-    qApp->setProperty("productVersion", QString::fromLatin1(ProductVersion));
     qApp->setProperty("language", QString::fromLatin1(Language));
-    // The desktop entry the task bar takes the name and icon from.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Zeichwandel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Zeichwandel.xpm")));
+}
+
+void TApplication::SetIdentity(const Identity& identity) {
+    QCoreApplication::setApplicationName(identity.DisplayName);
+    QCoreApplication::setApplicationVersion(identity.FileVersion);
+    qApp->setProperty("productVersion", identity.ProductVersion);
+    QGuiApplication::setDesktopFileName(identity.DesktopId);
+    QApplication::setWindowIcon(QIcon(identity.WindowIcon));
 }
 
 void TApplication::SetTitle(const QString& title) {
