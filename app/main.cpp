@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DosToWin.h"
+#include "Messages.h"
 #include "ProgramIdentity.h"
 
 #include <QFile>
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> code = AnswerWithoutWindow(line)) return *code;
     if (!DisplayExpected(line, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                          std::getenv("QT_QPA_PLATFORM"))) {
-        std::fprintf(stderr, "%s\n", NoDisplayMessage);
+        std::fprintf(stderr, "%s\n", Msg::NoDisplay);
         return EXIT_FAILURE;
     }
 

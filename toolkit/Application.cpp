@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Form.h"
+#include "Messages.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -54,7 +55,7 @@ private:
         if (type == QtFatalMsg) {
             if (text.contains(QLatin1String("no Qt platform plugin could be initialized")) ||
                 text.contains(QLatin1String("could not connect to display"))) {
-                std::fputs(NoDisplayMessage, stderr);
+                std::fputs(Msg::NoDisplay, stderr);
                 std::fputc('\n', stderr);
                 std::fflush(stderr);
                 std::_Exit(1);
@@ -209,6 +210,6 @@ void RunGuarded(const std::function<void()>& command) {
     } catch (const std::exception& error) {
         Report(error);
     } catch (...) {
-        Report(std::runtime_error("Unbekannter Fehler"));
+        Report(std::runtime_error(Msg::UnknownError));
     }
 }

@@ -1,11 +1,9 @@
 #include "CommandLine.h"
 
+#include "Messages.h"
+
 #include <array>
 #include <string_view>
-
-const char* const NoDisplayMessage =
-    "zeichwandel: keine grafische Anzeige erreichbar; das Programm braucht eine Desktop-Sitzung "
-    "(DISPLAY oder WAYLAND_DISPLAY).";
 
 namespace {
 
@@ -56,7 +54,7 @@ bool HasInlineQtValue(std::string_view name) {
 TCommandLine Refused(std::string message) {
     TCommandLine line;
     line.Action = TCommandLine::Refuse;
-    line.Error = "zeichwandel: " + std::move(message);
+    line.Error = Msg::RefusalPrefix + std::move(message);
     return line;
 }
 
@@ -73,9 +71,7 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
         // A lone "-" is a name like any other; the program reads no standard input.
         const bool isOption = !optionsEnded && argument.size() > 1 && argument.front() == '-';
         if (!isOption) {
-            if (!line.FileName.empty())
-                return Refused(
-                    "mehr als ein Dateiname angegeben; es wird nur eine Datei geöffnet.");
+            if (!line.FileName.empty()) return Refused(Msg::TooManyFileNames);
             line.FileName = argument;
             continue;
         }
@@ -98,7 +94,7 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
         }
         if (Among(qtOptionsWithValue, name)) {
             if (i + 1 >= argc || argv[i + 1] == nullptr)
-                return Refused("die Option " + std::string(argument) + " braucht einen Wert.");
+                return Refused(Msg::OptionNeedsValue(argument));
             const std::string_view value = argv[++i];
             line.QtArguments.emplace_back(argument);
             line.QtArguments.emplace_back(value);
@@ -106,25 +102,13 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
             if (name == "display") line.DisplayGiven = true;
             continue;
         }
-        return Refused("unbekannte Option \"" + std::string(argument) + "\".");
+        return Refused(Msg::UnknownOption(argument));
     }
     return line;
 }
 
 std::string TCommandLine::Usage() {
-    return "Aufruf: zeichwandel [OPTION] [--] [DATEI]\n"
-           "Repariert die deutschen Umlaute in Texten zwischen DOS (Codepage 437/850) und "
-           "Windows (Windows-1252).\n"
-           "Mit DATEI öffnet sich das Fenster mit dieser Datei, geladen wie mit \"Text laden\".\n"
-           "\n"
-           "  -h, --help     diese Hilfe zeigen und beenden\n"
-           "      --version  die Version zeigen und beenden\n"
-           "      --         alles Weitere ist der Dateiname, auch wenn er mit - beginnt\n"
-           "\n"
-           "Die Standardoptionen von Qt (-platform, -display, -style ...) werden an Qt "
-           "weitergegeben.\n"
-           "Rückgabewert: 0 bei Erfolg, 1 ohne grafische Anzeige oder bei einem Fehler beim "
-           "Start, 2 bei einem falschen Aufruf.\n";
+    return Msg::Usage;
 }
 
 bool DisplayExpected(const TCommandLine& line, const char* display, const char* waylandDisplay,

@@ -42,6 +42,3 @@ struct TCommandLine {
 // but does not answer is found out only when Qt connects.
 bool DisplayExpected(const TCommandLine& line, const char* display, const char* waylandDisplay,
                      const char* qpaPlatform);
-
-// The one line printed on standard error when there is no display to open the window on.
-extern const char* const NoDisplayMessage;

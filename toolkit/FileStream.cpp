@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ExtendedAttributes.h"
 #include "FileStreamSeams.h"
+#include "Messages.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -31,19 +32,19 @@ TFileStreamSeams& FileStreamSeams() {
 namespace {
 
 [[noreturn]] void ThrowCannotOpen(const QString& path) {
-    throw Exception(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path).toStdString());
+    throw Exception(Msg::CannotOpen(path));
 }
 
 [[noreturn]] void ThrowCannotCreate(const QString& path) {
-    throw Exception(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path).toStdString());
+    throw Exception(Msg::CannotCreate(path));
 }
 
 [[noreturn]] void ThrowWriteFailed() {
-    throw Exception("Stream-Write-Fehler");
+    throw Exception(Msg::WriteFailed);
 }
 
 [[noreturn]] void ThrowOverCapacity() {
-    throw Exception("Text überschreitet Memo-Kapazität");
+    throw Exception(Msg::OverCapacity);
 }
 
 // Closes the descriptor on every path out of a file operation.

@@ -4,6 +4,8 @@
 #include "BusyCursor.h"
 #include "FileStream.h"
 #include "LineBreaks.h"
+#include "LoadablePath.h"
+#include "Messages.h"
 #include "UmlautConv.h"
 #include "Url.h"
 
@@ -112,7 +114,7 @@ void TForm1::LoadFile(const QString& path) {
     // Proposed by both dialogs from now on, as after a confirmed open dialog, even when there is
     // nothing to load yet.
     OpenDialog1->SetFileName(QFileInfo(path).absoluteFilePath());
-    if (!NamesSomethingToLoad(path)) return;
+    if (!NamesLoadableFile(path)) return;
     const TBusyCursor busy;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
@@ -130,19 +132,9 @@ void TForm1::SaveBtnClick(TObject* /*Sender*/) {
     const QString path = SaveDialog1->FileName();
     // Only a real file is worth the question; a folder or a FIFO of that name cannot be replaced,
     // and the writer says so.
-    if (FileExists(path) &&
-        !AskYesNoWarning(
-            QStringLiteral("Warnung"),
-            QStringLiteral(
-                "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?")))
+    if (FileExists(path) && !AskYesNoWarning(QString::fromUtf8(Msg::OverwriteTitle),
+                                             QString::fromUtf8(Msg::OverwriteQuestion)))
         return;
     const TBusyCursor busy;
     WriteFileBytes(path, Memo1->TextView());
-}
-
-bool TForm1::NamesSomethingToLoad(const QString& path) {
-    // A FIFO or a device is not skipped silently: the reader refuses it with a message, which
-    // tells the user more than a command that does nothing.
-    const QFileInfo entry(path);
-    return entry.exists() && !entry.isDir();
 }
