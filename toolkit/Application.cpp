@@ -29,20 +29,20 @@ void PrepareHighDpiScaling() {
 // reached, Qt ends the program with a fatal message in English after a few warnings; the user
 // gets one German line and exit code 1 instead. Once Qt has started, the held messages are
 // passed on as they came.
-class TStartupMessages {
+class StartupMessages {
 public:
-    TStartupMessages() {
+    StartupMessages() {
         active_ = this;
-        previous_ = qInstallMessageHandler(&TStartupMessages::Handle);
+        previous_ = qInstallMessageHandler(&StartupMessages::Handle);
     }
-    ~TStartupMessages() {
+    ~StartupMessages() {
         qInstallMessageHandler(previous_);
         active_ = nullptr;
         for (const Held& message : held_)
             Replay(message);
     }
-    TStartupMessages(const TStartupMessages&) = delete;
-    TStartupMessages& operator=(const TStartupMessages&) = delete;
+    StartupMessages(const StartupMessages&) = delete;
+    StartupMessages& operator=(const StartupMessages&) = delete;
 
 private:
     struct Held {
@@ -85,14 +85,14 @@ private:
     }
 
     // The message handler is a plain function; it reaches the one instance through this.
-    static inline TStartupMessages* active_ = nullptr;
+    static inline StartupMessages* active_ = nullptr;
     QtMessageHandler previous_ = nullptr;
     std::vector<Held> held_;
 };
 
 QApplication* MakeQtApplication(int& argc, char** argv) {
     PrepareHighDpiScaling();
-    const TStartupMessages startup;
+    const StartupMessages startup;
     return new QApplication(argc, argv);
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr auto stockClosePath = "glyphs/Close.xpm";
-constexpr int stockCloseCells = 2;
+constexpr auto StockClosePath = "glyphs/Close.xpm";
+constexpr int StockCloseCells = 2;
 
 // Loads ":/" + path with its bottom-left colour turned transparent.
 QImage loadGlyph(const QString& path) {
@@ -71,8 +71,8 @@ void TBitBtn::showGlyph() {
     QImage image = glyph_;
     int cells = numGlyphs_;
     if (image.isNull() && kind_ == bkClose) {
-        image = loadGlyph(stockClosePath);
-        cells = stockCloseCells;
+        image = loadGlyph(StockClosePath);
+        cells = StockCloseCells;
     }
     if (image.isNull()) {
         setIcon(QIcon());

@@ -9,7 +9,7 @@ namespace {
 
 // Qt's standard options as its application objects and the X11 platform take them from the
 // command line. Qt reads "--name" like "-name".
-constexpr std::array<std::string_view, 17> qtOptionsWithValue = {"platform",
+constexpr std::array<std::string_view, 17> QtOptionsWithValue = {"platform",
                                                                  "platformpluginpath",
                                                                  "platformtheme",
                                                                  "plugin",
@@ -26,10 +26,10 @@ constexpr std::array<std::string_view, 17> qtOptionsWithValue = {"platform",
                                                                  "name",
                                                                  "visual",
                                                                  "qmljsdebugger"};
-constexpr std::array<std::string_view, 7> qtFlags = {
+constexpr std::array<std::string_view, 7> QtFlags = {
     "reverse", "testability", "widgetcount", "nograb", "dograb", "qdevel", "qdebug"};
 // Options Qt also takes as "-name=value".
-constexpr std::array<std::string_view, 3> qtOptionsWithInlineValue = {"style", "stylesheet",
+constexpr std::array<std::string_view, 3> QtOptionsWithInlineValue = {"style", "stylesheet",
                                                                       "qmljsdebugger"};
 
 template <std::size_t N>
@@ -48,20 +48,20 @@ std::string_view OptionName(std::string_view argument) {
 bool HasInlineQtValue(std::string_view name) {
     const std::size_t equals = name.find('=');
     return equals != std::string_view::npos &&
-           Among(qtOptionsWithInlineValue, name.substr(0, equals));
+           Among(QtOptionsWithInlineValue, name.substr(0, equals));
 }
 
-TCommandLine Refused(std::string message) {
-    TCommandLine line;
-    line.Action = TCommandLine::Refuse;
+CommandLine Refused(std::string message) {
+    CommandLine line;
+    line.Action = CommandLine::Refuse;
     line.Error = Msg::RefusalPrefix + std::move(message);
     return line;
 }
 
 } // namespace
 
-TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
-    TCommandLine line;
+CommandLine CommandLine::Parse(int argc, const char* const* argv) {
+    CommandLine line;
     line.QtArguments.emplace_back(argc > 0 && argv[0] != nullptr ? argv[0] : "zeichwandel");
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -88,11 +88,11 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
             return line;
         }
         const std::string_view name = OptionName(argument);
-        if (Among(qtFlags, name) || HasInlineQtValue(name)) {
+        if (Among(QtFlags, name) || HasInlineQtValue(name)) {
             line.QtArguments.emplace_back(argument);
             continue;
         }
-        if (Among(qtOptionsWithValue, name)) {
+        if (Among(QtOptionsWithValue, name)) {
             if (i + 1 >= argc || argv[i + 1] == nullptr)
                 return Refused(Msg::OptionNeedsValue(argument));
             const std::string_view value = argv[++i];
@@ -107,11 +107,11 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
     return line;
 }
 
-std::string TCommandLine::Usage() {
+std::string CommandLine::Usage() {
     return Msg::Usage;
 }
 
-bool DisplayExpected(const TCommandLine& line, const char* display, const char* waylandDisplay,
+bool DisplayExpected(const CommandLine& line, const char* display, const char* waylandDisplay,
                      const char* qpaPlatform) {
     const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
     // A platform chosen on purpose (offscreen, vnc, wayland with its default socket ...) knows

@@ -138,9 +138,13 @@ public:
     // text before it has the old file's permissions; false when the folder refuses it.
     bool Create(const std::string& target) {
         const std::string folder = DirectoryOf(target);
-        // Part of the name only, so that the longest allowed name still leaves room for ours.
-        const std::string base = target.substr(target.rfind('/') + 1).substr(0, 100);
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        // Part of the name only, so that the longest allowed name (255 bytes) still leaves room
+        // for the dot, the random number and ".tmp" around it.
+        constexpr std::size_t NameBytesKept = 100;
+        // Random names collide only when someone plants them; this many tries and we give up.
+        constexpr int NameAttempts = 100;
+        const std::string base = target.substr(target.rfind('/') + 1).substr(0, NameBytesKept);
+        for (int attempt = 0; attempt < NameAttempts; ++attempt) {
             const std::string candidate = folder + "/." + base + '.' +
                                           std::to_string(QRandomGenerator::global()->generate()) +
                                           ".tmp";

@@ -68,7 +68,7 @@ private:
 } // namespace
 
 void TForm1::ConvertLines(std::string (*convert)(std::string_view)) {
-    const TBusyCursor busy;
+    const BusyCursor busy;
     TStrings* lines = Memo1->Lines();
     const int count = lines->Count();
     {
@@ -89,7 +89,7 @@ void TForm1::AnsiAsciiBtnClick(TObject* /*Sender*/) {
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {
-    const TBusyCursor busy;
+    const BusyCursor busy;
     Memo1->SelectAll();
     Memo1->CopyToClipboard();
     Memo1->SetSelStart(0);
@@ -97,7 +97,7 @@ void TForm1::BitBtn1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::PasteBtnClick(TObject* /*Sender*/) {
-    const TBusyCursor busy;
+    const BusyCursor busy;
     // Pasting over the whole text replaces it in one edit: a clipboard text too large for the
     // pane leaves the old text in place instead of an emptied pane, and Ctrl+Z brings it back.
     Memo1->SelectAll();
@@ -115,7 +115,7 @@ void TForm1::LoadFile(const QString& path) {
     // nothing to load yet.
     OpenDialog1->SetFileName(QFileInfo(path).absoluteFilePath());
     if (!NamesLoadableFile(path)) return;
-    const TBusyCursor busy;
+    const BusyCursor busy;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
     const std::string text = NormalizeLineBreaks(ReadFileBytes(path, Memo1->MaxBytes()));
@@ -135,6 +135,6 @@ void TForm1::SaveBtnClick(TObject* /*Sender*/) {
     if (FileExists(path) && !AskYesNoWarning(QString::fromUtf8(Msg::OverwriteTitle),
                                              QString::fromUtf8(Msg::OverwriteQuestion)))
         return;
-    const TBusyCursor busy;
+    const BusyCursor busy;
     WriteFileBytes(path, Memo1->TextView());
 }

@@ -1,6 +1,7 @@
 #include "Url.h"
 
 #include "Application.h"
+#include "Exception.h"
 #include "Messages.h"
 #include "Shell.h"
 
