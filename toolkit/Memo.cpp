@@ -60,8 +60,7 @@ int TStrings::Count() const {
 }
 
 void TStrings::CheckIndex(int index) const {
-    if (index < 0 || index >= Count())
-        throw Exception("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count()) throw Exception(Msg::ListIndexOutOfBounds(index));
 }
 
 std::string TStrings::Get(int index) const {

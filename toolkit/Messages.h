@@ -36,6 +36,31 @@ inline std::string NoProgramForLink(const QString& link) {
 // Whatever a command throws that carries no message of its own.
 inline constexpr const char* UnknownError = "Unbekannter Fehler";
 
+// Faults in a window's design or use, which the error box shows when the window cannot be built.
+inline std::string PictureNotLoadable(const QString& path) {
+    return QStringLiteral("Bild :/%1 kann nicht geladen werden").arg(path).toStdString();
+}
+inline std::string NumGlyphsOutOfRange(int highest, int count) {
+    return QStringLiteral("NumGlyphs muss zwischen 1 und %1 liegen, nicht %2")
+        .arg(highest)
+        .arg(count)
+        .toStdString();
+}
+inline constexpr const char* ActiveControlElsewhere =
+    "ActiveControl muss ein Steuerelement dieses Fensters sein";
+inline std::string FormNotAt96Dpi(int pixelsPerInch) {
+    return "Formulare werden mit 96 dpi entworfen, nicht mit " + std::to_string(pixelsPerInch);
+}
+inline std::string MissingComponent(const QString& form, const QString& name,
+                                    const char* className) {
+    return QStringLiteral("Das Formular %1 enthält keine Komponente %2 der Klasse %3")
+        .arg(form, name, QLatin1String(className))
+        .toStdString();
+}
+inline std::string ListIndexOutOfBounds(int index) {
+    return "Listenindex überschreitet das Maximum (" + std::to_string(index) + ")";
+}
+
 // The command line, written to the terminal.
 inline constexpr const char* NoDisplay =
     "zeichwandel: keine grafische Anzeige erreichbar; das Programm braucht eine Desktop-Sitzung "
