@@ -1,6 +1,8 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DosToWin.h"
+#include "Messages.h"
+#include "ProgramIdentity.h"
 
 #include <QFile>
 #include <QTimer>
@@ -16,18 +18,18 @@
 namespace {
 
 // Answers what needs no window, with the exit code; nothing for a command line that starts it.
-std::optional<int> AnswerWithoutWindow(const TCommandLine& line) {
+std::optional<int> AnswerWithoutWindow(const CommandLine& line) {
     switch (line.Action) {
-    case TCommandLine::ShowHelp:
-        std::fputs(TCommandLine::Usage().c_str(), stdout);
+    case CommandLine::ShowHelp:
+        std::fputs(CommandLine::Usage().c_str(), stdout);
         return EXIT_SUCCESS;
-    case TCommandLine::ShowVersion:
-        std::printf("Zeichwandel %s\n", TApplication::FileVersion);
+    case CommandLine::ShowVersion:
+        std::printf("%s %s\n", ProgramIdentity::DisplayName, ProgramIdentity::FileVersion);
         return EXIT_SUCCESS;
-    case TCommandLine::Refuse:
-        std::fprintf(stderr, "%s\n%s", line.Error.c_str(), TCommandLine::Usage().c_str());
+    case CommandLine::Refuse:
+        std::fprintf(stderr, "%s\n%s", line.Error.c_str(), CommandLine::Usage().c_str());
         return 2;
-    case TCommandLine::Start:
+    case CommandLine::Start:
         break;
     }
     return std::nullopt;
@@ -40,11 +42,11 @@ int main(int argc, char** argv) {
     // pane's text with it; ignored, the write fails and the save reports "Stream-Write-Fehler".
     std::signal(SIGXFSZ, SIG_IGN);
 
-    const TCommandLine line = TCommandLine::Parse(argc, argv);
+    const CommandLine line = CommandLine::Parse(argc, argv);
     if (const std::optional<int> code = AnswerWithoutWindow(line)) return *code;
     if (!DisplayExpected(line, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                          std::getenv("QT_QPA_PLATFORM"))) {
-        std::fprintf(stderr, "%s\n", NoDisplayMessage);
+        std::fprintf(stderr, "%s\n", Msg::NoDisplay);
         return EXIT_FAILURE;
     }
 
@@ -59,7 +61,10 @@ int main(int argc, char** argv) {
     TApplication application(qtArgc, qtArgv.data());
     try {
         Application->Initialize();
-        Application->SetTitle(QStringLiteral("Zeichwandel"));
+        Application->SetIdentity({ProgramIdentity::DisplayName, ProgramIdentity::DesktopId,
+                                  ProgramIdentity::WindowIcon, ProgramIdentity::FileVersion,
+                                  ProgramIdentity::ProductVersion});
+        Application->SetTitle(QString::fromUtf8(ProgramIdentity::DisplayName));
         Application->CreateForm(Form1);
     } catch (const std::exception& error) {
         // A window that cannot be built is reported like any other error; then there is

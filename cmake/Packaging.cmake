@@ -2,12 +2,12 @@
 # description, installed under /usr. The libraries it links come from the binary itself
 # (dpkg-shlibdeps); what it only opens at run time is named here.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME zeichwandel)
+set(CPACK_PACKAGE_NAME ${ZW_EXECUTABLE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zeichwandel <zeichwandel@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZW_DISPLAY_NAME} <${ZW_EXECUTABLE_NAME}@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -22,6 +22,7 @@ test_packages=(
   xvfb xauth xdotool xclip x11-utils
   appstream desktop-file-utils
   acl
+  shellcheck
 )
 fuzz_packages=(
   clang libclang-rt-14-dev

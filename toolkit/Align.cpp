@@ -12,9 +12,9 @@ constexpr const char* ArrangerName = "zwAlignArranger";
 
 // Places the aligned children of one parent, in the order they were created, each time the
 // parent changes size.
-class TAlignArranger : public QObject {
+class AlignArranger : public QObject {
 public:
-    explicit TAlignArranger(QWidget* parent) : QObject(parent), parent_(parent) {
+    explicit AlignArranger(QWidget* parent) : QObject(parent), parent_(parent) {
         setObjectName(QLatin1String(ArrangerName));
         parent->installEventFilter(this);
     }
@@ -63,11 +63,10 @@ private:
     QWidget* parent_;
 };
 
-TAlignArranger* ArrangerOf(QWidget* parent) {
+AlignArranger* ArrangerOf(QWidget* parent) {
     QObject* existing =
         parent->findChild<QObject*>(QLatin1String(ArrangerName), Qt::FindDirectChildrenOnly);
-    return existing != nullptr ? static_cast<TAlignArranger*>(existing)
-                               : new TAlignArranger(parent);
+    return existing != nullptr ? static_cast<AlignArranger*>(existing) : new AlignArranger(parent);
 }
 
 } // namespace

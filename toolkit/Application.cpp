@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Form.h"
+#include "Messages.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,20 +29,20 @@ void PrepareHighDpiScaling() {
 // reached, Qt ends the program with a fatal message in English after a few warnings; the user
 // gets one German line and exit code 1 instead. Once Qt has started, the held messages are
 // passed on as they came.
-class TStartupMessages {
+class StartupMessages {
 public:
-    TStartupMessages() {
+    StartupMessages() {
         active_ = this;
-        previous_ = qInstallMessageHandler(&TStartupMessages::Handle);
+        previous_ = qInstallMessageHandler(&StartupMessages::Handle);
     }
-    ~TStartupMessages() {
+    ~StartupMessages() {
         qInstallMessageHandler(previous_);
         active_ = nullptr;
         for (const Held& message : held_)
             Replay(message);
     }
-    TStartupMessages(const TStartupMessages&) = delete;
-    TStartupMessages& operator=(const TStartupMessages&) = delete;
+    StartupMessages(const StartupMessages&) = delete;
+    StartupMessages& operator=(const StartupMessages&) = delete;
 
 private:
     struct Held {
@@ -54,7 +55,7 @@ private:
         if (type == QtFatalMsg) {
             if (text.contains(QLatin1String("no Qt platform plugin could be initialized")) ||
                 text.contains(QLatin1String("could not connect to display"))) {
-                std::fputs(NoDisplayMessage, stderr);
+                std::fputs(Msg::NoDisplay, stderr);
                 std::fputc('\n', stderr);
                 std::fflush(stderr);
                 std::_Exit(1);
@@ -84,14 +85,14 @@ private:
     }
 
     // The message handler is a plain function; it reaches the one instance through this.
-    static inline TStartupMessages* active_ = nullptr;
+    static inline StartupMessages* active_ = nullptr;
     QtMessageHandler previous_ = nullptr;
     std::vector<Held> held_;
 };
 
 QApplication* MakeQtApplication(int& argc, char** argv) {
     PrepareHighDpiScaling();
-    const TStartupMessages startup;
+    const StartupMessages startup;
     return new QApplication(argc, argv);
 }
 
@@ -129,14 +130,15 @@ void TApplication::Initialize() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettingsDir_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettingsDir_.path());
     }
-
-    QCoreApplication::setApplicationName(QStringLiteral("Zeichwandel"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(FileVersion));
-    qApp->setProperty("productVersion", QString::fromLatin1(ProductVersion));
     qApp->setProperty("language", QString::fromLatin1(Language));
-    // The desktop entry the task bar takes the name and icon from.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Zeichwandel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Zeichwandel.xpm")));
+}
+
+void TApplication::SetIdentity(const Identity& identity) {
+    QCoreApplication::setApplicationName(identity.DisplayName);
+    QCoreApplication::setApplicationVersion(identity.FileVersion);
+    qApp->setProperty("productVersion", identity.ProductVersion);
+    QGuiApplication::setDesktopFileName(identity.DesktopId);
+    QApplication::setWindowIcon(QIcon(identity.WindowIcon));
 }
 
 void TApplication::SetTitle(const QString& title) {
@@ -208,6 +210,6 @@ void RunGuarded(const std::function<void()>& command) {
     } catch (const std::exception& error) {
         Report(error);
     } catch (...) {
-        Report(std::runtime_error("Unbekannter Fehler"));
+        Report(std::runtime_error(Msg::UnknownError));
     }
 }

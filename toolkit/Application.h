@@ -19,10 +19,19 @@ class QWidget;
 // There is exactly one, reachable through the global `Application` while it lives.
 class TApplication {
 public:
-    // The version record of the program, shown by the desktop and kept with the binary.
-    static constexpr const char* FileVersion = "1.1.0.1";
-    static constexpr const char* ProductVersion = "1.0.0.0";
+    // The language of every text the window code shows.
     static constexpr const char* Language = "de";
+
+    // What the desktop knows the program by; the program hands it over, the toolkit names none.
+    struct Identity {
+        QString DisplayName;
+        // The desktop entry the task bar takes the name and icon from.
+        QString DesktopId;
+        // A resource path of the window icon.
+        QString WindowIcon;
+        QString FileVersion;
+        QString ProductVersion;
+    };
 
     // Creates Qt's application from the command line (main's argc must outlive the object).
     TApplication(int& argc, char** argv);
@@ -32,9 +41,13 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // German locale and Qt's German texts for standard buttons and context menus, the
-    // program's name, version and icon. Call once, before the first window is created.
+    // German locale and Qt's German texts for standard buttons and context menus. Call once,
+    // before the first window is created.
     void Initialize();
+
+    // The program's name, version record and icon, given to Qt and so to the desktop. Call
+    // before the first window is created.
+    void SetIdentity(const Identity& identity);
 
     // The title names the program on the task bar and is the caption of every error box.
     void SetTitle(const QString& title);

@@ -6,10 +6,10 @@
 // Shows the wait cursor over every window of the program while it lives, for a command that may
 // take longer than a moment. The cursor comes back however the command ends, also when it throws,
 // so an error box is never shown under a wait cursor.
-class TBusyCursor {
+class BusyCursor {
 public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
+    BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };

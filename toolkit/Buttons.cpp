@@ -1,21 +1,20 @@
 #include "Buttons.h"
 
 #include "Exception.h"
+#include "Messages.h"
 
 #include <QIcon>
 #include <QPixmap>
 
 namespace {
 
-constexpr auto stockClosePath = "glyphs/Close.xpm";
-constexpr int stockCloseCells = 2;
+constexpr auto StockClosePath = "glyphs/Close.xpm";
+constexpr int StockCloseCells = 2;
 
 // Loads ":/" + path with its bottom-left colour turned transparent.
 QImage loadGlyph(const QString& path) {
     QImage image(QStringLiteral(":/") + path);
-    if (image.isNull())
-        throw Exception(
-            QStringLiteral("Bild :/%1 kann nicht geladen werden").arg(path).toStdString());
+    if (image.isNull()) throw Exception(Msg::PictureNotLoadable(path));
     image = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparentColour = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
@@ -54,11 +53,7 @@ void TBitBtn::SetGlyph(const QString& path) {
 }
 
 void TBitBtn::SetNumGlyphs(int count) {
-    if (count < 1 || count > MaxGlyphs)
-        throw Exception(QStringLiteral("NumGlyphs muss zwischen 1 und %1 liegen, nicht %2")
-                            .arg(MaxGlyphs)
-                            .arg(count)
-                            .toStdString());
+    if (count < 1 || count > MaxGlyphs) throw Exception(Msg::NumGlyphsOutOfRange(MaxGlyphs, count));
     numGlyphs_ = count;
     showGlyph();
 }
@@ -71,8 +66,8 @@ void TBitBtn::showGlyph() {
     QImage image = glyph_;
     int cells = numGlyphs_;
     if (image.isNull() && kind_ == bkClose) {
-        image = loadGlyph(stockClosePath);
-        cells = stockCloseCells;
+        image = loadGlyph(StockClosePath);
+        cells = StockCloseCells;
     }
     if (image.isNull()) {
         setIcon(QIcon());

@@ -1,17 +1,15 @@
 #include "CommandLine.h"
 
+#include "Messages.h"
+
 #include <array>
 #include <string_view>
-
-const char* const NoDisplayMessage =
-    "zeichwandel: keine grafische Anzeige erreichbar; das Programm braucht eine Desktop-Sitzung "
-    "(DISPLAY oder WAYLAND_DISPLAY).";
 
 namespace {
 
 // Qt's standard options as its application objects and the X11 platform take them from the
 // command line. Qt reads "--name" like "-name".
-constexpr std::array<std::string_view, 17> qtOptionsWithValue = {"platform",
+constexpr std::array<std::string_view, 17> QtOptionsWithValue = {"platform",
                                                                  "platformpluginpath",
                                                                  "platformtheme",
                                                                  "plugin",
@@ -28,10 +26,10 @@ constexpr std::array<std::string_view, 17> qtOptionsWithValue = {"platform",
                                                                  "name",
                                                                  "visual",
                                                                  "qmljsdebugger"};
-constexpr std::array<std::string_view, 7> qtFlags = {
+constexpr std::array<std::string_view, 7> QtFlags = {
     "reverse", "testability", "widgetcount", "nograb", "dograb", "qdevel", "qdebug"};
 // Options Qt also takes as "-name=value".
-constexpr std::array<std::string_view, 3> qtOptionsWithInlineValue = {"style", "stylesheet",
+constexpr std::array<std::string_view, 3> QtOptionsWithInlineValue = {"style", "stylesheet",
                                                                       "qmljsdebugger"};
 
 template <std::size_t N>
@@ -50,20 +48,20 @@ std::string_view OptionName(std::string_view argument) {
 bool HasInlineQtValue(std::string_view name) {
     const std::size_t equals = name.find('=');
     return equals != std::string_view::npos &&
-           Among(qtOptionsWithInlineValue, name.substr(0, equals));
+           Among(QtOptionsWithInlineValue, name.substr(0, equals));
 }
 
-TCommandLine Refused(std::string message) {
-    TCommandLine line;
-    line.Action = TCommandLine::Refuse;
-    line.Error = "zeichwandel: " + std::move(message);
+CommandLine Refused(std::string message) {
+    CommandLine line;
+    line.Action = CommandLine::Refuse;
+    line.Error = Msg::RefusalPrefix + std::move(message);
     return line;
 }
 
 } // namespace
 
-TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
-    TCommandLine line;
+CommandLine CommandLine::Parse(int argc, const char* const* argv) {
+    CommandLine line;
     line.QtArguments.emplace_back(argc > 0 && argv[0] != nullptr ? argv[0] : "zeichwandel");
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -73,9 +71,7 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
         // A lone "-" is a name like any other; the program reads no standard input.
         const bool isOption = !optionsEnded && argument.size() > 1 && argument.front() == '-';
         if (!isOption) {
-            if (!line.FileName.empty())
-                return Refused(
-                    "mehr als ein Dateiname angegeben; es wird nur eine Datei geöffnet.");
+            if (!line.FileName.empty()) return Refused(Msg::TooManyFileNames);
             line.FileName = argument;
             continue;
         }
@@ -92,13 +88,13 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
             return line;
         }
         const std::string_view name = OptionName(argument);
-        if (Among(qtFlags, name) || HasInlineQtValue(name)) {
+        if (Among(QtFlags, name) || HasInlineQtValue(name)) {
             line.QtArguments.emplace_back(argument);
             continue;
         }
-        if (Among(qtOptionsWithValue, name)) {
+        if (Among(QtOptionsWithValue, name)) {
             if (i + 1 >= argc || argv[i + 1] == nullptr)
-                return Refused("die Option " + std::string(argument) + " braucht einen Wert.");
+                return Refused(Msg::OptionNeedsValue(argument));
             const std::string_view value = argv[++i];
             line.QtArguments.emplace_back(argument);
             line.QtArguments.emplace_back(value);
@@ -106,28 +102,16 @@ TCommandLine TCommandLine::Parse(int argc, const char* const* argv) {
             if (name == "display") line.DisplayGiven = true;
             continue;
         }
-        return Refused("unbekannte Option \"" + std::string(argument) + "\".");
+        return Refused(Msg::UnknownOption(argument));
     }
     return line;
 }
 
-std::string TCommandLine::Usage() {
-    return "Aufruf: zeichwandel [OPTION] [--] [DATEI]\n"
-           "Repariert die deutschen Umlaute in Texten zwischen DOS (Codepage 437/850) und "
-           "Windows (Windows-1252).\n"
-           "Mit DATEI öffnet sich das Fenster mit dieser Datei, geladen wie mit \"Text laden\".\n"
-           "\n"
-           "  -h, --help     diese Hilfe zeigen und beenden\n"
-           "      --version  die Version zeigen und beenden\n"
-           "      --         alles Weitere ist der Dateiname, auch wenn er mit - beginnt\n"
-           "\n"
-           "Die Standardoptionen von Qt (-platform, -display, -style ...) werden an Qt "
-           "weitergegeben.\n"
-           "Rückgabewert: 0 bei Erfolg, 1 ohne grafische Anzeige oder bei einem Fehler beim "
-           "Start, 2 bei einem falschen Aufruf.\n";
+std::string CommandLine::Usage() {
+    return Msg::Usage;
 }
 
-bool DisplayExpected(const TCommandLine& line, const char* display, const char* waylandDisplay,
+bool DisplayExpected(const CommandLine& line, const char* display, const char* waylandDisplay,
                      const char* qpaPlatform) {
     const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
     // A platform chosen on purpose (offscreen, vnc, wayland with its default socket ...) knows

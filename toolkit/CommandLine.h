@@ -7,15 +7,15 @@
 // so that --help, --version and a wrong command line work without a display and never open a
 // window. Qt's own standard options (-platform, -display, -style, ...) are recognised with their
 // values and handed on to Qt untouched; everything after "--" is a file name.
-struct TCommandLine {
-    enum TAction {
+struct CommandLine {
+    enum Request {
         Start,       // open the window, with FileName loaded if there is one
         ShowHelp,    // print Usage() on standard output and end with 0
         ShowVersion, // print the version line on standard output and end with 0
         Refuse       // print Error and Usage() on standard error and end with 2
     };
 
-    TAction Action = Start;
+    Request Action = Start;
     // The file to load at start, as given (relative names are relative to the working folder);
     // empty when there is none.
     std::string FileName;
@@ -30,7 +30,7 @@ struct TCommandLine {
     // Whether -display names the X display on the command line.
     bool DisplayGiven = false;
 
-    static TCommandLine Parse(int argc, const char* const* argv);
+    static CommandLine Parse(int argc, const char* const* argv);
 
     // The short German usage text, ending in a line break.
     static std::string Usage();
@@ -40,8 +40,5 @@ struct TCommandLine {
 // tries: without a platform chosen (by -platform or QT_QPA_PLATFORM) Qt looks for X11 or Wayland,
 // and without DISPLAY and WAYLAND_DISPLAY (or -display) it finds neither. A display that is named
 // but does not answer is found out only when Qt connects.
-bool DisplayExpected(const TCommandLine& line, const char* display, const char* waylandDisplay,
+bool DisplayExpected(const CommandLine& line, const char* display, const char* waylandDisplay,
                      const char* qpaPlatform);
-
-// The one line printed on standard error when there is no display to open the window on.
-extern const char* const NoDisplayMessage;

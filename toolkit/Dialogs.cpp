@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "Application.h"
+#include "LoadablePath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -168,7 +169,7 @@ QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
     const QFileInfo typed(chosen);
     if (extension.isEmpty() || typed.fileName().contains(u'.') || typed.exists()) return chosen;
     const QString withExtension = chosen + u'.' + extension;
-    if (kind_ == Kind::Save || QFileInfo(withExtension).isFile()) return withExtension;
+    if (kind_ == Kind::Save || NamesLoadableFile(withExtension)) return withExtension;
     return chosen;
 }
 

@@ -2,10 +2,11 @@
 
 #include "Application.h"
 #include "Exception.h"
+#include "LoadablePath.h"
+#include "Messages.h"
 
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QSysInfo>
@@ -36,15 +37,14 @@ void AcceptFileDrag(QDropEvent& event) {
 }
 
 QString DroppedFile(const QList<QUrl>& urls) {
-    if (urls.size() > 1) throw Exception("Es kann nur eine Datei auf einmal geladen werden");
+    if (urls.size() > 1) throw Exception(Msg::OneFileAtATime);
     const QUrl url = urls.isEmpty() ? QUrl() : urls.front();
     QUrl local = url;
     local.setHost(QString());
     const QString path = local.toLocalFile();
     if (!url.isLocalFile() || !NamesThisMachine(url) || !QDir::isAbsolutePath(path))
-        throw Exception("Nur lokale Dateien können geladen werden");
-    if (QFileInfo(path).isDir())
-        throw Exception("Ein Ordner kann nicht geladen werden, nur eine Datei");
+        throw Exception(Msg::OnlyLocalFiles);
+    if (WhatPathNames(path) == PathTarget::Folder) throw Exception(Msg::NoFolder);
     return path;
 }
 

@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QObject>
-
 #include <stdexcept>
 #include <string>
-
-// Every component is a Qt object; handlers receive the control that was clicked as a TObject.
-using TObject = QObject;
 
 // The error a command raises to end itself. The message is UTF-8 and is shown to the user as it
 // stands (with a final full stop added by the error box), so it is written in German.

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ExtendedAttributes.h"
 #include "FileStreamSeams.h"
+#include "Messages.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -31,19 +32,19 @@ TFileStreamSeams& FileStreamSeams() {
 namespace {
 
 [[noreturn]] void ThrowCannotOpen(const QString& path) {
-    throw Exception(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path).toStdString());
+    throw Exception(Msg::CannotOpen(path));
 }
 
 [[noreturn]] void ThrowCannotCreate(const QString& path) {
-    throw Exception(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path).toStdString());
+    throw Exception(Msg::CannotCreate(path));
 }
 
 [[noreturn]] void ThrowWriteFailed() {
-    throw Exception("Stream-Write-Fehler");
+    throw Exception(Msg::WriteFailed);
 }
 
 [[noreturn]] void ThrowOverCapacity() {
-    throw Exception("Text überschreitet Memo-Kapazität");
+    throw Exception(Msg::OverCapacity);
 }
 
 // Closes the descriptor on every path out of a file operation.
@@ -137,9 +138,13 @@ public:
     // text before it has the old file's permissions; false when the folder refuses it.
     bool Create(const std::string& target) {
         const std::string folder = DirectoryOf(target);
-        // Part of the name only, so that the longest allowed name still leaves room for ours.
-        const std::string base = target.substr(target.rfind('/') + 1).substr(0, 100);
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        // Part of the name only, so that the longest allowed name (255 bytes) still leaves room
+        // for the dot, the random number and ".tmp" around it.
+        constexpr std::size_t NameBytesKept = 100;
+        // Random names collide only when someone plants them; this many tries and we give up.
+        constexpr int NameAttempts = 100;
+        const std::string base = target.substr(target.rfind('/') + 1).substr(0, NameBytesKept);
+        for (int attempt = 0; attempt < NameAttempts; ++attempt) {
             const std::string candidate = folder + "/." + base + '.' +
                                           std::to_string(QRandomGenerator::global()->generate()) +
                                           ".tmp";

@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "DroppedFile.h"
+#include "Messages.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -96,15 +97,13 @@ QWidget* TForm::ActiveControl() const {
 
 void TForm::SetActiveControl(QWidget* control) {
     if (control != nullptr && control->window() != this)
-        throw Exception("ActiveControl muss ein Steuerelement dieses Fensters sein");
+        throw Exception(Msg::ActiveControlElsewhere);
     activeControl_ = control;
     if (control != nullptr && isVisible()) control->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm::SetPixelsPerInch(int pixelsPerInch) {
-    if (pixelsPerInch != DesignPixelsPerInch)
-        throw Exception("Formulare werden mit 96 dpi entworfen, nicht mit " +
-                        std::to_string(pixelsPerInch));
+    if (pixelsPerInch != DesignPixelsPerInch) throw Exception(Msg::FormNotAt96Dpi(pixelsPerInch));
 }
 
 void TForm::Show() {
@@ -141,9 +140,7 @@ void TForm::showEvent(QShowEvent* event) {
 }
 
 void TForm::MissingComponent(const QString& name, const char* className) const {
-    throw Exception(QStringLiteral("Das Formular %1 enthält keine Komponente %2 der Klasse %3")
-                        .arg(objectName(), name, QLatin1String(className))
-                        .toStdString());
+    throw Exception(Msg::MissingComponent(objectName(), name, className));
 }
 
 void TForm::dragEnterEvent(QDragEnterEvent* event) {

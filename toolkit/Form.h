@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "FormReader.h"
+#include "Object.h"
 
 #include <QPointer>
 #include <QString>

@@ -5,6 +5,7 @@
 #include "DroppedFile.h"
 #include "Exception.h"
 #include "LineBreaks.h"
+#include "Messages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,7 +34,7 @@ bool AllBreaksCrLf(std::string_view text) {
 }
 
 [[noreturn]] void ThrowCapacityExceeded() {
-    throw Exception("Text überschreitet Memo-Kapazität");
+    throw Exception(Msg::OverCapacity);
 }
 
 // The bytes a clipboard or drag source offers: the exact bytes when it carries them, else its
@@ -59,8 +60,7 @@ int TStrings::Count() const {
 }
 
 void TStrings::CheckIndex(int index) const {
-    if (index < 0 || index >= Count())
-        throw Exception("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count()) throw Exception(Msg::ListIndexOutOfBounds(index));
 }
 
 std::string TStrings::Get(int index) const {

@@ -40,27 +40,28 @@ bool InsideSandbox() {
 
 // Follows one started opener until it ends, without blocking the event loop, and calls `failed`
 // when it ended with an error. Lives as a child of the application object.
-class TOpenerWatch : public QObject {
+class OpenerWatch : public QObject {
 public:
-    TOpenerWatch(pid_t pid, TOpenFailed failed)
+    OpenerWatch(pid_t pid, OpenFailed failed)
         : QObject(QCoreApplication::instance()), pid_(pid), failed_(std::move(failed)),
           pidfd_(PidFdOpen(pid)) {
         if (pidfd_ >= 0) {
             auto* notifier = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, &TOpenerWatch::Look);
+            connect(notifier, &QSocketNotifier::activated, this, &OpenerWatch::Look);
         } else {
             // A kernel without pidfd_open (before 5.3, or a sandbox that forbids it): look now and
-            // then.
+            // then, often enough that a failure is reported while the user still waits for it.
+            constexpr int LookIntervalMs = 200;
             auto* timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, &TOpenerWatch::Look);
-            timer->start(200);
+            connect(timer, &QTimer::timeout, this, &OpenerWatch::Look);
+            timer->start(LookIntervalMs);
         }
     }
-    ~TOpenerWatch() override {
+    ~OpenerWatch() override {
         if (pidfd_ >= 0) close(pidfd_);
     }
-    TOpenerWatch(const TOpenerWatch&) = delete;
-    TOpenerWatch& operator=(const TOpenerWatch&) = delete;
+    OpenerWatch(const OpenerWatch&) = delete;
+    OpenerWatch& operator=(const OpenerWatch&) = delete;
 
 private:
     void Look() {
@@ -77,7 +78,7 @@ private:
     }
 
     pid_t pid_;
-    TOpenFailed failed_;
+    OpenFailed failed_;
     int pidfd_;
     bool done_ = false;
 };
@@ -96,7 +97,7 @@ private:
 };
 
 // Starts xdg-open with the link as its only argument; no shell is involved.
-int StartOpener(const QString& opener, const QUrl& url, TOpenFailed failed) {
+int StartOpener(const QString& opener, const QUrl& url, OpenFailed failed) {
     const QByteArray program = QFile::encodeName(opener);
     const QByteArray link = url.toEncoded();
     char* arguments[] = {const_cast<char*>(program.constData()),
@@ -108,14 +109,14 @@ int StartOpener(const QString& opener, const QUrl& url, TOpenFailed failed) {
     if (posix_spawn(&pid, program.constData(), actions.Get(), nullptr, arguments, environ) != 0)
         return SE_ERR_ACCESSDENIED;
     // Without an application there is no event loop to hear the outcome.
-    if (QCoreApplication::instance() != nullptr) new TOpenerWatch(pid, std::move(failed));
+    if (QCoreApplication::instance() != nullptr) new OpenerWatch(pid, std::move(failed));
     return SE_OPENED;
 }
 
 } // namespace
 
 int ShellExecuteA(QWidget* /*owner*/, const char* verb, const char* file, const char* parameters,
-                  const char* /*directory*/, int /*showCommand*/, TOpenFailed failed) {
+                  const char* /*directory*/, int /*showCommand*/, OpenFailed failed) {
     if (verb == nullptr || std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
     if (!IsEmpty(parameters)) return SE_ERR_NOASSOC;
     if (IsEmpty(file)) return SE_ERR_FNF;

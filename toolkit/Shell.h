@@ -14,7 +14,7 @@ constexpr int SE_ERR_NOASSOC = 31;     // verb or arguments this shell cannot ca
 constexpr int SE_OPENED = 42;          // any value above 32 means success
 
 // Called when an opener that did start reports afterwards that it could not open the link.
-using TOpenFailed = std::function<void()>;
+using OpenFailed = std::function<void()>;
 
 // Hands `file`, a URL in UTF-8, to the program the desktop has registered for its scheme: on Linux
 // through xdg-open (the first on PATH), inside Flatpak or Snap through the desktop portal, and
@@ -33,4 +33,4 @@ using TOpenFailed = std::function<void()>;
 // its window, so SW_SHOWMAXIMIZED is a wish that is not passed on. Launching programs with
 // `parameters` is not supported; a non-empty parameter string is refused rather than dropped.
 int ShellExecuteA(QWidget* owner, const char* verb, const char* file, const char* parameters,
-                  const char* directory, int showCommand, TOpenFailed failed = {});
+                  const char* directory, int showCommand, OpenFailed failed = {});

@@ -4,6 +4,8 @@
 #include "BusyCursor.h"
 #include "FileStream.h"
 #include "LineBreaks.h"
+#include "LoadablePath.h"
+#include "Messages.h"
 #include "UmlautConv.h"
 #include "Url.h"
 
@@ -66,7 +68,7 @@ private:
 } // namespace
 
 void TForm1::ConvertLines(std::string (*convert)(std::string_view)) {
-    const TBusyCursor busy;
+    const BusyCursor busy;
     TStrings* lines = Memo1->Lines();
     const int count = lines->Count();
     {
@@ -87,7 +89,7 @@ void TForm1::AnsiAsciiBtnClick(TObject* /*Sender*/) {
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {
-    const TBusyCursor busy;
+    const BusyCursor busy;
     Memo1->SelectAll();
     Memo1->CopyToClipboard();
     Memo1->SetSelStart(0);
@@ -95,7 +97,7 @@ void TForm1::BitBtn1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::PasteBtnClick(TObject* /*Sender*/) {
-    const TBusyCursor busy;
+    const BusyCursor busy;
     // Pasting over the whole text replaces it in one edit: a clipboard text too large for the
     // pane leaves the old text in place instead of an emptied pane, and Ctrl+Z brings it back.
     Memo1->SelectAll();
@@ -112,8 +114,8 @@ void TForm1::LoadFile(const QString& path) {
     // Proposed by both dialogs from now on, as after a confirmed open dialog, even when there is
     // nothing to load yet.
     OpenDialog1->SetFileName(QFileInfo(path).absoluteFilePath());
-    if (!NamesSomethingToLoad(path)) return;
-    const TBusyCursor busy;
+    if (!NamesLoadableFile(path)) return;
+    const BusyCursor busy;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
     const std::string text = NormalizeLineBreaks(ReadFileBytes(path, Memo1->MaxBytes()));
@@ -130,19 +132,9 @@ void TForm1::SaveBtnClick(TObject* /*Sender*/) {
     const QString path = SaveDialog1->FileName();
     // Only a real file is worth the question; a folder or a FIFO of that name cannot be replaced,
     // and the writer says so.
-    if (FileExists(path) &&
-        !AskYesNoWarning(
-            QStringLiteral("Warnung"),
-            QStringLiteral(
-                "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?")))
+    if (FileExists(path) && !AskYesNoWarning(QString::fromUtf8(Msg::OverwriteTitle),
+                                             QString::fromUtf8(Msg::OverwriteQuestion)))
         return;
-    const TBusyCursor busy;
+    const BusyCursor busy;
     WriteFileBytes(path, Memo1->TextView());
-}
-
-bool TForm1::NamesSomethingToLoad(const QString& path) {
-    // A FIFO or a device is not skipped silently: the reader refuses it with a message, which
-    // tells the user more than a command that does nothing.
-    const QFileInfo entry(path);
-    return entry.exists() && !entry.isDir();
 }

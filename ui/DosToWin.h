@@ -41,9 +41,6 @@ public:
 private:
     // Runs every line of the pane through `convert`, as one undo step.
     void ConvertLines(std::string (*convert)(std::string_view));
-    // Whether the load command has something to read at path: not so for a missing name or a
-    // folder.
-    static bool NamesSomethingToLoad(const QString& path);
 };
 
 extern TForm1* Form1;

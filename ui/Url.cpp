@@ -1,6 +1,8 @@
 #include "Url.h"
 
 #include "Application.h"
+#include "Exception.h"
+#include "Messages.h"
 #include "Shell.h"
 
 #include <QCursor>
@@ -55,10 +57,7 @@ void TUrl::Connect(TObject* /*Sender*/) {
     // Each prefix is tested; no two of them can start the same link, so it opens at most once.
     for (const QString& prefix : schemePrefixes_) {
         if (link_.startsWith(prefix)) {
-            const std::string noProgram =
-                QStringLiteral("Für den Link %1 ist kein Programm eingerichtet")
-                    .arg(link_)
-                    .toStdString();
+            const std::string noProgram = Msg::NoProgramForLink(link_);
             // The opener may report only later that no program took the link; the error box
             // then comes from the event loop, as long as this label is still there.
             const QPointer<TUrl> self(this);

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Label.h"
+#include "Object.h"
 
 #include <QObject>
 #include <QString>

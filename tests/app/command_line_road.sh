@@ -53,7 +53,10 @@ cp "$work/out" "$work/usage"
 
 call "${without_display[@]}" -- --version
 expect_code 0
-expect_output out $'Zeichwandel 1.1.0.1\n'
+# The name and version the build defined, generated beside the program.
+# shellcheck source=/dev/null
+source "$(dirname "$program")/generated/ProgramIdentity.sh"
+expect_output out "$ZW_DISPLAY_NAME $ZW_FILE_VERSION"$'\n'
 expect_output err ''
 
 say "== refused calls: one German line and the usage on standard error, no window"

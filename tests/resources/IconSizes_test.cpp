@@ -34,7 +34,8 @@ private slots:
         const QImage design =
             QImage(QStringLiteral(ZW_SOURCE_ICON)).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(design.size(), QSize(32, 32));
-        const QString path = QStringLiteral(ZW_ICON_BUILD_DIR "/%1x%1/zeichwandel.png").arg(size);
+        const QString path =
+            QStringLiteral(ZW_ICON_BUILD_DIR "/%1x%1/" ZW_ICON_NAME ".png").arg(size);
         const QImage icon = QImage(path, "PNG").convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!icon.isNull(), qPrintable(path + QStringLiteral(" is not a readable PNG")));
         QCOMPARE(icon.size(), QSize(size, size));

@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "Form.h"
 #include "MessageBoxSeen.h"
+#include "ProgramIdentity.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -141,16 +142,21 @@ private slots:
     void initializeMakesTheProgramGerman() {
         TApplication application;
         application.Initialize();
+        application.SetIdentity({ProgramIdentity::DisplayName, ProgramIdentity::DesktopId,
+                                 ProgramIdentity::WindowIcon, ProgramIdentity::FileVersion,
+                                 ProgramIdentity::ProductVersion});
         application.SetTitle("Zeichwandel");
         QCOMPARE(QLocale().language(), QLocale::German);
         // Qt's own texts: the standard buttons and the text pane's context menu.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
         QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Undo"),
                  QString("&Rückgängig"));
-        QCOMPARE(QCoreApplication::applicationVersion(), QString("1.1.0.1"));
-        QCOMPARE(qApp->property("productVersion").toString(), QString("1.0.0.0"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QString(ProgramIdentity::FileVersion));
+        QCOMPARE(qApp->property("productVersion").toString(),
+                 QString(ProgramIdentity::ProductVersion));
         QCOMPARE(qApp->property("language").toString(), QString("de"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Zeichwandel"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QString(ProgramIdentity::DisplayName));
+        QCOMPARE(QGuiApplication::desktopFileName(), QString(ProgramIdentity::DesktopId));
         QCOMPARE(application.Title(), QString("Zeichwandel"));
         const QIcon icon = QApplication::windowIcon();
         QVERIFY(!icon.isNull());

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(TCommandLine::TAction)
+Q_DECLARE_METATYPE(CommandLine::Request)
 
 namespace {
 
-TCommandLine ParseWords(const QStringList& words) {
+CommandLine ParseWords(const QStringList& words) {
     std::vector<std::string> storage{"zeichwandel"};
     for (const QString& word : words)
         storage.push_back(word.toStdString());
@@ -18,7 +18,7 @@ TCommandLine ParseWords(const QStringList& words) {
     for (const std::string& argument : storage)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    return TCommandLine::Parse(static_cast<int>(storage.size()), argv.data());
+    return CommandLine::Parse(static_cast<int>(storage.size()), argv.data());
 }
 
 QStringList Words(const std::vector<std::string>& arguments) {
@@ -36,19 +36,19 @@ class CommandLineTest : public QObject {
 private slots:
     void readsWhatTheCallAsksFor_data() {
         QTest::addColumn<QStringList>("words");
-        QTest::addColumn<TCommandLine::TAction>("action");
+        QTest::addColumn<CommandLine::Request>("action");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("forQt"); // after the program name
         using L = QStringList;
-        const auto start = TCommandLine::Start;
-        const auto refuse = TCommandLine::Refuse;
+        const auto start = CommandLine::Start;
+        const auto refuse = CommandLine::Refuse;
         QTest::newRow("nothing") << L{} << start << "" << L{};
         QTest::newRow("a file") << L{"BRIEF.TXT"} << start << "BRIEF.TXT" << L{};
-        QTest::newRow("help") << L{"--help"} << TCommandLine::ShowHelp << "" << L{};
-        QTest::newRow("short help") << L{"-h"} << TCommandLine::ShowHelp << "" << L{};
-        QTest::newRow("version") << L{"--version"} << TCommandLine::ShowVersion << "" << L{};
+        QTest::newRow("help") << L{"--help"} << CommandLine::ShowHelp << "" << L{};
+        QTest::newRow("short help") << L{"-h"} << CommandLine::ShowHelp << "" << L{};
+        QTest::newRow("version") << L{"--version"} << CommandLine::ShowVersion << "" << L{};
         QTest::newRow("help wins over a later file")
-            << L{"--help", "a", "b"} << TCommandLine::ShowHelp << "" << L{};
+            << L{"--help", "a", "b"} << CommandLine::ShowHelp << "" << L{};
         // Qt's options keep their values, wherever they stand, and are no file names.
         QTest::newRow("Qt options around the file")
             << L{"-platform", "xcb", "brief.txt", "--display", ":1", "-reverse", "-style=fusion"}
@@ -74,12 +74,12 @@ private slots:
 
     void readsWhatTheCallAsksFor() {
         QFETCH(QStringList, words);
-        QFETCH(TCommandLine::TAction, action);
+        QFETCH(CommandLine::Request, action);
         QFETCH(QString, file);
         QFETCH(QStringList, forQt);
-        const TCommandLine line = ParseWords(words);
+        const CommandLine line = ParseWords(words);
         QCOMPARE(line.Action, action);
-        if (action != TCommandLine::Refuse) {
+        if (action != CommandLine::Refuse) {
             QCOMPARE(QString::fromStdString(line.FileName), file);
             QCOMPARE(Words(line.QtArguments), QStringList{"zeichwandel"} + forQt);
             QVERIFY(line.Error.empty());
