@@ -1,0 +1,222 @@
+#include "ByteView.h"
+
+#include "ByteViewInternal.h"
+#include "Codepage.h"
+#include "LineBreaks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <algorithm>
+
+using namespace byte_view;
+
+// ---------------------------------------------------------------------------------------------
+// Positions
+
+std::size_t ByteView::Snap(std::size_t position) const {
+    position = std::min(position, document_.Size());
+    const std::size_t line = document_.LineOf(position);
+    return std::min(position, document_.LineEnd(line));
+}
+
+std::size_t ByteView::NextPosition(std::size_t position) const {
+    const std::size_t line = document_.LineOf(position);
+    if (position < document_.LineEnd(line)) return position + 1;
+    return line + 1 < document_.LineCount() ? document_.LineStart(line + 1) : position;
+}
+
+std::size_t ByteView::PreviousPosition(std::size_t position) const {
+    const std::size_t line = document_.LineOf(position);
+    if (position > document_.LineStart(line)) return position - 1;
+    return line > 0 ? document_.LineEnd(line - 1) : position;
+}
+
+// To the start of the next word, over the spaces after this one; a line end is a stop.
+std::size_t ByteView::NextWord(std::size_t position) const {
+    const std::size_t line = document_.LineOf(position);
+    const std::size_t end = document_.LineEnd(line);
+    if (position >= end) return NextPosition(position);
+    const bool word = IsWordByte(document_.At(position));
+    while (position < end && !IsSpaceByte(document_.At(position)) &&
+           IsWordByte(document_.At(position)) == word)
+        ++position;
+    while (position < end && IsSpaceByte(document_.At(position)))
+        ++position;
+    return position;
+}
+
+std::size_t ByteView::PreviousWord(std::size_t position) const {
+    const std::size_t line = document_.LineOf(position);
+    const std::size_t start = document_.LineStart(line);
+    if (position <= start) return PreviousPosition(position);
+    while (position > start && IsSpaceByte(document_.At(position - 1)))
+        --position;
+    if (position == start) return position;
+    const bool word = IsWordByte(document_.At(position - 1));
+    while (position > start && !IsSpaceByte(document_.At(position - 1)) &&
+           IsWordByte(document_.At(position - 1)) == word)
+        --position;
+    return position;
+}
+
+// The word under position, or the run of spaces or of other characters there.
+void ByteView::WordAt(std::size_t position, std::size_t& start, std::size_t& end) const {
+    const std::size_t line = document_.LineOf(position);
+    const std::size_t lineStart = document_.LineStart(line);
+    const std::size_t lineEnd = document_.LineEnd(line);
+    position = std::min(position, lineEnd);
+    if (position == lineEnd && position > lineStart) --position;
+    start = end = position;
+    if (position == lineEnd) return;
+    const auto kind = [this](std::size_t at) {
+        const char byte = document_.At(at);
+        return IsSpaceByte(byte) ? 0 : IsWordByte(byte) ? 1 : 2;
+    };
+    const int here = kind(position);
+    while (start > lineStart && kind(start - 1) == here)
+        --start;
+    while (end < lineEnd && kind(end) == here)
+        ++end;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+bool ByteView::Fits(std::size_t, std::size_t, std::string_view) const {
+    return true;
+}
+
+void ByteView::ReplaceSelection(std::string_view bytes, ByteDocument::Entry entry) {
+    const std::size_t start = SelectionStart();
+    const std::size_t count = SelectionEnd() - start;
+    if (count == 0 && bytes.empty()) return;
+    if (count > 0 && !bytes.empty())
+        document_.Replace(start, count, bytes);
+    else if (count > 0)
+        document_.Remove(start, count, entry);
+    else
+        document_.Insert(start, bytes, entry);
+    const std::size_t caret = start + bytes.size();
+    SetSelection(caret, caret);
+}
+
+bool ByteView::EditRange(std::size_t from, std::size_t to, std::string_view bytes) {
+    from = std::min(from, document_.Size());
+    to = std::clamp(to, from, document_.Size());
+    const std::string normalized = NormalizeLineBreaks(bytes);
+    if (!Fits(from, to, normalized)) return false;
+    document_.Replace(from, to - from, normalized);
+    return true;
+}
+
+void ByteView::RemoveSelection(ByteDocument::Entry entry) {
+    if (HasSelection()) ReplaceSelection({}, entry);
+}
+
+void ByteView::InsertTyped(const QString& text) {
+    const std::string bytes = NormalizeLineBreaks(UnicodeToWin1252(text));
+    if (bytes.empty()) return;
+    if (!Fits(SelectionStart(), SelectionEnd(), bytes)) {
+        QApplication::beep();
+        return;
+    }
+    const bool replacing = HasSelection();
+    ReplaceSelection(bytes, replacing ? ByteDocument::Entry::Command : ByteDocument::Entry::Typed);
+}
+
+void ByteView::undo() {
+    // Not while a step is being built: its edits are not a step yet.
+    if (!document_.CanUndo() || document_.InStep()) return;
+    const std::size_t caret = document_.Undo();
+    SetSelection(caret, caret);
+}
+
+void ByteView::redo() {
+    if (!document_.CanRedo() || document_.InStep()) return;
+    const std::size_t caret = document_.Redo();
+    SetSelection(caret, caret);
+}
+
+void ByteView::copy() {
+    if (!HasSelection()) return;
+    QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+}
+
+void ByteView::cut() {
+    if (!HasSelection()) return;
+    copy();
+    RemoveSelection(ByteDocument::Entry::Command);
+}
+
+void ByteView::paste() {
+    const QMimeData* source = QApplication::clipboard()->mimeData();
+    if (source != nullptr && canInsertFromMimeData(source)) insertFromMimeData(source);
+}
+
+void ByteView::selectAll() {
+    document_.EndTyping();
+    SetSelection(0, document_.Size());
+    OfferSelection();
+}
+
+void ByteView::clear() {
+    if (document_.Size() == 0) return;
+    document_.SetText({});
+    ResetView();
+}
+
+QMimeData* ByteView::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(Win1252ToUnicode(SelectedBytes()));
+    return data;
+}
+
+bool ByteView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText();
+}
+
+void ByteView::insertFromMimeData(const QMimeData* source) {
+    const std::string bytes = NormalizeLineBreaks(UnicodeToWin1252(source->text()));
+    if (!Fits(SelectionStart(), SelectionEnd(), bytes)) {
+        QApplication::beep();
+        return;
+    }
+    ReplaceSelection(bytes);
+}
+
+void ByteView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu* ByteView::CreateStandardContextMenu() {
+    auto* menu = new QMenu(this);
+    const auto add = [&](const QString& text, QKeySequence keys, bool enabled, auto slot) {
+        QAction* action = menu->addAction(text, this, slot);
+        action->setShortcut(keys);
+        action->setEnabled(enabled);
+        return action;
+    };
+    const bool selection = HasSelection();
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    add(QStringLiteral("Rückgängig"), QKeySequence::Undo, document_.CanUndo(), &ByteView::undo);
+    add(QStringLiteral("Wiederherstellen"), QKeySequence::Redo, document_.CanRedo(),
+        &ByteView::redo);
+    menu->addSeparator();
+    add(QStringLiteral("Ausschneiden"), QKeySequence::Cut, selection, &ByteView::cut);
+    add(QStringLiteral("Kopieren"), QKeySequence::Copy, selection, &ByteView::copy);
+    add(QStringLiteral("Einfügen"), QKeySequence::Paste,
+        clipboard != nullptr && canInsertFromMimeData(clipboard), &ByteView::paste);
+    add(QStringLiteral("Löschen"), QKeySequence::Delete, selection,
+        [this] { RemoveSelection(ByteDocument::Entry::Command); });
+    menu->addSeparator();
+    add(QStringLiteral("Alles auswählen"), QKeySequence::SelectAll, document_.Size() > 0,
+        &ByteView::selectAll);
+    return menu;
+}

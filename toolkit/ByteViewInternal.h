@@ -1,0 +1,33 @@
+#pragma once
+
+// What the files of ByteView share: the room around the text, the idle scan's slice and the
+// classes of bytes that words and wrapping go by.
+
+#include "Codepage.h"
+
+#include <QChar>
+#include <QtGlobal>
+
+#include <cstddef>
+
+namespace byte_view {
+
+// Room between the frame and the text, as a plain text field leaves it.
+inline constexpr int kMargin = 4;
+// Bytes the idle scan measures at a time, a few milliseconds' work.
+inline constexpr std::size_t kScanBytes = std::size_t{4} << 20;
+// Lines whose rows are summed together, so that finding a line's row is a few thousand sums.
+inline constexpr std::size_t kBlockLines = 1024;
+// How long the idle wrapping may keep the window busy at a time.
+inline constexpr qint64 kScanMilliseconds = 2;
+
+inline bool IsWordByte(char byte) {
+    const QChar c(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+inline bool IsSpaceByte(char byte) {
+    return byte == ' ' || byte == '\t';
+}
+
+} // namespace byte_view

@@ -1,0 +1,141 @@
+#include "ByteView.h"
+
+#include "ByteViewInternal.h"
+
+#include <QApplication>
+#include <QGlyphRun>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace byte_view;
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void ByteView::RestartCaretBlink() {
+    caretShown_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        caretTimer_.start(flash / 2, this);
+    else
+        caretTimer_.stop();
+}
+
+void ByteView::focusInEvent(QFocusEvent* event) {
+    RestartCaretBlink();
+    update(); // the focus frame
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void ByteView::focusOutEvent(QFocusEvent* event) {
+    caretTimer_.stop();
+    caretShown_ = false;
+    update();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void ByteView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        MeasureFont();
+        EnsureCaretVisible();
+    }
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void ByteView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    rows_.clear();
+    if (wordWrap_ && viewport()->width() != wrapWidth_) ResetRowCounts();
+    if (top_.index >= Rows(top_.line).size()) top_.index = 0;
+    SyncScrollBars();
+}
+
+void ByteView::paintEvent(QPaintEvent*) {
+    Settle();
+    QPainter painter(viewport());
+    const QPalette& colors = palette();
+    const QColor text = colors.color(QPalette::Text);
+    const QColor selectedText = colors.color(QPalette::HighlightedText);
+    const QColor highlight = colors.color(QPalette::Highlight);
+    const std::size_t selectionStart = SelectionStart();
+    const std::size_t selectionEnd = SelectionEnd();
+    const int height = viewport()->height();
+
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+    std::vector<quint32> selectedGlyphs;
+    std::vector<QPointF> selectedPositions;
+    const auto drawRun = [&](const std::vector<quint32>& runGlyphs,
+                             const std::vector<QPointF>& runPositions, const QColor& color) {
+        if (runGlyphs.empty()) return;
+        QGlyphRun run;
+        run.setRawFont(rawFont_);
+        run.setRawData(runGlyphs.data(), runPositions.data(), static_cast<int>(runGlyphs.size()));
+        painter.setPen(color);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    };
+
+    Row row = top_;
+    const qreal left = kMargin - xOffset_;
+    for (int y = kMargin; y < height; y += lineHeight_) {
+        const std::size_t start = RowStart(row);
+        const std::size_t end = RowEnd(row);
+        const std::string bytes = document_.Bytes(start, end - start);
+        const qreal baseline = y + ascent_;
+        glyphs.clear();
+        positions.clear();
+        selectedGlyphs.clear();
+        selectedPositions.clear();
+        qreal x = 0;
+        qreal selectionLeft = -1;
+        qreal selectionRight = -1;
+        if (!wordWrap_) widest_ = std::max(widest_, LineWidth(row.line));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            const qreal advance = Advance(byte, x);
+            const bool selected = start + i >= selectionStart && start + i < selectionEnd;
+            if (selected && selectionLeft < 0) selectionLeft = x;
+            if (selected) selectionRight = x + advance;
+            const qreal screenX = left + x;
+            if (byte != '\t' && screenX + advance >= 0 && screenX < viewport()->width()) {
+                (selected ? selectedGlyphs : glyphs).push_back(glyphs_[byte]);
+                (selected ? selectedPositions : positions).emplace_back(screenX, baseline);
+            }
+            x += advance;
+        }
+        // A selected break shows as a little room after the line.
+        const bool lastRow = row.index + 1 >= Rows(row.line).size();
+        if (lastRow && row.line + 1 < document_.LineCount() && end >= selectionStart &&
+            end < selectionEnd) {
+            if (selectionLeft < 0) selectionLeft = x;
+            selectionRight = x + advances_[' '];
+        }
+        if (selectionLeft >= 0)
+            painter.fillRect(
+                QRectF(left + selectionLeft, y, selectionRight - selectionLeft, lineHeight_),
+                highlight);
+        drawRun(glyphs, positions, text);
+        drawRun(selectedGlyphs, selectedPositions, selectedText);
+        if (!NextRow(row)) break;
+    }
+
+    const QRect caret = CaretRect();
+    if (!preedit_.isEmpty()) {
+        painter.setPen(text);
+        painter.setFont(font());
+        const QRect area(caret.x(), caret.y(), viewport()->width(), lineHeight_);
+        painter.fillRect(area.adjusted(0, 0, 0, 0), colors.color(QPalette::Base));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, preedit_);
+        painter.drawLine(caret.x(), caret.bottom(),
+                         caret.x() + painter.fontMetrics().horizontalAdvance(preedit_),
+                         caret.bottom());
+    }
+    if (hasFocus() && caretShown_) painter.fillRect(caret, text);
+    if (dropCaret_ != std::string::npos) {
+        painter.fillRect(PositionRect(dropCaret_), text);
+    }
+}
