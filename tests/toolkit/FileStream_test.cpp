@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 #include "FileStream.h"
 #include "FileStreamSeams.h"
+#include "TestFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -390,14 +390,10 @@ private:
 
 } // namespace
 
-class FileStreamTest : public QObject {
+class FileStreamTest : public QObject, TTestFolder {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
-    QString dir_; // a fresh, empty folder for each test, reachable by an unprivileged child
     std::unique_ptr<TAccounts> accounts_;
-
-    QString At(const QString& name) const { return dir_ + u'/' + name; }
 
     // The throwaway users, or a skip of the current test with the reason they are missing.
     const TAccounts* Accounts() {
@@ -409,21 +405,10 @@ private slots:
     // Every user and group the tests made goes again, also after failed tests.
     void cleanupTestCase() { accounts_.reset(); }
 
-    void init() {
-        QVERIFY(tmp_.isValid());
-        SetMode(tmp_.path(), 0755);
-        dir_ = tmp_.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
-        QVERIFY(QDir().mkpath(dir_));
-        SetMode(dir_, 0777);
-    }
+    // Each test's folder is open to an unprivileged child.
+    void init() { MakeTestFolder(0777); }
 
-    void cleanup() {
-        // Folders made read-only by a test must be removable again.
-        for (const QString& sub : QDir(dir_).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            SetMode(At(sub), 0755);
-        SetMode(dir_, 0755);
-    }
+    void cleanup() { TidyTestFolder(); }
 
     void fileExists_data() {
         QTest::addColumn<QString>("name");

@@ -6,7 +6,9 @@
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
+#include "ModalDriver.h"
 #include "SevenLetters.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -61,126 +62,6 @@ std::string AllBytesButBreaks() {
         if (text.size() % 34 == 32) text += "\r\n";
     }
     return text;
-}
-
-// ---- playing the user's part on the file dialogs and boxes ----
-
-QString Describe(QWidget* widget) {
-    if (auto* box = qobject_cast<QMessageBox*>(widget))
-        return QStringLiteral("box \"%1\": %2").arg(box->windowTitle(), box->text());
-    if (qobject_cast<QFileDialog*>(widget)) return QStringLiteral("file dialog");
-    return QString::fromLatin1(widget->metaObject()->className());
-}
-
-// One modal window the user meets during a command, and what they do there.
-using TStep = std::function<void(QWidget*)>;
-
-// Plays its steps on the modal windows a command opens, one step per window in the order they
-// appear. A window with no step left for it is noted and cancelled, and so is whatever a step
-// leaves open, so a failed check never leaves the test waiting on a dialog.
-class TUser {
-public:
-    TUser() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
-        poll_.start(10);
-    }
-
-    TUser& Then(TStep step) {
-        steps_.push_back(std::move(step));
-        return *this;
-    }
-
-    // Lets the windows of later commands alone.
-    void Leave() { poll_.stop(); }
-
-    int StepsLeft() const { return int(steps_.size()); }
-    const QStringList& Unexpected() const { return unexpected_; }
-    bool Done() const { return steps_.empty() && !busy_ && !QApplication::activeModalWidget(); }
-
-private:
-    void Poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (busy_ || !modal || !modal->isVisible() || modal->property("zwPlayed").toBool()) return;
-        busy_ = true;
-        modal->setProperty("zwPlayed", true);
-        QPointer<QWidget> shown = modal;
-        if (steps_.empty()) {
-            unexpected_ << Describe(modal);
-        } else {
-            const TStep step = std::move(steps_.front());
-            steps_.pop_front();
-            step(modal);
-        }
-        // Buttons answer keys with an animated click, a moment later.
-        const bool closed = QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 3000);
-        if (!closed)
-            if (auto* dialog = qobject_cast<QDialog*>(shown.data())) dialog->reject();
-        busy_ = false;
-    }
-
-    QTimer poll_;
-    std::deque<TStep> steps_;
-    QStringList unexpected_;
-    bool busy_ = false;
-};
-
-TStep InFileDialog(std::function<void(QFileDialog*)> act) {
-    return [act](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        QVERIFY2(dialog, qPrintable("a file dialog was expected, not " + Describe(widget)));
-        act(dialog);
-    };
-}
-
-TStep InBox(std::function<void(QMessageBox*)> act) {
-    return [act](QWidget* widget) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        QVERIFY2(box, qPrintable("a message box was expected, not " + Describe(widget)));
-        act(box);
-    };
-}
-
-TStep Choose(const QString& path) {
-    return InFileDialog([path](QFileDialog* dialog) {
-        TypeName(dialog, path);
-        Confirm(dialog);
-    });
-}
-
-// Takes the name the dialog proposes, noting the folder and name it showed.
-TStep TakeProposed(QString* proposed = nullptr) {
-    return InFileDialog([proposed](QFileDialog* dialog) {
-        if (proposed)
-            *proposed = QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
-        Confirm(dialog);
-    });
-}
-
-TStep Cancel(std::function<void(QFileDialog*)> look = {}) {
-    return InFileDialog([look](QFileDialog* dialog) {
-        if (look) look(dialog);
-        dialog->reject();
-    });
-}
-
-// Answers a message box as the user would: "Enter", "Escape", "close" (the close box), "OK"
-// (the standard button) or "click <button text>".
-TStep Answer(const QString& how, TBoxSeen* seen = nullptr) {
-    return InBox([how, seen](QMessageBox* box) {
-        if (seen) *seen = Look(box);
-        Focus(box->defaultButton() ? box->defaultButton() : box->buttons().constFirst());
-        if (how == "Enter")
-            QTest::keyClick(box, Qt::Key_Return);
-        else if (how == "Escape")
-            QTest::keyClick(box, Qt::Key_Escape);
-        else if (how == "close")
-            box->close();
-        else if (how == "OK")
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        else
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == how.mid(6)) QTest::mouseClick(button, Qt::LeftButton);
-    });
 }
 
 // ---- conditions a fault needs while the command runs ----
@@ -281,22 +162,15 @@ private:
 
 } // namespace
 
-class DosToWinFilesTest : public QObject, TMainWindowFixture {
+class DosToWinFilesTest : public QObject, TMainWindowFixture, TTestFolder {
     Q_OBJECT
-
-    QTemporaryDir tmp_;
-    QString dir_; // a fresh folder for each test, reachable by the unprivileged user
-
-    QString At(const QString& name) const { return dir_ + u'/' + name; }
 
     // Clicks a file command's button; the user plays their steps while it runs. Returns when the
     // command has ended, with every step played and no window left that nobody expected.
     void Click(QAbstractButton* button, TUser& user) {
         QTest::mouseClick(button, Qt::LeftButton);
         // The click runs the whole command, dialogs and boxes included, before it returns.
-        QVERIFY2(user.Done(), qPrintable(QString::number(user.StepsLeft()) + " steps not played"));
-        user.Leave();
-        QCOMPARE(user.Unexpected(), QStringList());
+        QCOMPARE(user.Finish(), QStringList());
     }
 
     void Load(const QString& path) {
@@ -306,21 +180,17 @@ class DosToWinFilesTest : public QObject, TMainWindowFixture {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        QCOMPARE(::chmod(QFile::encodeName(tmp_.path()).constData(), 0755), 0);
-        StartApplication();
-    }
+    void initTestCase() { StartApplication(); }
 
     void init() {
-        dir_ = tmp_.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
-        QVERIFY(QDir().mkpath(dir_));
-        QCOMPARE(::chmod(QFile::encodeName(dir_).constData(), 0755), 0);
+        MakeTestFolder(0755); // reachable by the unprivileged user
         OpenWindow();
     }
 
-    void cleanup() { CloseWindow(); }
+    void cleanup() {
+        CloseWindow();
+        TidyTestFolder();
+    }
 
     void cleanupTestCase() { EndApplication(); }
 
