@@ -55,9 +55,9 @@ public:
     bool Done() const { return steps_.empty() && !busy_ && !QApplication::activeModalWidget(); }
 
     // Stops playing and tells what went otherwise than planned: steps never played, windows no
-    // step was meant for, windows a step left open and windows still open. Empty when the
-    // command met exactly the planned windows and every step closed its window.
-    QStringList Finish() {
+    // step was meant for, windows a step left open and windows still open, one after the other.
+    // Empty when the command met exactly the planned windows and every step closed its window.
+    QString Finish() {
         Leave();
         QStringList problems;
         if (!steps_.empty()) problems << QStringLiteral("%1 steps not played").arg(steps_.size());
@@ -67,7 +67,7 @@ public:
             problems << QStringLiteral("left open by its step: %1").arg(window);
         if (QWidget* modal = QApplication::activeModalWidget())
             problems << QStringLiteral("still open: %1").arg(Describe(modal));
-        return problems;
+        return problems.join(QStringLiteral("; "));
     }
 
 private:

@@ -94,7 +94,7 @@ private slots:
         // Whatever a message holds is shown as it is, never as markup.
         user.Then(AnswerBox(seen));
         application.HandleException(Exception("Datei <i>brief.txt kann nicht geöffnet werden"));
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen[1].text, QString("Datei <i>brief.txt kann nicht geöffnet werden."));
         QCOMPARE(seen[1].format, Qt::PlainText);
     }
@@ -127,7 +127,7 @@ private slots:
         });
         QCOMPARE(loop.exec(), 7);
         QCOMPARE(ran, QStringList({"first", "second", "third"}));
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0].text, QString("Stream-Write-Fehler."));
         QCOMPARE(seen[1].text, QString("Unbekannter Fehler."));

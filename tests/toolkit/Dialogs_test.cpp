@@ -139,7 +139,7 @@ private slots:
             TypeName(shown, "anders.txt");
         }));
         QVERIFY(!dialog.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(dialog.FileName(), At("brief.txt"));
         QCOMPARE(dialog.FilterIndex(), 1);
     }
@@ -170,7 +170,7 @@ private slots:
             Confirm(shown);
         }));
         QVERIFY(dialog.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(shownFolder, QDir(tmp_.path()).absolutePath());
         QCOMPARE(shownName, name);
         QCOMPARE(dialog.FileName(), At(name));
@@ -195,7 +195,7 @@ private slots:
             allFiles = ListedFiles(shown);
         }));
         QVERIFY(!dialog.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(captions, (QStringList{"Textdateien", "Alle Dateien"}));
         QVERIFY(!textFiles.isEmpty());
         QCOMPARE(allFiles, (QStringList{"BRIEF.DOK", "LIESMICH", "Notiz.Me", "README.TXT",
@@ -225,7 +225,7 @@ private slots:
         user.Then(
             Cancel([&](QFileDialog* shown) { saveStartsOn = FilterCombo(shown)->currentText(); }));
         QVERIFY(!save.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(openStartsOn, "Alle Dateien");
         QCOMPARE(saveStartsOn, "Textdateien");
     }
@@ -265,7 +265,7 @@ private slots:
             Confirm(shown);
         }));
         QVERIFY(dialog.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(dialog.FileName(), At(chosen));
     }
 
@@ -280,7 +280,7 @@ private slots:
             nativeDialog = !shown->testOption(QFileDialog::DontUseNativeDialog);
         }));
         QVERIFY(!dialog.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QVERIFY(sizeGrip);
         QVERIFY(!asksOverwrite);
         QVERIFY(!nativeDialog);
@@ -325,7 +325,7 @@ private slots:
                 }
         }));
         QVERIFY(!dialog.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(folderSize, "");
         QLocale::setDefault(QLocale::system());
     }
@@ -387,7 +387,7 @@ private slots:
             Confirm(shown);
         }));
         QVERIFY(dialog.Execute());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(dialog.FileName(), details_.filePath("brief.txt"));
     }
 
@@ -404,7 +404,7 @@ private slots:
             Press(box, "Escape");
         }));
         QVERIFY(!AskYesNoWarning("Warnung", "Soll sie überschrieben werden?"));
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.title, "Warnung");
         QCOMPARE(seen.text, "Soll sie überschrieben werden?");
@@ -441,7 +441,7 @@ private slots:
             Press(box, "Escape");
         }));
         QVERIFY(!AskYesNoWarning("Warnung", "Text"));
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(boxParent, main);
         QVERIFY2(offCentre.manhattanLength() <= 2,
                  qPrintable(
@@ -467,7 +467,7 @@ private slots:
         user.Then(Answer(answer));
         QCOMPARE(AskYesNoWarning("Warnung", "Überschreiben?"), yes);
         // Also tells a box that stayed open after the answer.
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
     }
 };
 

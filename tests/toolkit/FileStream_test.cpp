@@ -68,13 +68,23 @@ TRunAs AsUser(const TAccount& account) {
     return {TRunAs::User, &account};
 }
 
-bool Become(const TRunAs& as) {
-    if (as.kind == TRunAs::User)
-        return ::initgroups(as.account->name.constData(), as.account->gid) == 0 &&
-               ::setgid(as.account->gid) == 0 && ::setuid(as.account->uid) == 0;
-    if (as.kind == TRunAs::Unprivileged && ::geteuid() == 0)
-        return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-    return true;
+// Switches the calling process to `as`: "" when it did, else the call that failed and why.
+QString Become(const TRunAs& as) {
+    const auto failed = [](const char* call) {
+        return QStringLiteral("cannot switch user: %1 failed: %2")
+            .arg(QLatin1String(call), qt_error_string(errno));
+    };
+    if (as.kind == TRunAs::User) {
+        if (::initgroups(as.account->name.constData(), as.account->gid) != 0)
+            return failed("initgroups");
+        if (::setgid(as.account->gid) != 0) return failed("setgid");
+        if (::setuid(as.account->uid) != 0) return failed("setuid");
+    } else if (as.kind == TRunAs::Unprivileged && ::geteuid() == 0) {
+        if (::setgroups(0, nullptr) != 0) return failed("setgroups");
+        if (::setgid(nobody) != 0) return failed("setgid");
+        if (::setuid(nobody) != 0) return failed("setuid");
+    }
+    return {};
 }
 
 // Runs body in a forked child and reports what it returned. The child may lower its file size
@@ -125,7 +135,7 @@ void LimitFileSize(rlim_t fileSizeLimit) {
 QString OutcomeInChild(const std::function<void()>& call, TRunAs as = Self,
                        rlim_t fileSizeLimit = RLIM_INFINITY) {
     return InChild([&] {
-        if (!Become(as)) return QStringLiteral("cannot switch user");
+        if (const QString why = Become(as); !why.isEmpty()) return why;
         LimitFileSize(fileSizeLimit);
         return Outcome(call);
     });
@@ -781,24 +791,26 @@ private slots:
 
         const QString watched = InChild([&] {
             ::umask(0);
-            detail::FileStreamSeams().tempFileReached =
-                [](detail::TTempFileStage stage, const char* tempPath) {
-                    struct stat st {};
-                    ::stat(tempPath, &st);
-                    // Could another user open it now?
-                    const pid_t reader = ::fork();
-                    if (reader == 0)
-                        ::_exit(Become(Unprivileged) && ::open(tempPath, O_RDONLY) >= 0 ? 0 : 1);
-                    int status = 0;
-                    ::waitpid(reader, &status, 0);
-                    TempFileSeen()
-                        << QStringLiteral("%1 %2 %3")
-                               .arg(stage == detail::TTempFileStage::Created ? "created"
-                                                                             : "before rename")
-                               .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
-                               .arg(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "open"
-                                                                                  : "closed");
-                };
+            detail::FileStreamSeams().tempFileReached = [](detail::TTempFileStage stage,
+                                                           const char* tempPath) {
+                struct stat st {};
+                ::stat(tempPath, &st);
+                // Could another user open it now?
+                const pid_t reader = ::fork();
+                if (reader == 0)
+                    ::_exit(Become(Unprivileged).isEmpty() && ::open(tempPath, O_RDONLY) >= 0 ? 0
+                                                                                              : 1);
+                int status = 0;
+                ::waitpid(reader, &status, 0);
+                TempFileSeen() << QStringLiteral("%1 %2 %3")
+                                      .arg(stage == detail::TTempFileStage::Created
+                                               ? "created"
+                                               : "before rename")
+                                      .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
+                                      .arg(WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                               ? "open"
+                                               : "closed");
+            };
             const QString outcome = Outcome([&] { WriteFileBytes(At("text.txt"), "neu"); });
             return outcome.isEmpty() ? TempFileSeen().join(", ") : outcome;
         });
@@ -878,7 +890,7 @@ private slots:
             detail::FileStreamSeams().tempFileReached = [](detail::TTempFileStage, const char*) {
                 TempFileSeen() << QString();
             };
-            if (!Become(Unprivileged)) return QStringLiteral("cannot switch user");
+            if (const QString why = Become(Unprivileged); !why.isEmpty()) return why;
             LimitFileSize(fullDisk ? RLIM_INFINITY : 4096);
             const QString outcome = Outcome([&] { WriteFileBytes(At("text.txt"), text); });
             return QStringList{outcome, TempFileSeen().isEmpty() ? "in place" : "temporary file",

@@ -340,7 +340,7 @@ private slots:
         TUser user;
         user.Then(Answer("OK", &shown));
         form.findChild<TButton*>("B")->click(); // returns: nothing crosses the signal
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(shown.title + ": " + shown.text, QString("Prüfling: Geht nicht."));
     }
 

@@ -31,11 +31,10 @@ private slots:
             ShellExecuteA(nullptr, "open", "http://www.example.de/a b\"c\"\t;rm -rf ~;$(id)`id`",
                           "", "", SW_SHOWMAXIMIZED);
         QVERIFY(result > 32);
-        QTRY_COMPARE(opener.Links().size(), 1);
-        const QString sent = opener.Links().first();
-        QVERIFY2(sent.startsWith("http://www.example.de/"), qPrintable(sent));
-        for (QChar c : QStringLiteral(" \"\t\n"))
-            QVERIFY2(!sent.contains(c), qPrintable(sent));
+        // Every character arrives, the blank, quotes, tab and back quotes as their %-codes.
+        QTRY_COMPARE(
+            opener.Links(),
+            QStringList{"http://www.example.de/a%20b%22c%22%09;rm%20-rf%20~;$(id)%60id%60"});
     }
 
     void refusedCallsOpenNothing_data() {

@@ -176,7 +176,7 @@ private slots:
             QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
             // Once answered, the window carries on as before.
             QTRY_VERIFY(user.Done());
-            QCOMPARE(user.Finish(), QStringList());
+            QCOMPARE(user.Finish(), QString());
             QCOMPARE(seen.title, QString("Zeichwandel"));
             QCOMPARE(seen.text, QString("Für den Link mailto:zeichwandel@example.org ist kein "
                                         "Programm eingerichtet."));

@@ -253,7 +253,7 @@ private slots:
             text += "Stra" + dosLetters + " " + std::to_string(i) + "\r\n";
         form_->Memo1->SetText(text);
         form_->AsciiAnsiBtn->click();
-        QVERIFY(form_->Memo1->Text() != text);
+        QCOMPARE(form_->Memo1->Text(), DosToWindows(text));
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form_->Memo1->Text(), text);
@@ -369,7 +369,7 @@ private slots:
             Press(box, "OK");
         }));
         RunGuarded([&] { form_->LoadFile(fifo); });
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.text, "Datei " + fifo + " kann nicht geöffnet werden.");
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(labelFormat, Qt::PlainText);

@@ -119,7 +119,7 @@ private slots:
         TUser user;
         user.Then(Choose(path));
         QTest::mouseClick(form_->LoadBtn, Qt::LeftButton);
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(form_->Memo1->Text(), std::string("Neuer\r\nInhalt\r\n"));
         UndoInPane();
         QCOMPARE(form_->Memo1->Text(), ownText);
@@ -168,8 +168,8 @@ private slots:
         QTest::mouseClick(memo->viewport(), Qt::LeftButton);
         QTest::keyClick(memo, caretTo, Qt::ControlModifier);
         QTest::keyClicks(memo, "neu");
-        const std::string typed = memo->Text();
-        QCOMPARE(typed.size(), converted.size() + 3);
+        const std::string typed = caretTo == Qt::Key_Home ? "neu" + converted : converted + "neu";
+        QCOMPARE(memo->Text(), typed);
 
         UndoInPane();
         QCOMPARE(memo->Text(), converted);
@@ -213,7 +213,7 @@ private slots:
         user.Then(Answer("OK", &seen));
         DropOn(Target(where), data);
         QTRY_VERIFY(user.Done());
-        QCOMPARE(user.Finish(), QStringList());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.title, QStringLiteral("Zeichwandel"));
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.text, message);
