@@ -8,6 +8,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
 #include "ModalDriver.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -53,12 +53,8 @@ void FileManagerData(QMimeData& data, const QList<QUrl>& urls) {
 
 } // namespace
 
-class WholeTextUndoTest : public QObject, TMainWindowFixture {
+class WholeTextUndoTest : public QObject, TMainWindowFixture, TTestFolder {
     Q_OBJECT
-
-    QTemporaryDir tmp_;
-
-    QString At(const QString& name) const { return tmp_.filePath(name); }
 
     // The user's own work, typed into the pane: what one Ctrl+Z must bring back.
     void TypeOwnText() {
@@ -81,15 +77,16 @@ class WholeTextUndoTest : public QObject, TMainWindowFixture {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        StartApplication();
-    }
+    void initTestCase() { StartApplication(); }
     void init() {
+        MakeTestFolder();
         OpenWindow();
         TypeOwnText();
     }
-    void cleanup() { CloseWindow(); }
+    void cleanup() {
+        CloseWindow();
+        TidyTestFolder();
+    }
     void cleanupTestCase() { EndApplication(); }
 
     void pasteWithoutTextEmptiesThePaneUndoably_data() {
