@@ -14,13 +14,12 @@ link='mailto:zeichwandel@example.org'
 name_x=338
 name_y=327
 
-# The stand-in appends, per call, the number of its arguments and then each on a line of its own.
+# The tests' shared stand-in appends, per call, the number of its arguments and then each on a
+# line of its own to "calls" next to itself.
 mkdir "$work/bin"
-cat >"$work/bin/xdg-open" <<EOF
-#!/bin/sh
-{ printf '%s\n' "\$#"; for argument in "\$@"; do printf '%s\n' "\$argument"; done; } >>"$work/opened"
-EOF
+cp "$(dirname "$0")/../support/xdg-open-stand-in.sh" "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
+opened="$work/bin/calls"
 printf '1\n%s\n' "$link" >"$work/expected"
 
 # Qt asks the desktop portal only inside Flatpak or Snap, and otherwise takes the first
@@ -40,15 +39,15 @@ sleep 0.3
 xdotool click 1
 
 for _ in $(seq 50); do
-    [ -f "$work/opened" ] && [ "$(wc -l <"$work/opened")" -ge 2 ] && break
+    [ -f "$opened" ] && [ "$(wc -l <"$opened")" -ge 2 ] && break
     sleep 0.2
 done
-[ -s "$work/opened" ] || fail "the opener was not called"
+[ -s "$opened" ] || fail "the opener was not called"
 # Time for a second, unwanted call to show up.
 sleep 1
-if ! cmp -s "$work/opened" "$work/expected"; then
+if ! cmp -s "$opened" "$work/expected"; then
     say "expected:"; cat "$work/expected"
-    say "got:"; cat "$work/opened"
+    say "got:"; cat "$opened"
     fail "the opener did not get exactly the one mail link"
 fi
 say "the opener got one argument: $link"

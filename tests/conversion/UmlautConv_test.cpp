@@ -1,8 +1,11 @@
+#include "IconvReference.h"
+#include "SevenLetters.h"
 #include "UmlautConv.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -29,10 +32,25 @@ std::string AllByteValues() {
     return bytes;
 }
 
-TEST(UmlautConv, TableHoldsTheSevenLettersInOrder) {
-    // ä ö ü ß Ä Ö Ü in code page 437/850 and in Windows-1252.
-    EXPECT_EQ(DosUmlauts, "\x84\x94\x81\xE1\x8E\x99\x9A");
-    EXPECT_EQ(WinUmlauts, "\xE4\xF6\xFC\xDF\xC4\xD6\xDC");
+// ä ö ü ß Ä Ö Ü, each as glibc's iconv writes it in code pages 850 and 437 and in Windows-1252:
+// the table must hold exactly those bytes, in the letters' order. The tests' own copy of the
+// letters, used by the window tests, is checked against the same account.
+TEST(UmlautConv, TableMatchesTheSystemCodePages) {
+    const std::string_view letters[] = {"ä", "ö", "ü", "ß", "Ä", "Ö", "Ü"};
+    ASSERT_EQ(std::size(letters), DosUmlauts.size());
+    ASSERT_EQ(std::size(letters), WinUmlauts.size());
+    for (std::size_t i = 0; i < std::size(letters); ++i) {
+        for (const char* dosPage : {"CP850", "CP437"}) {
+            const TIconvResult dos = IconvConvert(letters[i], "UTF-8", dosPage);
+            ASSERT_EQ(dos.error, "");
+            EXPECT_EQ(dos.bytes, DosUmlauts.substr(i, 1)) << letters[i] << " in " << dosPage;
+            EXPECT_EQ(dos.bytes, dosLetters.substr(i, 1)) << letters[i] << " in " << dosPage;
+        }
+        const TIconvResult win = IconvConvert(letters[i], "UTF-8", "WINDOWS-1252");
+        ASSERT_EQ(win.error, "");
+        EXPECT_EQ(win.bytes, WinUmlauts.substr(i, 1)) << letters[i];
+        EXPECT_EQ(win.bytes, winLetters.substr(i, 1)) << letters[i];
+    }
     for (char dos : DosUmlauts)
         EXPECT_EQ(WinUmlauts.find(dos), std::string_view::npos);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// A stand-in for the desktop's opener: an xdg-open put first on PATH for as long as the object
-// lives. It notes each call (the number of its arguments, then each argument on a line of its
-// own) and ends with the exit code it was made with, as the real xdg-open ends with 3 or 4 when
-// no program could open the link. Calls are noted by the stand-in process, a moment after the
-// program started it: wait for them with QTRY_COMPARE, and give a call that must not happen time
-// with Settled().
+// A stand-in for the desktop's opener: for as long as the object lives, PATH starts with a
+// folder of its own that holds the shared stand-in script as xdg-open (or, for the cases where
+// the desktop cannot open anything, no xdg-open at all or one that cannot be started). The
+// script notes each call (the number of its arguments, then each argument on a line of its own)
+// and ends with the exit code the object was made with, as the real xdg-open ends with 3 or 4
+// when no program could open the link. Calls are noted by the stand-in process, a moment after
+// the program started it: wait for them with QTRY_COMPARE, and give a call that must not happen
+// time with Settled().
 
 #include <QFile>
 #include <QStringList>
@@ -14,19 +16,33 @@
 
 class TOpenerStandIn {
 public:
-    explicit TOpenerStandIn(int exitCode = 0) : oldPath_(qgetenv("PATH")) {
-        QFile script(dir_.filePath("xdg-open"));
-        script.open(QIODevice::WriteOnly);
-        script.write(QStringLiteral("#!/bin/sh\n"
-                                    "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' "
-                                    "\"$a\"; done; } >>'%1'\n"
-                                    "exit %2\n")
-                         .arg(CallsPath())
-                         .arg(exitCode)
-                         .toUtf8());
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        script.close();
-        qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + oldPath_);
+    enum TKind {
+        Recording,   // the stand-in script
+        Missing,     // no xdg-open anywhere on PATH
+        Unstartable, // an xdg-open whose interpreter does not exist
+    };
+
+    explicit TOpenerStandIn(int exitCode = 0) : TOpenerStandIn(Recording, exitCode) {}
+    explicit TOpenerStandIn(TKind kind, int exitCode = 0) : oldPath_(qgetenv("PATH")) {
+        QVERIFY(dir_.isValid());
+        const QString opener = dir_.filePath("xdg-open");
+        if (kind == Recording) {
+            QVERIFY(
+                QFile::copy(QStringLiteral(ZW_TEST_SUPPORT_DIR "/xdg-open-stand-in.sh"), opener));
+            if (exitCode != 0) {
+                QFile code(dir_.filePath("exit-code"));
+                QVERIFY(code.open(QIODevice::WriteOnly));
+                code.write(QByteArray::number(exitCode) + '\n');
+            }
+        } else if (kind == Unstartable) {
+            QFile script(opener);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/nonexistent/sh\n");
+        }
+        if (kind != Missing)
+            QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray folder = QFile::encodeName(dir_.path());
+        qputenv("PATH", kind == Missing ? folder : folder + ':' + oldPath_);
     }
     ~TOpenerStandIn() { qputenv("PATH", oldPath_); }
     TOpenerStandIn(const TOpenerStandIn&) = delete;
@@ -35,7 +51,7 @@ public:
     // The link of each call so far; a call with other than one argument shows as
     // "<n arguments: ...>".
     QStringList Links() const {
-        QFile file(CallsPath());
+        QFile file(dir_.filePath("calls"));
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
         lines.removeLast(); // after the final line break, or a line not yet written whole
@@ -59,8 +75,6 @@ public:
     static void Settled() { QTest::qWait(300); }
 
 private:
-    QString CallsPath() const { return dir_.filePath("calls"); }
-
     QTemporaryDir dir_;
     QByteArray oldPath_;
 };

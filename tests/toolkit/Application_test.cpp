@@ -2,16 +2,15 @@
 #include "Exception.h"
 #include "Form.h"
 #include "MessageBoxSeen.h"
+#include "ModalDriver.h"
 #include "ProgramIdentity.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -24,22 +23,16 @@ struct TShownBox : TBoxSeen {
     Qt::TextFormat format = Qt::AutoText;
 };
 
-// Waits for the next message box, notes what it shows and presses its OK button.
-void AnswerNextBox(QList<TShownBox>& seen) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, &seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        poll->stop();
-        poll->deleteLater();
+// Notes what the message box shows and presses its OK button.
+TStep AnswerBox(QList<TShownBox>& seen) {
+    return InBox([&seen](QMessageBox* box) {
         TShownBox shown{Look(box)};
         shown.modalOverMainWindow = Application->MainWindow() != nullptr &&
                                     box->parentWidget() == Application->MainWindow();
         shown.format = box->textFormat();
         seen << shown;
-        box->button(QMessageBox::Ok)->click();
+        Press(box, "OK");
     });
-    poll->start(10);
 }
 
 } // namespace
@@ -89,7 +82,8 @@ private slots:
         TForm* form = nullptr;
         application.CreateForm(form);
         QList<TShownBox> seen;
-        AnswerNextBox(seen);
+        TUser user;
+        user.Then(AnswerBox(seen));
         application.HandleException(Exception("Datei C:\\Grüße.txt kann nicht geöffnet werden"));
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QString("Zeichwandel"));
@@ -99,8 +93,9 @@ private slots:
         QVERIFY(seen[0].modalOverMainWindow);
 
         // Whatever a message holds is shown as it is, never as markup.
-        AnswerNextBox(seen);
+        user.Then(AnswerBox(seen));
         application.HandleException(Exception("Datei <i>brief.txt kann nicht geöffnet werden"));
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen[1].text, QString("Datei <i>brief.txt kann nicht geöffnet werden."));
         QCOMPARE(seen[1].format, Qt::PlainText);
     }
@@ -110,18 +105,18 @@ private slots:
         application.SetTitle("Zeichwandel");
         QList<TShownBox> seen;
         QStringList ran;
+        TUser user;
+        user.Then(AnswerBox(seen)).Then(AnswerBox(seen));
         QEventLoop loop;
         // Each command runs from the event loop, as a click would; the loop carries on after
         // every error box and handles the next event.
         QTimer::singleShot(0, [&] {
-            AnswerNextBox(seen);
             RunGuarded([&] {
                 ran << "first";
                 throw Exception("Stream-Write-Fehler");
             });
         });
         QTimer::singleShot(20, [&] {
-            AnswerNextBox(seen);
             RunGuarded([&] {
                 ran << "second";
                 throw 42;
@@ -133,6 +128,7 @@ private slots:
         });
         QCOMPARE(loop.exec(), 7);
         QCOMPARE(ran, QStringList({"first", "second", "third"}));
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0].text, QString("Stream-Write-Fehler."));
         QCOMPARE(seen[1].text, QString("Unbekannter Fehler."));

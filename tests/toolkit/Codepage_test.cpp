@@ -1,33 +1,9 @@
 #include "Codepage.h"
+#include "IconvReference.h"
 
 #include <QTest>
 
-#include <iconv.h>
-
 #include <string>
-
-namespace {
-
-// glibc's converter is an independent account of the code page; it rejects the five bytes the
-// code page leaves unassigned.
-bool IconvWin1252ToUtf16(unsigned char byte, char16_t& unit) {
-    iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1252");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    char in[1] = {static_cast<char>(byte)};
-    char out[4] = {};
-    char* inPtr = in;
-    char* outPtr = out;
-    size_t inLeft = 1;
-    size_t outLeft = sizeof out;
-    const bool ok =
-        iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 2;
-    iconv_close(cd);
-    unit = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                 static_cast<unsigned char>(out[1]) << 8);
-    return ok;
-}
-
-} // namespace
 
 class CodepageTest : public QObject {
     Q_OBJECT
@@ -47,8 +23,15 @@ private slots:
             if (unassigned.find(static_cast<char>(byte)) != std::string::npos) {
                 expected = static_cast<char16_t>(byte); // the C1 control of the same value
             } else {
-                QVERIFY2(IconvWin1252ToUtf16(static_cast<unsigned char>(byte), expected),
-                         qPrintable(QString::number(byte, 16)));
+                // glibc's converter is an independent account of the code page; it rejects the
+                // five bytes the code page leaves unassigned.
+                const TIconvResult unit = IconvConvert(std::string(1, static_cast<char>(byte)),
+                                                       "WINDOWS-1252", "UTF-16LE");
+                QVERIFY2(unit.error.empty(),
+                         qPrintable(QString::number(byte, 16) + ": " + unit.error.c_str()));
+                QCOMPARE(unit.bytes.size(), std::size_t{2});
+                expected = static_cast<char16_t>(static_cast<unsigned char>(unit.bytes[0]) |
+                                                 static_cast<unsigned char>(unit.bytes[1]) << 8);
             }
             QCOMPARE(text.at(byte).unicode(), expected);
         }

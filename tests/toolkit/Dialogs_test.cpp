@@ -2,15 +2,14 @@
 #include "Dialogs.h"
 #include "FileDialogDriver.h"
 #include "MessageBoxSeen.h"
+#include "ModalDriver.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -19,27 +18,6 @@
 namespace {
 
 const QString filter = QStringLiteral("Textdateien|*.txt; *.doc; *.me; *.dok|Alle Dateien|*.*");
-
-// Once the modal widget of type W is up (inside Execute() or the message box's own loop), plays
-// the user's part on it. Whatever `act` leaves open is cancelled, so a failed check never leaves
-// the test waiting on a dialog.
-template <class W> void WhenShown(std::function<void(W*)> act) {
-    auto* poll = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, act] {
-        QPointer<W> shown = qobject_cast<W*>(QApplication::activeModalWidget());
-        if (!shown && ++*waited < 500) return;
-        poll->stop();
-        poll->deleteLater();
-        if (!shown) {
-            QTest::qFail("no modal dialog appeared", __FILE__, __LINE__);
-            return;
-        }
-        act(shown);
-        if (shown && shown->isVisible()) shown->reject();
-    });
-    poll->start(10);
-}
 
 void Configure(TFileDialog& dialog) {
     dialog.setProperty("Filter", filter);
@@ -155,12 +133,13 @@ private slots:
         TFileDialog& dialog = save ? static_cast<TFileDialog&>(saveDialog) : open;
         Configure(dialog);
         dialog.SetFileName(At("brief.txt"));
-        WhenShown<QFileDialog>([](QFileDialog* shown) {
+        TUser user;
+        user.Then(Cancel([](QFileDialog* shown) {
             ChooseFilter(shown, 1);
             TypeName(shown, "anders.txt");
-            shown->reject();
-        });
+        }));
         QVERIFY(!dialog.Execute());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(dialog.FileName(), At("brief.txt"));
         QCOMPARE(dialog.FilterIndex(), 1);
     }
@@ -184,12 +163,14 @@ private slots:
         Configure(dialog);
         dialog.SetFileName(At(name));
         QString shownFolder, shownName;
-        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+        TUser user;
+        user.Then(InFileDialog([&](QFileDialog* shown) {
             shownFolder = shown->directory().absolutePath();
             shownName = NameEdit(shown)->text();
             Confirm(shown);
-        });
+        }));
         QVERIFY(dialog.Execute());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(shownFolder, QDir(tmp_.path()).absolutePath());
         QCOMPARE(shownName, name);
         QCOMPARE(dialog.FileName(), At(name));
@@ -202,7 +183,8 @@ private slots:
         Configure(dialog);
         dialog.SetFileName(At("brief.txt"));
         QStringList captions, textFiles, allFiles;
-        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+        TUser user;
+        user.Then(Cancel([&](QFileDialog* shown) {
             captions = FilterCaptions(shown);
             const QStringList expectedText{"BRIEF.DOK", "Notiz.Me", "README.TXT", "bericht.doc",
                                            "brief.txt"};
@@ -211,8 +193,9 @@ private slots:
             ChooseFilter(shown, 1);
             QTRY_COMPARE(ListedFiles(shown).size(), 7);
             allFiles = ListedFiles(shown);
-        });
+        }));
         QVERIFY(!dialog.Execute());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(captions, (QStringList{"Textdateien", "Alle Dateien"}));
         QVERIFY(!textFiles.isEmpty());
         QCOMPARE(allFiles, (QStringList{"BRIEF.DOK", "LIESMICH", "Notiz.Me", "README.TXT",
@@ -227,20 +210,22 @@ private slots:
         Configure(save);
         open.SetFileName(At("LIESMICH"));
 
-        WhenShown<QFileDialog>([](QFileDialog* shown) {
+        TUser user;
+        user.Then(InFileDialog([](QFileDialog* shown) {
             ChooseFilter(shown, 1);
             Confirm(shown);
-        });
+        }));
         QVERIFY(open.Execute());
         QCOMPARE(open.FilterIndex(), 2);
 
         QString openStartsOn, saveStartsOn;
-        WhenShown<QFileDialog>(
-            [&](QFileDialog* shown) { openStartsOn = FilterCombo(shown)->currentText(); });
+        user.Then(
+            Cancel([&](QFileDialog* shown) { openStartsOn = FilterCombo(shown)->currentText(); }));
         QVERIFY(!open.Execute());
-        WhenShown<QFileDialog>(
-            [&](QFileDialog* shown) { saveStartsOn = FilterCombo(shown)->currentText(); });
+        user.Then(
+            Cancel([&](QFileDialog* shown) { saveStartsOn = FilterCombo(shown)->currentText(); }));
         QVERIFY(!save.Execute());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(openStartsOn, "Alle Dateien");
         QCOMPARE(saveStartsOn, "Textdateien");
     }
@@ -273,12 +258,14 @@ private slots:
         TFileDialog& dialog = save ? static_cast<TFileDialog&>(saveDialog) : open;
         Configure(dialog);
         dialog.SetFileName(At("brief.txt"));
-        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+        TUser user;
+        user.Then(InFileDialog([&](QFileDialog* shown) {
             if (typed == "LIESMICH") ChooseFilter(shown, 1);
             TypeName(shown, typed);
             Confirm(shown);
-        });
+        }));
         QVERIFY(dialog.Execute());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(dialog.FileName(), At(chosen));
     }
 
@@ -286,12 +273,14 @@ private slots:
         TSaveDialog dialog;
         Configure(dialog);
         bool sizeGrip = false, asksOverwrite = true, nativeDialog = true;
-        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+        TUser user;
+        user.Then(Cancel([&](QFileDialog* shown) {
             sizeGrip = shown->isSizeGripEnabled();
             asksOverwrite = !shown->testOption(QFileDialog::DontConfirmOverwrite);
             nativeDialog = !shown->testOption(QFileDialog::DontUseNativeDialog);
-        });
+        }));
         QVERIFY(!dialog.Execute());
+        QCOMPARE(user.Finish(), QString());
         QVERIFY(sizeGrip);
         QVERIFY(!asksOverwrite);
         QVERIFY(!nativeDialog);
@@ -313,7 +302,8 @@ private slots:
                                        {"brief.txt", "7,10 KiB", "24.12.26 13:07"},
                                        {"kurz.txt", "10 Bytes", "30.06.05 23:59"}};
         QString folderSize = "unread";
-        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+        TUser user;
+        user.Then(Cancel([&](QFileDialog* shown) {
             QTreeView* view = DetailView(shown);
             QVERIFY(view->isVisible());
             for (const Expected& file : expected) {
@@ -333,8 +323,9 @@ private slots:
                                                 .arg(text)
                                                 .arg(view->header()->sectionSize(column))));
                 }
-        });
+        }));
         QVERIFY(!dialog.Execute());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(folderSize, "");
         QLocale::setDefault(QLocale::system());
     }
@@ -374,7 +365,8 @@ private slots:
         TOpenDialog dialog;
         Configure(dialog);
         dialog.SetFileName(details_.filePath("kurz.txt"));
-        WhenShown<QFileDialog>([&](QFileDialog* shown) {
+        TUser user;
+        user.Then(InFileDialog([&](QFileDialog* shown) {
             QTreeView* view = DetailView(shown);
             QTRY_COMPARE(FilesInViewOrder(view), (QStringList{"alt.txt", "brief.txt", "kurz.txt"}));
             QHeaderView* header = view->header();
@@ -393,8 +385,9 @@ private slots:
                               view->visualRect(RowOf(view, "brief.txt")).center());
             QTRY_COMPARE(NameEdit(shown)->text(), "brief.txt");
             Confirm(shown);
-        });
+        }));
         QVERIFY(dialog.Execute());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(dialog.FileName(), details_.filePath("brief.txt"));
     }
 
@@ -402,13 +395,16 @@ private slots:
         TBoxSeen seen;
         QString defaultText, escapeText;
         QPoint offCentre(-1, -1);
-        WhenShown<QMessageBox>([&](QMessageBox* box) {
+        TUser user;
+        user.Then(InBox([&](QMessageBox* box) {
             seen = Look(box);
             defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
             escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
             offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
-        });
+            Press(box, "Escape");
+        }));
         QVERIFY(!AskYesNoWarning("Warnung", "Soll sie überschrieben werden?"));
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.title, "Warnung");
         QCOMPARE(seen.text, "Soll sie überschrieben werden?");
@@ -432,17 +428,20 @@ private slots:
 
         TOpenDialog open;
         QWidget* dialogParent = nullptr;
-        WhenShown<QFileDialog>([&](QFileDialog* shown) { dialogParent = shown->parentWidget(); });
+        TUser user;
+        user.Then(Cancel([&](QFileDialog* shown) { dialogParent = shown->parentWidget(); }));
         QVERIFY(!open.Execute());
         QCOMPARE(dialogParent, main);
 
         QWidget* boxParent = nullptr;
         QPoint offCentre(-1, -1);
-        WhenShown<QMessageBox>([&](QMessageBox* box) {
+        user.Then(InBox([&](QMessageBox* box) {
             boxParent = box->parentWidget();
             offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
-        });
+            Press(box, "Escape");
+        }));
         QVERIFY(!AskYesNoWarning("Warnung", "Text"));
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(boxParent, main);
         QVERIFY2(offCentre.manhattanLength() <= 2,
                  qPrintable(
@@ -464,30 +463,11 @@ private slots:
     void askAnswers() {
         QFETCH(QString, answer);
         QFETCH(bool, yes);
-        bool answered = false;
-        WhenShown<QMessageBox>([answer, &answered](QMessageBox* box) {
-            Focus(box->defaultButton());
-            if (answer == "Enter")
-                QTest::keyClick(box, Qt::Key_Return);
-            else if (answer == "Escape")
-                QTest::keyClick(box, Qt::Key_Escape);
-            else if (answer == "Alt+J")
-                QTest::keyClick(box, Qt::Key_J, Qt::AltModifier);
-            else if (answer == "J")
-                QTest::keyClick(box, Qt::Key_J);
-            else if (answer == "Alt+N")
-                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
-            else if (answer == "close")
-                box->close();
-            else
-                for (QAbstractButton* button : box->buttons())
-                    if (button->text() == answer.mid(6)) QTest::mouseClick(button, Qt::LeftButton);
-            // Buttons answer keys with an animated click, a moment later.
-            QPointer<QMessageBox> shown = box;
-            answered = QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 2000);
-        });
+        TUser user;
+        user.Then(Answer(answer));
         QCOMPARE(AskYesNoWarning("Warnung", "Überschreiben?"), yes);
-        QVERIFY2(answered, "the box stayed open");
+        // Also tells a box that stayed open after the answer.
+        QCOMPARE(user.Finish(), QString());
     }
 };
 

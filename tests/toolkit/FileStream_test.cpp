@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 #include "FileStream.h"
 #include "FileStreamSeams.h"
+#include "TestFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -68,13 +68,23 @@ TRunAs AsUser(const TAccount& account) {
     return {TRunAs::User, &account};
 }
 
-bool Become(const TRunAs& as) {
-    if (as.kind == TRunAs::User)
-        return ::initgroups(as.account->name.constData(), as.account->gid) == 0 &&
-               ::setgid(as.account->gid) == 0 && ::setuid(as.account->uid) == 0;
-    if (as.kind == TRunAs::Unprivileged && ::geteuid() == 0)
-        return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-    return true;
+// Switches the calling process to `as`: "" when it did, else the call that failed and why.
+QString Become(const TRunAs& as) {
+    const auto failed = [](const char* call) {
+        return QStringLiteral("cannot switch user: %1 failed: %2")
+            .arg(QLatin1String(call), qt_error_string(errno));
+    };
+    if (as.kind == TRunAs::User) {
+        if (::initgroups(as.account->name.constData(), as.account->gid) != 0)
+            return failed("initgroups");
+        if (::setgid(as.account->gid) != 0) return failed("setgid");
+        if (::setuid(as.account->uid) != 0) return failed("setuid");
+    } else if (as.kind == TRunAs::Unprivileged && ::geteuid() == 0) {
+        if (::setgroups(0, nullptr) != 0) return failed("setgroups");
+        if (::setgid(nobody) != 0) return failed("setgid");
+        if (::setuid(nobody) != 0) return failed("setuid");
+    }
+    return {};
 }
 
 // Runs body in a forked child and reports what it returned. The child may lower its file size
@@ -125,7 +135,7 @@ void LimitFileSize(rlim_t fileSizeLimit) {
 QString OutcomeInChild(const std::function<void()>& call, TRunAs as = Self,
                        rlim_t fileSizeLimit = RLIM_INFINITY) {
     return InChild([&] {
-        if (!Become(as)) return QStringLiteral("cannot switch user");
+        if (const QString why = Become(as); !why.isEmpty()) return why;
         LimitFileSize(fileSizeLimit);
         return Outcome(call);
     });
@@ -390,14 +400,10 @@ private:
 
 } // namespace
 
-class FileStreamTest : public QObject {
+class FileStreamTest : public QObject, TTestFolder {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
-    QString dir_; // a fresh, empty folder for each test, reachable by an unprivileged child
     std::unique_ptr<TAccounts> accounts_;
-
-    QString At(const QString& name) const { return dir_ + u'/' + name; }
 
     // The throwaway users, or a skip of the current test with the reason they are missing.
     const TAccounts* Accounts() {
@@ -409,21 +415,10 @@ private slots:
     // Every user and group the tests made goes again, also after failed tests.
     void cleanupTestCase() { accounts_.reset(); }
 
-    void init() {
-        QVERIFY(tmp_.isValid());
-        SetMode(tmp_.path(), 0755);
-        dir_ = tmp_.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
-        QVERIFY(QDir().mkpath(dir_));
-        SetMode(dir_, 0777);
-    }
+    // Each test's folder is open to an unprivileged child.
+    void init() { MakeTestFolder(0777); }
 
-    void cleanup() {
-        // Folders made read-only by a test must be removable again.
-        for (const QString& sub : QDir(dir_).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            SetMode(At(sub), 0755);
-        SetMode(dir_, 0755);
-    }
+    void cleanup() { TidyTestFolder(); }
 
     void fileExists_data() {
         QTest::addColumn<QString>("name");
@@ -796,24 +791,26 @@ private slots:
 
         const QString watched = InChild([&] {
             ::umask(0);
-            detail::FileStreamSeams().tempFileReached =
-                [](detail::TTempFileStage stage, const char* tempPath) {
-                    struct stat st {};
-                    ::stat(tempPath, &st);
-                    // Could another user open it now?
-                    const pid_t reader = ::fork();
-                    if (reader == 0)
-                        ::_exit(Become(Unprivileged) && ::open(tempPath, O_RDONLY) >= 0 ? 0 : 1);
-                    int status = 0;
-                    ::waitpid(reader, &status, 0);
-                    TempFileSeen()
-                        << QStringLiteral("%1 %2 %3")
-                               .arg(stage == detail::TTempFileStage::Created ? "created"
-                                                                             : "before rename")
-                               .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
-                               .arg(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "open"
-                                                                                  : "closed");
-                };
+            detail::FileStreamSeams().tempFileReached = [](detail::TTempFileStage stage,
+                                                           const char* tempPath) {
+                struct stat st {};
+                ::stat(tempPath, &st);
+                // Could another user open it now?
+                const pid_t reader = ::fork();
+                if (reader == 0)
+                    ::_exit(Become(Unprivileged).isEmpty() && ::open(tempPath, O_RDONLY) >= 0 ? 0
+                                                                                              : 1);
+                int status = 0;
+                ::waitpid(reader, &status, 0);
+                TempFileSeen() << QStringLiteral("%1 %2 %3")
+                                      .arg(stage == detail::TTempFileStage::Created
+                                               ? "created"
+                                               : "before rename")
+                                      .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
+                                      .arg(WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                               ? "open"
+                                               : "closed");
+            };
             const QString outcome = Outcome([&] { WriteFileBytes(At("text.txt"), "neu"); });
             return outcome.isEmpty() ? TempFileSeen().join(", ") : outcome;
         });
@@ -893,7 +890,7 @@ private slots:
             detail::FileStreamSeams().tempFileReached = [](detail::TTempFileStage, const char*) {
                 TempFileSeen() << QString();
             };
-            if (!Become(Unprivileged)) return QStringLiteral("cannot switch user");
+            if (const QString why = Become(Unprivileged); !why.isEmpty()) return why;
             LimitFileSize(fullDisk ? RLIM_INFINITY : 4096);
             const QString outcome = Outcome([&] { WriteFileBytes(At("text.txt"), text); });
             return QStringList{outcome, TempFileSeen().isEmpty() ? "in place" : "temporary file",

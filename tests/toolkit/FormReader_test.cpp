@@ -4,14 +4,13 @@
 #include "Form.h"
 #include "FormReader.h"
 #include "Label.h"
+#include "ModalDriver.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 
 // A control that logs every property write, so the order of assignment shows.
 class TProbe : public QWidget {
@@ -337,15 +336,12 @@ private slots:
         application.SetTitle("Prüfling");
         TTestForm form;
         form.Read("Form1 : TTestForm { B : TButton { OnClick = FailClick } }");
-        QString shown;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            shown = box->windowTitle() + ": " + box->text();
-            box->accept();
-        });
+        TBoxSeen shown;
+        TUser user;
+        user.Then(Answer("OK", &shown));
         form.findChild<TButton*>("B")->click(); // returns: nothing crosses the signal
-        QCOMPARE(shown, QString("Prüfling: Geht nicht."));
+        QCOMPARE(user.Finish(), QString());
+        QCOMPARE(shown.title + ": " + shown.text, QString("Prüfling: Geht nicht."));
     }
 
     void errorsNameTheLine_data() {

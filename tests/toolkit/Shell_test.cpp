@@ -1,7 +1,6 @@
 #include "OpenerStandIn.h"
 #include "Shell.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class ShellTest : public QObject {
@@ -32,11 +31,10 @@ private slots:
             ShellExecuteA(nullptr, "open", "http://www.example.de/a b\"c\"\t;rm -rf ~;$(id)`id`",
                           "", "", SW_SHOWMAXIMIZED);
         QVERIFY(result > 32);
-        QTRY_COMPARE(opener.Links().size(), 1);
-        const QString sent = opener.Links().first();
-        QVERIFY2(sent.startsWith("http://www.example.de/"), qPrintable(sent));
-        for (QChar c : QStringLiteral(" \"\t\n"))
-            QVERIFY2(!sent.contains(c), qPrintable(sent));
+        // Every character arrives, the blank, quotes, tab and back quotes as their %-codes.
+        QTRY_COMPARE(
+            opener.Links(),
+            QStringList{"http://www.example.de/a%20b%22c%22%09;rm%20-rf%20~;$(id)%60id%60"});
     }
 
     void refusedCallsOpenNothing_data() {
@@ -80,30 +78,19 @@ private slots:
     void failingOpenerIsReported() {
         // Without xdg-open the link goes to Qt, and offscreen has no opener for it, like a
         // desktop without a news reader.
-        QTemporaryDir empty;
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(empty.path()));
+        TOpenerStandIn none(TOpenerStandIn::Missing);
         const int result =
             ShellExecuteA(nullptr, "open", "news:de.comp.lang.misc", "", "", SW_SHOWMAXIMIZED);
-        qputenv("PATH", path);
         QVERIFY2(result <= 32, QByteArray::number(result));
     }
 
     void openerThatCannotStartIsReported() {
         // An xdg-open whose interpreter is missing cannot be started; that is known at once.
         TOpenerStandIn opener;
-        QTemporaryDir broken;
-        QFile script(broken.filePath("xdg-open"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/nonexistent/sh\n");
-        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-        script.close();
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(broken.path()) + ':' + path);
+        TOpenerStandIn broken(TOpenerStandIn::Unstartable); // first on PATH
         int failures = 0;
         const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
                                          SW_SHOWMAXIMIZED, [&] { ++failures; });
-        qputenv("PATH", path);
         QVERIFY2(result <= 32, QByteArray::number(result));
         TOpenerStandIn::Settled();
         QCOMPARE(failures, 0); // told once, by the result

@@ -1,6 +1,7 @@
 #include "Label.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
+#include "ModalDriver.h"
 #include "OpenerStandIn.h"
 #include "Url.h"
 
@@ -10,10 +11,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
-
-#include <optional>
 
 namespace {
 
@@ -146,7 +144,7 @@ private slots:
         QTest::mouseRelease(Url1(), Qt::LeftButton, {},
                             Url1()->rect().bottomRight() + QPoint(5, 5));
         TOpenerStandIn::Settled();
-        QCOMPARE(opener.Links().size(), 1);
+        QCOMPARE(opener.Links(), QStringList{kMailLink});
     }
 
     void aLinkThatOpensKeepsTheWindowAsItIs() {
@@ -171,26 +169,20 @@ private slots:
         // link with no mail program, and with 3 when it finds no program at all.
         for (int exitCode : {4, 3}) {
             TOpenerStandIn opener(exitCode);
-            std::optional<TBoxSeen> seen;
-            QTimer answer;
-            connect(&answer, &QTimer::timeout, this, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (box == nullptr || !box->isVisible() || seen) return;
-                seen = Look(box);
-                box->accept();
-            });
-            answer.start(20);
+            TBoxSeen seen;
+            TUser user;
+            user.Then(Answer("OK", &seen));
 
             QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
-            QTRY_VERIFY(seen.has_value());
-            QCOMPARE(seen->title, QString("Zeichwandel"));
-            QCOMPARE(seen->text, QString("Für den Link mailto:zeichwandel@example.org ist kein "
-                                         "Programm eingerichtet."));
-            QCOMPARE(seen->icon, QMessageBox::Critical);
-            QVERIFY(seen->onlyOk);
-            QCOMPARE(opener.Links(), QStringList{kMailLink});
             // Once answered, the window carries on as before.
-            QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+            QTRY_VERIFY(user.Done());
+            QCOMPARE(user.Finish(), QString());
+            QCOMPARE(seen.title, QString("Zeichwandel"));
+            QCOMPARE(seen.text, QString("Für den Link mailto:zeichwandel@example.org ist kein "
+                                        "Programm eingerichtet."));
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+            QVERIFY(seen.onlyOk);
+            QCOMPARE(opener.Links(), QStringList{kMailLink});
             QVERIFY(form_->isVisible());
         }
     }

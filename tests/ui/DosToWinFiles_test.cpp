@@ -6,7 +6,9 @@
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
+#include "ModalDriver.h"
 #include "SevenLetters.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -61,126 +62,6 @@ std::string AllBytesButBreaks() {
         if (text.size() % 34 == 32) text += "\r\n";
     }
     return text;
-}
-
-// ---- playing the user's part on the file dialogs and boxes ----
-
-QString Describe(QWidget* widget) {
-    if (auto* box = qobject_cast<QMessageBox*>(widget))
-        return QStringLiteral("box \"%1\": %2").arg(box->windowTitle(), box->text());
-    if (qobject_cast<QFileDialog*>(widget)) return QStringLiteral("file dialog");
-    return QString::fromLatin1(widget->metaObject()->className());
-}
-
-// One modal window the user meets during a command, and what they do there.
-using TStep = std::function<void(QWidget*)>;
-
-// Plays its steps on the modal windows a command opens, one step per window in the order they
-// appear. A window with no step left for it is noted and cancelled, and so is whatever a step
-// leaves open, so a failed check never leaves the test waiting on a dialog.
-class TUser {
-public:
-    TUser() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
-        poll_.start(10);
-    }
-
-    TUser& Then(TStep step) {
-        steps_.push_back(std::move(step));
-        return *this;
-    }
-
-    // Lets the windows of later commands alone.
-    void Leave() { poll_.stop(); }
-
-    int StepsLeft() const { return int(steps_.size()); }
-    const QStringList& Unexpected() const { return unexpected_; }
-    bool Done() const { return steps_.empty() && !busy_ && !QApplication::activeModalWidget(); }
-
-private:
-    void Poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (busy_ || !modal || !modal->isVisible() || modal->property("zwPlayed").toBool()) return;
-        busy_ = true;
-        modal->setProperty("zwPlayed", true);
-        QPointer<QWidget> shown = modal;
-        if (steps_.empty()) {
-            unexpected_ << Describe(modal);
-        } else {
-            const TStep step = std::move(steps_.front());
-            steps_.pop_front();
-            step(modal);
-        }
-        // Buttons answer keys with an animated click, a moment later.
-        const bool closed = QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 3000);
-        if (!closed)
-            if (auto* dialog = qobject_cast<QDialog*>(shown.data())) dialog->reject();
-        busy_ = false;
-    }
-
-    QTimer poll_;
-    std::deque<TStep> steps_;
-    QStringList unexpected_;
-    bool busy_ = false;
-};
-
-TStep InFileDialog(std::function<void(QFileDialog*)> act) {
-    return [act](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        QVERIFY2(dialog, qPrintable("a file dialog was expected, not " + Describe(widget)));
-        act(dialog);
-    };
-}
-
-TStep InBox(std::function<void(QMessageBox*)> act) {
-    return [act](QWidget* widget) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        QVERIFY2(box, qPrintable("a message box was expected, not " + Describe(widget)));
-        act(box);
-    };
-}
-
-TStep Choose(const QString& path) {
-    return InFileDialog([path](QFileDialog* dialog) {
-        TypeName(dialog, path);
-        Confirm(dialog);
-    });
-}
-
-// Takes the name the dialog proposes, noting the folder and name it showed.
-TStep TakeProposed(QString* proposed = nullptr) {
-    return InFileDialog([proposed](QFileDialog* dialog) {
-        if (proposed)
-            *proposed = QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
-        Confirm(dialog);
-    });
-}
-
-TStep Cancel(std::function<void(QFileDialog*)> look = {}) {
-    return InFileDialog([look](QFileDialog* dialog) {
-        if (look) look(dialog);
-        dialog->reject();
-    });
-}
-
-// Answers a message box as the user would: "Enter", "Escape", "close" (the close box), "OK"
-// (the standard button) or "click <button text>".
-TStep Answer(const QString& how, TBoxSeen* seen = nullptr) {
-    return InBox([how, seen](QMessageBox* box) {
-        if (seen) *seen = Look(box);
-        Focus(box->defaultButton() ? box->defaultButton() : box->buttons().constFirst());
-        if (how == "Enter")
-            QTest::keyClick(box, Qt::Key_Return);
-        else if (how == "Escape")
-            QTest::keyClick(box, Qt::Key_Escape);
-        else if (how == "close")
-            box->close();
-        else if (how == "OK")
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        else
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == how.mid(6)) QTest::mouseClick(button, Qt::LeftButton);
-    });
 }
 
 // ---- conditions a fault needs while the command runs ----
@@ -279,24 +160,154 @@ private:
     std::thread thread_;
 };
 
+// ---- the faults of the file commands: how each is brought about, and what it leaves ----
+
+const QByteArray oldContent = "alter Inhalt\r\n";
+
+// What a fault's set-up puts in place for the command and what the checks afterwards need.
+struct TFaultScene {
+    QString path; // the file the user chooses
+    QString folder;
+    TMemo* pane = nullptr;
+    std::string paneText = "im Bereich\r\n";
+    QStringList entriesBefore;
+    QString skip; // why the fault cannot be brought about here
+    bool asksOverwrite = false;
+    std::function<void(QFileDialog*)> whileChoosing; // before the name is confirmed
+    std::function<void()> onceChosen;                // right after it is confirmed
+    std::unique_ptr<TExclusiveLock> lock;
+    std::unique_ptr<TFileAccessAsNobody> asNobody;
+    std::unique_ptr<TFileSizeLimit> limit;
+
+    QByteArray Native() const { return QFile::encodeName(path); }
+    // The conditions end once the command is back, before anything is checked.
+    void EndConditions() {
+        limit.reset();
+        asNobody.reset();
+        lock.reset();
+    }
+};
+
+using TArrange = std::function<void(TFaultScene&)>;
+using TCheck = std::function<void(const TFaultScene&)>;
+
+// One row of the fault table: the command, the file chosen (relative to the test's folder),
+// the message the error box must show ("@" stands for the file's full path), how the fault is
+// brought about and what must hold of the folder and the file afterwards.
+struct TFault {
+    bool save = false;
+    QString name;
+    QString message;
+    TArrange arrange;
+    TCheck leaves;
+};
+
+void Nothing(TFaultScene&) {}
+
+void OldFile(TFaultScene& scene) {
+    PutFile(scene.path, oldContent);
+}
+
+void Fifo(TFaultScene& scene) {
+    QCOMPARE(::mkfifo(scene.Native().constData(), 0644), 0);
+}
+
+void LockedByAnother(TFaultScene& scene) {
+    OldFile(scene);
+    scene.lock = std::make_unique<TExclusiveLock>(scene.path);
+    QVERIFY(scene.lock->Locked());
+}
+
+void Unreadable(TFaultScene& scene) {
+    OldFile(scene);
+    QCOMPARE(::chmod(scene.Native().constData(), 0), 0);
+    scene.asNobody = std::make_unique<TFileAccessAsNobody>();
+    const int probe = ::open(scene.Native().constData(), O_RDONLY);
+    if (probe >= 0) {
+        ::close(probe);
+        scene.skip = QStringLiteral("file permissions cannot be taken away here");
+    }
+}
+
+// A sparse file, cheap however large it claims to be; with `lineEvery` an LF ends each stretch of
+// that many bytes.
+void SparseFile(const TFaultScene& scene, off_t size, off_t lineEvery = 0) {
+    const int fd = ::open(scene.Native().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::ftruncate(fd, size), 0);
+    if (lineEvery > 0)
+        for (off_t end = lineEvery; end < size; end += lineEvery)
+            QCOMPARE(::pwrite(fd, "\n", 1, end - 1), ssize_t(1));
+    ::close(fd);
+}
+
+void OverCapacity(TFaultScene& scene) {
+    SparseFile(scene, off_t(scene.pane->MaxBytes()) + 1);
+}
+
+// Exactly the capacity in lines of 1 MiB ending in LF: it fits as it is, but not once every LF
+// has become CR LF. It is read whole, so it meets a smaller capacity.
+void OutgrowsCapacity(TFaultScene& scene) {
+    scene.pane->SetMaxBytes(std::size_t{64} << 20);
+    SparseFile(scene, off_t(scene.pane->MaxBytes()), 1 << 20);
+}
+
+// The chosen file is replaced by a folder between the dialog and the writing.
+void BecomesFolder(TFaultScene& scene) {
+    OldFile(scene);
+    scene.whileChoosing = [path = scene.path](QFileDialog* dialog) {
+        QObject::connect(dialog, &QFileDialog::fileSelected, [path] {
+            QFile::remove(path);
+            QDir().mkdir(path);
+        });
+    };
+}
+
+// The disk takes only part of a long text; only the command's own writing is limited, not the
+// test's setting up.
+void HitsSizeLimit(TFaultScene& scene) {
+    OldFile(scene);
+    for (int i = 0; i < 2000; ++i)
+        scene.paneText += "eine Zeile, die den Platz bis zur Grenze f\xFCllt\r\n";
+    scene.asksOverwrite = true;
+    scene.onceChosen = [&scene] { scene.limit = std::make_unique<TFileSizeLimit>(4096); };
+}
+
+// No half-written or temporary files.
+void AddsNoFile(const TFaultScene& scene) {
+    QCOMPARE(Entries(scene.folder), scene.entriesBefore);
+}
+
+void KeepsOldFile(const TFaultScene& scene) {
+    AddsNoFile(scene);
+    QCOMPARE(::chmod(scene.Native().constData(), 0644), 0);
+    QCOMPARE(Content(scene.path), oldContent);
+}
+
+void StaysFifo(const TFaultScene& scene) {
+    AddsNoFile(scene);
+    struct stat st {};
+    QCOMPARE(::stat(scene.Native().constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+void IsFolder(const TFaultScene& scene) {
+    QVERIFY(QFileInfo(scene.path).isDir());
+}
+
 } // namespace
 
-class DosToWinFilesTest : public QObject, TMainWindowFixture {
+Q_DECLARE_METATYPE(TFault)
+
+class DosToWinFilesTest : public QObject, TMainWindowFixture, TTestFolder {
     Q_OBJECT
-
-    QTemporaryDir tmp_;
-    QString dir_; // a fresh folder for each test, reachable by the unprivileged user
-
-    QString At(const QString& name) const { return dir_ + u'/' + name; }
 
     // Clicks a file command's button; the user plays their steps while it runs. Returns when the
     // command has ended, with every step played and no window left that nobody expected.
     void Click(QAbstractButton* button, TUser& user) {
         QTest::mouseClick(button, Qt::LeftButton);
         // The click runs the whole command, dialogs and boxes included, before it returns.
-        QVERIFY2(user.Done(), qPrintable(QString::number(user.StepsLeft()) + " steps not played"));
-        user.Leave();
-        QCOMPARE(user.Unexpected(), QStringList());
+        QCOMPARE(user.Finish(), QString());
     }
 
     void Load(const QString& path) {
@@ -306,21 +317,17 @@ class DosToWinFilesTest : public QObject, TMainWindowFixture {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        QCOMPARE(::chmod(QFile::encodeName(tmp_.path()).constData(), 0755), 0);
-        StartApplication();
-    }
+    void initTestCase() { StartApplication(); }
 
     void init() {
-        dir_ = tmp_.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
-        QVERIFY(QDir().mkpath(dir_));
-        QCOMPARE(::chmod(QFile::encodeName(dir_).constData(), 0755), 0);
+        MakeTestFolder(0755); // reachable by the unprivileged user
         OpenWindow();
     }
 
-    void cleanup() { CloseWindow(); }
+    void cleanup() {
+        CloseWindow();
+        TidyTestFolder();
+    }
 
     void cleanupTestCase() { EndApplication(); }
 
@@ -548,7 +555,7 @@ private slots:
         QVERIFY(form_->Memo1->IsUndoAvailable());
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(form_->Memo1->Text() != "abc\r\ndef");
+        QCOMPARE(form_->Memo1->Text(), "abc\r\n"); // the word typed last goes
     }
 
     // The program's main road, from the keyboard: a DOS file is loaded, converted and saved over
@@ -593,117 +600,68 @@ private slots:
     // Each failure shows its message in the error box and leaves the pane and the old file as
     // they were.
     void faultsAreReported_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<bool>("save");
-        QTest::addColumn<QString>("message"); // "@" stands for the file's full path
+        QTest::addColumn<TFault>("fault");
         const QString cannotOpen = QStringLiteral("Datei @ kann nicht geöffnet werden");
         const QString cannotCreate = QStringLiteral("Datei @ kann nicht erstellt werden");
         const QString overCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
-        QTest::newRow("load an unreadable file") << "unreadable" << false << cannotOpen;
-        QTest::newRow("load a locked file") << "locked" << false << cannotOpen;
-        QTest::newRow("load a FIFO") << "fifo" << false << cannotOpen;
-        QTest::newRow("load a file over the capacity") << "huge" << false << overCapacity;
+        const auto load = [](QString message, TArrange arrange, TCheck leaves) {
+            return TFault{false, "ziel.txt", message, arrange, leaves};
+        };
+        const auto save = [](QString message, TArrange arrange, TCheck leaves,
+                             QString name = "ziel.txt") {
+            return TFault{true, name, message, arrange, leaves};
+        };
+        QTest::newRow("load an unreadable file") << load(cannotOpen, Unreadable, KeepsOldFile);
+        QTest::newRow("load a locked file") << load(cannotOpen, LockedByAnother, KeepsOldFile);
+        QTest::newRow("load a FIFO") << load(cannotOpen, Fifo, StaysFifo);
+        // Just past the real capacity, refused by its size alone.
+        QTest::newRow("load a file over the capacity")
+            << load(overCapacity, OverCapacity, AddsNoFile);
         QTest::newRow("load a file that outgrows the capacity with CR LF")
-            << "grows" << false << overCapacity;
-        QTest::newRow("save into a missing folder") << "missing folder" << true << cannotCreate;
-        QTest::newRow("save onto a FIFO") << "fifo" << true << cannotCreate;
-        QTest::newRow("save onto a file that became a folder") << "folder" << true << cannotCreate;
+            << load(overCapacity, OutgrowsCapacity, AddsNoFile);
+        QTest::newRow("save into a missing folder")
+            << save(cannotCreate, Nothing, AddsNoFile, "fehlt/neu.txt");
+        QTest::newRow("save onto a FIFO") << save(cannotCreate, Fifo, StaysFifo);
+        QTest::newRow("save onto a file that became a folder")
+            << save(cannotCreate, BecomesFolder, IsFolder);
         QTest::newRow("save that fails halfway")
-            << "size limit" << true << QStringLiteral("Stream-Write-Fehler");
+            << save(QStringLiteral("Stream-Write-Fehler"), HitsSizeLimit, KeepsOldFile);
     }
     void faultsAreReported() {
-        QFETCH(QString, fault);
-        QFETCH(bool, save);
-        QFETCH(QString, message);
-        const QByteArray old = "alter Inhalt\r\n";
-        const QString path = fault == "missing folder" ? At("fehlt/neu.txt") : At("ziel.txt");
-        const QByteArray native = QFile::encodeName(path);
-        if (fault == "fifo") {
-            QCOMPARE(::mkfifo(native.constData(), 0644), 0);
-        } else if (fault == "huge" || fault == "grows") {
-            // Sparse: cheap however large it claims to be.
-            // Just past the real capacity, refused by its size alone; the growing one is read
-            // whole, so it meets a smaller capacity.
-            if (fault == "grows") form_->Memo1->SetMaxBytes(std::size_t{64} << 20);
-            const off_t size = off_t(form_->Memo1->MaxBytes()) + (fault == "huge" ? 1 : 0);
-            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            QVERIFY(fd >= 0);
-            QCOMPARE(::ftruncate(fd, size), 0);
-            // Exactly the capacity in lines of 1 MiB ending in LF: it fits as it is, but not once
-            // every LF has become CR LF.
-            if (fault == "grows")
-                for (off_t end = 1 << 20; end < size; end += 1 << 20)
-                    QCOMPARE(::pwrite(fd, "\n", 1, end - 1), ssize_t(1));
-            ::close(fd);
-        } else if (fault != "missing folder") {
-            PutFile(path, old);
-        }
-        const QStringList entriesBefore = Entries(dir_);
-
-        std::string pane = "im Bereich\r\n";
-        if (fault == "size limit")
-            for (int i = 0; i < 2000; ++i)
-                pane += "eine Zeile, die den Platz bis zur Grenze f\xFCllt\r\n";
-        form_->Memo1->SetText(pane);
-
-        std::unique_ptr<TExclusiveLock> lock;
-        std::unique_ptr<TFileAccessAsNobody> asNobody;
-        std::unique_ptr<TFileSizeLimit> limit;
-        if (fault == "locked") {
-            lock = std::make_unique<TExclusiveLock>(path);
-            QVERIFY(lock->Locked());
-        }
-        if (fault == "unreadable") {
-            QCOMPARE(::chmod(native.constData(), 0), 0);
-            asNobody = std::make_unique<TFileAccessAsNobody>();
-            const int probe = ::open(native.constData(), O_RDONLY);
-            if (probe >= 0) {
-                ::close(probe);
-                QSKIP("file permissions cannot be taken away here");
-            }
-        }
+        QFETCH(TFault, fault);
+        TFaultScene scene;
+        scene.path = At(fault.name);
+        scene.folder = dir_;
+        scene.pane = form_->Memo1;
+        fault.arrange(scene);
+        if (QTest::currentTestFailed()) return;
+        if (!scene.skip.isEmpty()) QSKIP(qPrintable(scene.skip));
+        scene.entriesBefore = Entries(dir_);
+        form_->Memo1->SetText(scene.paneText);
 
         TBoxSeen seenError;
         TUser user;
         user.Then(InFileDialog([&](QFileDialog* dialog) {
-            if (fault == "folder")
-                QObject::connect(dialog, &QFileDialog::fileSelected, [path] {
-                    QFile::remove(path);
-                    QDir().mkdir(path);
-                });
-            TypeName(dialog, path);
+            if (scene.whileChoosing) scene.whileChoosing(dialog);
+            TypeName(dialog, scene.path);
             Confirm(dialog);
-            // Only the command's own writing is limited, not the test's setting up.
-            if (fault == "size limit") limit = std::make_unique<TFileSizeLimit>(4096);
+            if (scene.onceChosen) scene.onceChosen();
         }));
-        if (fault == "size limit") user.Then(Answer("Enter"));
+        if (scene.asksOverwrite) user.Then(Answer("Enter"));
         user.Then(Answer("OK", &seenError));
         {
             THangGuard guard("file command");
-            Click(save ? form_->SaveBtn : form_->LoadBtn, user);
+            Click(fault.save ? form_->SaveBtn : form_->LoadBtn, user);
         }
-        limit.reset();
-        asNobody.reset();
-        lock.reset();
+        scene.EndConditions();
 
         QCOMPARE(seenError.title, "Zeichwandel");
         QCOMPARE(seenError.icon, QMessageBox::Critical);
         QVERIFY(seenError.onlyOk);
-        QCOMPARE(seenError.text, QString(message).replace(u'@', path) + u'.');
-        QCOMPARE(form_->Memo1->Text(), pane);
-        if (fault == "folder")
-            QVERIFY(QFileInfo(path).isDir());
-        else
-            QCOMPARE(Entries(dir_), entriesBefore); // no half-written or temporary files
-        if (fault == "fifo") {
-            struct stat st {};
-            QCOMPARE(::stat(native.constData(), &st), 0);
-            QVERIFY(S_ISFIFO(st.st_mode));
-        } else if (fault != "missing folder" && fault != "folder" && fault != "huge" &&
-                   fault != "grows") {
-            QCOMPARE(::chmod(native.constData(), 0644), 0);
-            QCOMPARE(Content(path), old);
-        }
+        QCOMPARE(seenError.text, QString(fault.message).replace(u'@', scene.path) + u'.');
+        QCOMPARE(form_->Memo1->Text(), scene.paneText);
+        fault.leaves(scene);
+        if (QTest::currentTestFailed()) return;
 
         // The window goes on working: the next load succeeds.
         PutFile(At("danach.txt"), "danach\n");

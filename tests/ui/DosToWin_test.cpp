@@ -2,11 +2,11 @@
 #include "FileBytes.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
+#include "ModalDriver.h"
 #include "SevenLetters.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -35,22 +34,6 @@ std::string LongDosLine(std::size_t length) {
         line += (i % 10 == 0) ? dosLetters[i / 10 % 7] : static_cast<char>('a' + i % 26);
     return line;
 }
-
-// Closes every modal dialog that a command opens while `this` lives, so a key that reaches
-// a file command cannot block the test.
-class TDialogCloser {
-public:
-    TDialogCloser() {
-        QObject::connect(&poll_, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-        poll_.start(10);
-    }
-
-private:
-    QTimer poll_;
-};
 
 // The cursor shape the program shows over its windows right now: Qt's override cursor if one is
 // set, else none (each widget's own cursor).
@@ -166,7 +149,7 @@ private slots:
     void mnemonicsPressTheirButtons() {
         QFETCH(char, letter);
         QFETCH(QString, button);
-        TDialogCloser closer;
+        TUser closer; // cancels the dialog a file command opens, so the key cannot block the test
         QSignalSpy clicked(form_->Component<TButton>(button), &QAbstractButton::clicked);
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
@@ -176,7 +159,7 @@ private slots:
     }
 
     void enterAndSpacePressTheFocusedButton() {
-        TDialogCloser closer;
+        TUser closer; // cancels the open dialogs
         QSignalSpy loadClicked(form_->LoadBtn, &QAbstractButton::clicked);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(loadClicked.count(), 1);
@@ -270,7 +253,7 @@ private slots:
             text += "Stra" + dosLetters + " " + std::to_string(i) + "\r\n";
         form_->Memo1->SetText(text);
         form_->AsciiAnsiBtn->click();
-        QVERIFY(form_->Memo1->Text() != text);
+        QCOMPARE(form_->Memo1->Text(), DosToWindows(text));
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form_->Memo1->Text(), text);
@@ -376,20 +359,17 @@ private slots:
         TBoxSeen seen;
         Qt::TextFormat format = Qt::AutoText, labelFormat = Qt::AutoText;
         int cursorOverBox = 0;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            poll.stop();
+        TUser user;
+        user.Then(InBox([&](QMessageBox* box) {
             seen = Look(box);
             format = box->textFormat();
             for (QLabel* label : box->findChildren<QLabel*>())
                 if (label->text() == box->text()) labelFormat = label->textFormat();
             cursorOverBox = OverrideShape();
-            box->button(QMessageBox::Ok)->click();
-        });
-        poll.start(10);
+            Press(box, "OK");
+        }));
         RunGuarded([&] { form_->LoadFile(fifo); });
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.text, "Datei " + fifo + " kann nicht geöffnet werden.");
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(labelFormat, Qt::PlainText);

@@ -3,7 +3,6 @@
 #include "Url.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 class UrlTest : public QObject {
@@ -248,9 +247,7 @@ private slots:
 
     void linkNoProgramCanOpenIsAnError() {
         // No xdg-open, and offscreen has no opener of its own: the desktop cannot open the link.
-        QTemporaryDir empty;
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(empty.path()));
+        TOpenerStandIn none(TOpenerStandIn::Missing);
         TUrl url;
         url.SetLink("autor@example.de");
         QString message;
@@ -259,7 +256,6 @@ private slots:
         } catch (const Exception& error) {
             message = QString::fromUtf8(error.what());
         }
-        qputenv("PATH", path);
         QCOMPARE(message,
                  QString("Für den Link mailto:autor@example.de ist kein Programm eingerichtet"));
     }

@@ -7,6 +7,8 @@
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
+#include "ModalDriver.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,9 +17,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -26,34 +25,6 @@
 namespace {
 
 const std::string ownText = "eigener Text\r\nzweite Zeile";
-
-// Plays the user's part on the next modal window a command opens, from a timer while the command
-// waits on it; whatever the part leaves open is closed, so a failed check never blocks the test.
-class TOnNextModal {
-public:
-    explicit TOnNextModal(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
-        poll_.start(10);
-    }
-    bool Done() const { return done_ && !QApplication::activeModalWidget(); }
-
-private:
-    void Poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (done_ || modal == nullptr || !modal->isVisible()) return;
-        done_ = true;
-        poll_.stop();
-        QPointer<QWidget> shown = modal;
-        act_(modal);
-        // Buttons answer with an animated click, a moment later.
-        if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 3000))
-            if (auto* dialog = qobject_cast<QDialog*>(shown.data())) dialog->reject();
-    }
-
-    std::function<void(QWidget*)> act_;
-    QTimer poll_;
-    bool done_ = false;
-};
 
 // Drags `data` from another program over `target` and drops it there.
 void DropOn(QWidget* target, const QMimeData& data) {
@@ -82,12 +53,8 @@ void FileManagerData(QMimeData& data, const QList<QUrl>& urls) {
 
 } // namespace
 
-class WholeTextUndoTest : public QObject, TMainWindowFixture {
+class WholeTextUndoTest : public QObject, TMainWindowFixture, TTestFolder {
     Q_OBJECT
-
-    QTemporaryDir tmp_;
-
-    QString At(const QString& name) const { return tmp_.filePath(name); }
 
     // The user's own work, typed into the pane: what one Ctrl+Z must bring back.
     void TypeOwnText() {
@@ -110,15 +77,16 @@ class WholeTextUndoTest : public QObject, TMainWindowFixture {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        StartApplication();
-    }
+    void initTestCase() { StartApplication(); }
     void init() {
+        MakeTestFolder();
         OpenWindow();
         TypeOwnText();
     }
-    void cleanup() { CloseWindow(); }
+    void cleanup() {
+        CloseWindow();
+        TidyTestFolder();
+    }
     void cleanupTestCase() { EndApplication(); }
 
     void pasteWithoutTextEmptiesThePaneUndoably_data() {
@@ -145,14 +113,10 @@ private slots:
     void loadingThroughTheDialogIsUndoneAtOnce() {
         const QString path = At("brief.txt");
         PutFile(path, "Neuer\nInhalt\n");
-        TOnNextModal user([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY2(dialog, "the open dialog was expected");
-            TypeName(dialog, path);
-            Confirm(dialog);
-        });
+        TUser user;
+        user.Then(Choose(path));
         QTest::mouseClick(form_->LoadBtn, Qt::LeftButton);
-        QVERIFY(user.Done());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(form_->Memo1->Text(), std::string("Neuer\r\nInhalt\r\n"));
         UndoInPane();
         QCOMPARE(form_->Memo1->Text(), ownText);
@@ -201,8 +165,8 @@ private slots:
         QTest::mouseClick(memo->viewport(), Qt::LeftButton);
         QTest::keyClick(memo, caretTo, Qt::ControlModifier);
         QTest::keyClicks(memo, "neu");
-        const std::string typed = memo->Text();
-        QCOMPARE(typed.size(), converted.size() + 3);
+        const std::string typed = caretTo == Qt::Key_Home ? "neu" + converted : converted + "neu";
+        QCOMPARE(memo->Text(), typed);
 
         UndoInPane();
         QCOMPARE(memo->Text(), converted);
@@ -242,14 +206,11 @@ private slots:
         FileManagerData(data, list);
         const QString proposed = form_->OpenDialog1->FileName();
         TBoxSeen seen;
-        TOnNextModal user([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY2(box, "the error box was expected");
-            seen = Look(box);
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
+        TUser user;
+        user.Then(Answer("OK", &seen));
         DropOn(Target(where), data);
         QTRY_VERIFY(user.Done());
+        QCOMPARE(user.Finish(), QString());
         QCOMPARE(seen.title, QStringLiteral("Zeichwandel"));
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.text, message);
