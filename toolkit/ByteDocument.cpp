@@ -214,13 +214,15 @@ void ByteDocument::SetText(std::string_view text) {
 }
 
 void ByteDocument::SetText(GapBuffer<char>&& bytes, GapBuffer<std::size_t>&& lineStarts) {
+    // Room for the first edits, made before anything changes so that running out of memory
+    // leaves the document as it was; untouched until typed into, it costs nothing until then.
+    bytes.Reserve(RoomAfterText(bytes.size()));
+    lineStarts.Reserve(1024);
     BeginStep();
     Remove(0, Size());
     if (!bytes.empty()) {
         const std::size_t size = bytes.size();
         bytes_ = std::move(bytes);
-        // Untouched memory until typed into: no cost until then.
-        bytes_.Reserve(RoomAfterText(size));
         lines_.Reset(std::move(lineStarts));
         Notify(0, 0, size);
         Action action;
