@@ -96,10 +96,9 @@ void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t
 void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
     if (bytes.empty()) return;
     if (Size() == 0) {
-        // A whole text arrives: indexed in one pass, with room for the first edits, so that the
-        // first key pressed moves part of the text rather than copying all of it.
+        // A whole text arrives: indexed in one pass, with room for the first edits.
         bytes_ = GapBuffer<char>(std::span<const char>(bytes.data(), bytes.size()),
-                                 std::max<std::size_t>(4096, bytes.size() / 64));
+                                 RoomAfterText(bytes.size()));
         lines_.Reset(bytes);
     } else {
         bytes_.Insert(position, std::span<const char>(bytes.data(), bytes.size()));
@@ -113,7 +112,7 @@ std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
     if (removed.empty()) return removed;
     if (removed.size() == Size()) {
         bytes_ = GapBuffer<char>();
-        lines_.Reset({});
+        lines_.Reset(std::string_view());
     } else {
         bytes_.Erase(position, removed.size());
         lines_.Removed(position, removed.size());
@@ -212,6 +211,25 @@ void ByteDocument::Replace(std::size_t position, std::size_t count, std::string_
 
 void ByteDocument::SetText(std::string_view text) {
     Replace(0, Size(), text);
+}
+
+void ByteDocument::SetText(GapBuffer<char>&& bytes, GapBuffer<std::size_t>&& lineStarts) {
+    // Room for the first edits, made before anything changes so that running out of memory
+    // leaves the document as it was; untouched until typed into, it costs nothing until then.
+    bytes.Reserve(RoomAfterText(bytes.size()));
+    lineStarts.Reserve(1024);
+    BeginStep();
+    Remove(0, Size());
+    if (!bytes.empty()) {
+        const std::size_t size = bytes.size();
+        bytes_ = std::move(bytes);
+        lines_.Reset(std::move(lineStarts));
+        Notify(0, 0, size);
+        Action action;
+        action.length = size;
+        Record(std::move(action), Entry::Command);
+    }
+    EndStep();
 }
 
 void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include "GapBuffer.h"
 #include "LineIndex.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -63,6 +64,9 @@ public:
     void Overwrite(std::size_t position, std::string_view bytes);
     // Replaces the whole text in one step.
     void SetText(std::string_view text);
+    // The same for a text given away with the start of each of its lines (each line's first
+    // byte, then the text's length): both are taken over without a copy.
+    void SetText(GapBuffer<char>&& bytes, GapBuffer<std::size_t>&& lineStarts);
 
     // Edits between BeginStep and EndStep (which may nest) are one undo step. A step that
     // changed nothing leaves no trace.
@@ -132,6 +136,11 @@ private:
     std::size_t Toggle(Action& action);
     void Substitute(const Action& action, bool forward);
     void RawInsert(std::size_t position, std::string_view bytes);
+    // Room after a whole new text, so that the first key pressed moves part of the text rather
+    // than copying all of it.
+    static std::size_t RoomAfterText(std::size_t size) {
+        return std::max<std::size_t>(4096, size / 64);
+    }
     std::string RawRemove(std::size_t position, std::size_t count);
     void Notify(std::size_t position, std::size_t removed, std::size_t inserted) const;
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,7 +281,12 @@ bool FileExists(const QString& path) {
     return !path.isEmpty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ReadFileBytes(const QString& path, std::size_t capacity) {
+namespace {
+
+// Reads the whole file into bytes, which offers room to read into (Room) and counts what was
+// read (Fill). The size is only a hint (the file may grow, or report 0 like files under /proc):
+// this reads until the end, but never more than one byte past the capacity.
+template <typename Bytes> void ReadAll(const QString& path, std::size_t capacity, Bytes& bytes) {
     const std::string native = NativePath(path);
     // Opening a FIFO would wake a writer waiting for a reader, opening a device may act on it:
     // anything but a regular file is refused by its name alone.
@@ -288,31 +294,63 @@ std::string ReadFileBytes(const QString& path, std::size_t capacity) {
     if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         ThrowCannotOpen(path);
     // O_NONBLOCK: should the name have become a FIFO meanwhile, we do not wait for a writer.
-    UniqueFd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) ThrowCannotOpen(path);
     // Readers share the file; a writer's exclusive lock keeps us out until it is done. A file
     // system without locks is read unlocked rather than refused.
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) ThrowCannotOpen(path);
     if (std::uintmax_t(st.st_size) > capacity) ThrowOverCapacity();
 
-    // The size is only a hint (the file may grow, or report 0 like files under /proc); read
-    // until the end, but never more than one byte past the capacity.
     const std::size_t limit = capacity < SIZE_MAX ? capacity + 1 : capacity;
-    std::string bytes(std::min<std::size_t>(std::size_t(st.st_size) + 1, limit), '\0');
-    std::size_t filled = 0;
+    bytes.Reserve(std::min<std::size_t>(std::size_t(st.st_size) + 1, limit));
     for (;;) {
-        if (filled == bytes.size()) {
+        std::span<char> room = bytes.Room();
+        if (room.empty()) {
             if (bytes.size() == limit) break;
-            bytes.resize(std::min(limit, std::max<std::size_t>(bytes.size() * 2, 64 * 1024)));
+            bytes.Reserve(std::min(limit, std::max<std::size_t>(bytes.size() * 2, 64 * 1024)) -
+                          bytes.size());
+            room = bytes.Room();
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const std::size_t wanted = std::min(room.size(), limit - bytes.size());
+        const ssize_t got = ::read(fd.get(), room.data(), wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) ThrowCannotOpen(path);
         if (got == 0) break;
-        filled += std::size_t(got);
+        bytes.Fill(std::size_t(got));
     }
-    if (filled > capacity) ThrowOverCapacity();
-    bytes.resize(filled);
+    if (bytes.size() > capacity) ThrowOverCapacity();
+}
+
+// A string read into in place: its bytes beyond size() are the room.
+class StringBytes {
+public:
+    std::size_t size() const { return filled_; }
+    void Reserve(std::size_t room) {
+        if (text_.size() - filled_ < room) text_.resize(filled_ + room);
+    }
+    std::span<char> Room() { return {text_.data() + filled_, text_.size() - filled_}; }
+    void Fill(std::size_t count) { filled_ += count; }
+    std::string Take() {
+        text_.resize(filled_);
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    std::size_t filled_ = 0;
+};
+
+} // namespace
+
+std::string ReadFileBytes(const QString& path, std::size_t capacity) {
+    StringBytes bytes;
+    ReadAll(path, capacity, bytes);
+    return bytes.Take();
+}
+
+GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity) {
+    GapBuffer<char> bytes;
+    ReadAll(path, capacity, bytes);
     return bytes;
 }
 

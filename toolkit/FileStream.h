@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GapBuffer.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -21,6 +23,9 @@ bool FileExists(const QString& path);
 // regular file, no permission, locked), "Text überschreitet Memo-Kapazität" when it holds more
 // than capacity bytes (found without reading past capacity + 1 bytes).
 std::string ReadFileBytes(const QString& path, std::size_t capacity);
+// The same, read straight into a buffer a document can take over, without a copy; what is left
+// of the buffer's memory stays untouched.
+GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity);
 
 // Replaces the content of the file at path with exactly bytes, without ever leaving a damaged
 // file. Symbolic links are followed by the kernel under its rules for the saving user; the link

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // A sequence of trivially copyable values with a gap at the place of the last edit. Edits at one
@@ -15,36 +18,70 @@ template <typename T> class GapBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
     // Memory for the values, the gap included, that is not cleared first: a whole text is
-    // copied in at once, and clearing it before would be a second pass over it.
+    // read or copied in at once, and clearing it before would be a second pass over it. From
+    // malloc, so that growing a large one remaps its pages instead of copying them.
     struct Uninitialized {};
     class Storage {
     public:
         Storage() = default;
-        Storage(std::size_t size, Uninitialized) : values_(new T[size]), size_(size) {}
+        Storage(std::size_t size, Uninitialized) { resize(size); }
         std::size_t size() const { return size_; }
         T* data() { return values_.get(); }
         const T* data() const { return values_.get(); }
-        T& operator[](std::size_t index) { return values_[index]; }
-        T operator[](std::size_t index) const { return values_[index]; }
+        T& operator[](std::size_t index) { return values_.get()[index]; }
+        T operator[](std::size_t index) const { return values_.get()[index]; }
+        // Keeps the first values that still fit.
         void resize(std::size_t size) {
-            Storage bigger(size, Uninitialized{});
-            if (size_ > 0) std::memcpy(bigger.data(), data(), std::min(size, size_) * sizeof(T));
-            *this = std::move(bigger);
+            if (size == 0) {
+                values_.reset();
+            } else if (!values_ && size * sizeof(T) >= kPageAligned) {
+                // Whole pages: the kernel copies a file read into them twice as fast as into
+                // memory that starts inside a page. Growing keeps the start (remapped pages).
+                const std::size_t bytes = (size * sizeof(T) + kPage - 1) / kPage * kPage;
+                values_.reset(static_cast<T*>(std::aligned_alloc(kPage, bytes)));
+                if (!values_) throw std::bad_alloc();
+            } else {
+                void* moved = std::realloc(values_.get(), size * sizeof(T));
+                if (moved == nullptr) throw std::bad_alloc();
+                values_.release();
+                values_.reset(static_cast<T*>(moved));
+            }
+            size_ = size;
         }
 
     private:
-        std::unique_ptr<T[]> values_;
+        static constexpr std::size_t kPage = 4096;
+        static constexpr std::size_t kPageAligned = std::size_t{1} << 20;
+        struct Free {
+            void operator()(T* values) const { std::free(values); }
+        };
+        std::unique_ptr<T, Free> values_;
         std::size_t size_ = 0;
     };
 
 public:
     GapBuffer() = default;
+    // A buffer given away is left empty.
+    GapBuffer(GapBuffer&& other) noexcept { *this = std::move(other); }
+    GapBuffer& operator=(GapBuffer&& other) noexcept {
+        data_ = std::exchange(other.data_, Storage());
+        gapStart_ = std::exchange(other.gapStart_, 0);
+        gapEnd_ = std::exchange(other.gapEnd_, 0);
+        return *this;
+    }
 
     // Copies the values and leaves room for gap more after them.
     GapBuffer(std::span<const T> values, std::size_t gap)
         : data_(values.size() + gap, Uninitialized{}), gapStart_(values.size()),
           gapEnd_(data_.size()) {
         if (!values.empty()) std::memcpy(data_.data(), values.data(), values.size() * sizeof(T));
+    }
+
+    // Empty, with room for values to be written in place (a file read, an index built).
+    static GapBuffer WithRoom(std::size_t room) {
+        GapBuffer buffer;
+        buffer.Reserve(room);
+        return buffer;
     }
 
     std::size_t size() const { return data_.size() - (gapEnd_ - gapStart_); }
@@ -83,6 +120,26 @@ public:
         if (count > before)
             std::memcpy(out + before, data_.data() + at + before + (gapEnd_ - gapStart_),
                         (count - before) * sizeof(T));
+    }
+
+    void PushBack(T value) {
+        if (gapEnd_ != data_.size()) MoveGapTo(size());
+        if (gapStart_ == gapEnd_) Reserve(std::max<std::size_t>(size(), 1024));
+        data_[gapStart_++] = value;
+    }
+
+    // The gap, moved to the end, for values written there in place; Fill then counts them in.
+    std::span<T> Room() {
+        MoveGapTo(size());
+        return {data_.data() + gapStart_, gapEnd_ - gapStart_};
+    }
+    void Fill(std::size_t count) { gapStart_ += std::min(count, gapEnd_ - gapStart_); }
+    // Makes the gap, at the end, hold at least room values.
+    void Reserve(std::size_t room) {
+        MoveGapTo(size());
+        if (gapEnd_ - gapStart_ >= room) return;
+        data_.resize(gapStart_ + room);
+        gapEnd_ = data_.size();
     }
 
     // All values as one piece of memory: the gap goes to the end.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GapBuffer.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,3 +22,20 @@ requires std::same_as<Text, std::string> std::string NormalizeLineBreaks(Text&& 
     if (CountLoneBreaks(text) == 0) return std::move(text);
     return NormalizeLineBreaks(std::string_view(text));
 }
+
+// A whole text with every line break CR LF, and the start of every line in it: each line's first
+// byte, then the text's length (so a text ending in a break has an empty last line).
+struct NormalizedText {
+    GapBuffer<char> bytes;
+    GapBuffer<std::size_t> lineStarts;
+
+    std::string_view View() {
+        const std::span<const char> whole = bytes.Whole();
+        return {whole.data(), whole.size()};
+    }
+};
+
+// Makes a text just read ready for a document. A text whose breaks are all CR LF already (as
+// every file this program saves) is taken over as it is and indexed in the same single pass
+// that checks it; any other is normalised into new memory and indexed there.
+NormalizedText NormalizeLineBreaks(GapBuffer<char>&& text);

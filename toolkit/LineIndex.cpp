@@ -1,10 +1,11 @@
 #include "LineIndex.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 LineIndex::LineIndex() {
-    Reset({});
+    Reset(std::string_view());
 }
 
 void LineIndex::Reset(std::string_view text) {
@@ -20,7 +21,13 @@ void LineIndex::Reset(std::string_view text) {
         starts.push_back(static_cast<std::size_t>(at - begin));
     }
     starts.push_back(text.size());
-    starts_ = GapBuffer<std::size_t>(std::span<const std::size_t>(starts), 1024);
+    Reset(GapBuffer<std::size_t>(std::span<const std::size_t>(starts), 1024));
+}
+
+void LineIndex::Reset(GapBuffer<std::size_t>&& starts) {
+    starts_ = std::move(starts);
+    // Room for the lines of the first edits.
+    starts_.Reserve(1024);
     stepLine_ = LineCount();
     stepDelta_ = 0;
 }

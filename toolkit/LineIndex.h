@@ -19,6 +19,9 @@ public:
 
     // Indexes a whole text anew.
     void Reset(std::string_view text);
+    // Takes over the starts of a text's lines found elsewhere: each line's first byte, then the
+    // text's length.
+    void Reset(GapBuffer<std::size_t>&& starts);
 
     std::size_t LineCount() const { return starts_.size() - 1; }
     std::size_t LineStart(std::size_t line) const;

@@ -131,6 +131,16 @@ void TMemo::SetText(std::string_view text) {
     ReplaceDocument(normalized);
 }
 
+void TMemo::SetText(NormalizedText&& text) {
+    if (text.bytes.size() > maxBytes_) ThrowCapacityExceeded();
+    ByteDocument& document = Document();
+    if (text.bytes.empty() && document.Size() == 0) return; // no step that changes nothing
+    document.SetText(std::move(text.bytes), std::move(text.lineStarts));
+    // Within an update, the Puts that follow are a step of their own.
+    document.SplitStep();
+    ResetView();
+}
+
 void TMemo::ReplaceDocument(std::string_view normalized) {
     ByteDocument& document = Document();
     if (normalized.empty() && document.Size() == 0) return; // no step that changes nothing

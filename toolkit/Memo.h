@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteView.h"
+#include "LineBreaks.h"
 
 #include <QString>
 
@@ -79,6 +80,8 @@ public:
     // Replaces the whole text (line breaks made CR LF) in one undo step and puts the caret at the
     // start; throws Exception when it exceeds the capacity, leaving the pane unchanged.
     void SetText(std::string_view text);
+    // The same for a text just read and normalised, taken over without a copy.
+    void SetText(NormalizedText&& text);
     std::size_t TextLength() const { return Document().Size(); }
 
     TStrings* Lines() { return lines_.get(); }

@@ -118,11 +118,11 @@ void TForm1::LoadFile(const QString& path) {
     const BusyCursor busy;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
-    const std::string text = NormalizeLineBreaks(ReadFileBytes(path, Memo1->MaxBytes()));
+    NormalizedText text = NormalizeLineBreaks(ReadFileBuffer(path, Memo1->MaxBytes()));
     // The same text again keeps the pane as it is, with its caret and its undo steps; comparing
     // the lengths first spares building the pane's text for every other file.
-    if (text.size() == Memo1->TextLength() && text == Memo1->Text()) return;
-    Memo1->SetText(text);
+    if (text.bytes.size() == Memo1->TextLength() && text.View() == Memo1->Text()) return;
+    Memo1->SetText(std::move(text));
 }
 
 void TForm1::SaveBtnClick(TObject* /*Sender*/) {

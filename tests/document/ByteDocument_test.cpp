@@ -218,3 +218,33 @@ TEST(ByteDocument, OverwriteKeepsOnlyWhatChanged) {
     document.Undo();
     EXPECT_EQ(document.Text(), converted);
 }
+
+// A text given away with its line starts is taken over: the same bytes and index as a text
+// copied in, one undo step, and edits afterwards keep the index right.
+TEST(ByteDocument, TextTakenOverWithItsLineStarts) {
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "Zeile " + std::to_string(i) + "\r\n";
+    GapBuffer<std::size_t> starts;
+    for (const std::size_t start : StartsOf(text))
+        starts.PushBack(start);
+    starts.PushBack(text.size());
+    ByteDocument document;
+    document.Insert(0, "vorher");
+    document.SetText(GapBuffer<char>(std::span<const char>(text.data(), text.size()), 0),
+                     std::move(starts));
+    ExpectIndexMatches(document, text);
+    const std::string loaded = text;
+    document.Insert(text.size() / 2, "a\r\nb");
+    text.insert(text.size() / 2, "a\r\nb");
+    document.Remove(3, 20);
+    text.erase(3, 20);
+    document.Insert(text.size(), "\r\nEnde");
+    text += "\r\nEnde";
+    ExpectIndexMatches(document, text);
+    for (int step = 0; step < 3; ++step)
+        document.Undo();
+    ExpectIndexMatches(document, loaded);
+    document.Undo();
+    EXPECT_EQ(document.Text(), "vorher");
+}

@@ -3,7 +3,9 @@
 #include <QTest>
 
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,29 @@ std::string Reference(const std::string& text) {
         }
     }
     return out;
+}
+
+// Each line's first byte, then the text's length.
+std::vector<std::size_t> ReferenceStarts(const std::string& text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// The text as a file read hands it over.
+GapBuffer<char> Read(const std::string& text) {
+    return GapBuffer<char>(std::span<const char>(text.data(), text.size()), 7);
+}
+
+// The text taken over whole must hold the normalised bytes and the start of every line.
+void ExpectTakenOver(const std::string& text) {
+    NormalizedText taken = NormalizeLineBreaks(Read(text));
+    const std::string expected = Reference(text);
+    QCOMPARE(std::string(taken.View()), expected);
+    const std::span<const std::size_t> starts = taken.lineStarts.Whole();
+    QCOMPARE(std::vector<std::size_t>(starts.begin(), starts.end()), ReferenceStarts(expected));
 }
 
 } // namespace
@@ -52,6 +77,31 @@ private slots:
         const std::string result = NormalizeLineBreaks(input.toStdString());
         QCOMPARE(QByteArray::fromStdString(result), expected);
         QCOMPARE(NormalizeLineBreaks(result), result); // a normalised text stays as it is
+        ExpectTakenOver(input.toStdString());
+    }
+
+    // The text taken over is checked 64 bytes at a time: breaks on either side of a block's
+    // edge, and more lines than the index first makes room for.
+    void takenOverAcrossBlockEdges_data() {
+        QTest::addColumn<QByteArray>("input");
+        const auto at = [](std::size_t offset, const char* tail) {
+            return QByteArray(qsizetype(offset), 'x') + tail;
+        };
+        QTest::newRow("CR LF split by the edge") << at(63, "\r\nab");
+        QTest::newRow("CR LF ending the block") << at(62, "\r\n");
+        QTest::newRow("lone CR ending the block") << at(63, "\rab");
+        QTest::newRow("lone CR ending the text") << at(127, "\r");
+        QTest::newRow("lone LF starting a block") << at(64, "\nab");
+        QTest::newRow("lone LF at the start") << at(0, "\nab") + QByteArray(100, 'y');
+        QTest::newRow("lone CR deep in CR LF text")
+            << QByteArray("ab\r\n").repeated(100) + "\r" + QByteArray("ab\r\n").repeated(100);
+        QTest::newRow("empty lines only") << QByteArray("\r\n").repeated(5000);
+        QTest::newRow("LF only, many lines") << QByteArray("\n").repeated(5000);
+    }
+
+    void takenOverAcrossBlockEdges() {
+        QFETCH(QByteArray, input);
+        ExpectTakenOver(input.toStdString());
     }
 
     // Long random texts dense in breaks reach every path of the run copying.
@@ -63,6 +113,17 @@ private slots:
             for (char& c : text)
                 c = alphabet[random() % sizeof alphabet];
             QCOMPARE(NormalizeLineBreaks(text), Reference(text));
+            ExpectTakenOver(text);
+        }
+        // All pairs, so the text is taken over as it is, its breaks anywhere in the blocks.
+        const char* const pieces[] = {"\r\n", "a", "\0", "\x84", "\x1A"};
+        for (int round = 0; round < 200; ++round) {
+            std::string text;
+            for (std::size_t i = random() % 600; i > 0; --i) {
+                const char* piece = pieces[random() % 5];
+                text.append(piece, piece[0] == '\r' ? 2 : 1);
+            }
+            ExpectTakenOver(text);
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "Codepage.h"
 #include "Exception.h"
+#include "LineBreaks.h"
 #include "Memo.h"
 
 #include <QAccessible>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -616,6 +618,77 @@ private slots:
         QCOMPARE(memo.Text(), "c\r\nd"s);
         memo.undo();
         QCOMPARE(memo.Text(), "a\r\nb"s);
+    }
+
+    // A text read from a file is taken over with the index built while its breaks were
+    // checked: the pane holds the same bytes and lines as after SetText, the load is one undo
+    // step, and typing into it afterwards keeps the index right.
+    void takenOverTextIsLikeSetText_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("CR LF, taken as it is") << QByteArray("Stra\x94"
+                                                             "e\r\n\0\x1A\r\n",
+                                                             12)
+                                                          .repeated(40) +
+                                                      "Ende";
+        QTest::newRow("LF and CR, normalised") << QByteArray("a\nb\rc\r\n\n").repeated(40);
+        QTest::newRow("one break") << QByteArray("\r\n");
+    }
+
+    void takenOverTextIsLikeSetText() {
+        QFETCH(QByteArray, file);
+        const std::string bytes = file.toStdString();
+        TMemo expected;
+        expected.SetText(bytes);
+        TMemo memo;
+        Type(memo, "vorher");
+        memo.SetText(NormalizeLineBreaks(
+            GapBuffer<char>(std::span<const char>(bytes.data(), bytes.size()), 0)));
+        QCOMPARE(memo.Text(), expected.Text());
+        QCOMPARE(memo.Lines()->Count(), expected.Lines()->Count());
+        for (int line = 0; line < memo.Lines()->Count(); ++line)
+            QCOMPARE(memo.Lines()->Get(line), expected.Lines()->Get(line));
+        QCOMPARE(memo.SelStart(), 0);
+
+        memo.undo();
+        QCOMPARE(memo.Text(), "vorher"s);
+        memo.redo();
+        QCOMPARE(memo.Text(), expected.Text());
+
+        // Into the middle and at the end, with a new line each time.
+        for (TMemo* pane : {&memo, &expected}) {
+            pane->SetSelStart(static_cast<int>(pane->TextLength() / 2));
+            Type(*pane, "x");
+            QTest::keyClick(pane, Qt::Key_Return);
+            Type(*pane, "y");
+            pane->SetSelStart(static_cast<int>(pane->TextLength()));
+            QTest::keyClick(pane, Qt::Key_Return);
+            Type(*pane, "z");
+        }
+        QCOMPARE(memo.Text(), expected.Text());
+        QCOMPARE(memo.Lines()->Count(), expected.Lines()->Count());
+        for (int line = 0; line < memo.Lines()->Count(); ++line)
+            QCOMPARE(memo.Lines()->Get(line), expected.Lines()->Get(line));
+    }
+
+    void takenOverTextBeyondCapacityIsRefused() {
+        TMemo memo;
+        memo.SetMaxBytes(16);
+        memo.SetText("bleibt");
+        memo.ClearUndo();
+        const auto taken = [](const std::string& bytes) {
+            return NormalizeLineBreaks(
+                GapBuffer<char>(std::span<const char>(bytes.data(), bytes.size()), 0));
+        };
+        // 16 bytes until the lone LF grows into CR LF.
+        QVERIFY_THROWS_EXCEPTION(Exception, memo.SetText(taken(std::string(15, 'x') + "\n")));
+        QCOMPARE(memo.Text(), "bleibt"s);
+        QVERIFY(!memo.IsUndoAvailable());
+        memo.SetText(taken(std::string(14, 'x') + "\r\n"));
+        QCOMPARE(memo.TextLength(), std::size_t{16});
+        // An empty file into an empty pane leaves no step behind.
+        TMemo empty;
+        empty.SetText(taken(""));
+        QVERIFY(!empty.IsUndoAvailable());
     }
 
     // Typing right after a command that writes the pane is a step of its own: the first Ctrl+Z
