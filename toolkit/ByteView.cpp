@@ -205,6 +205,9 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
     const bool keepRows = wordWrap_ && !whole && changesInStep_ <= 4 && !rows_.empty();
     std::size_t editedFrom = 0;
     std::size_t editedTo = 0;
+    // A line typed into keeps its count until its rows are whole again, which may take a while
+    // in a line of millions of rows: the scroll bar stays where it was meanwhile.
+    std::uint32_t countBefore = 0;
     if (keepRows) {
         editedFrom = document_.LineOf(change.position);
         editedTo = document_.LineOf(change.position + change.inserted);
@@ -235,6 +238,13 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         const std::size_t newCount = document_.LineCount();
         const std::size_t oldSpan = std::min(span + oldCount - newCount, oldCount - first);
         const auto at = lineRows_.begin() + static_cast<std::ptrdiff_t>(first);
+        if (span == 1 && oldSpan == 1) countBefore = lineRows_[first];
+        if (unfinishedLine_ != std::string::npos && unfinishedLine_ >= first) {
+            if (unfinishedLine_ >= first + oldSpan)
+                unfinishedLine_ = unfinishedLine_ - oldSpan + span;
+            else if (!(span == 1 && oldSpan == 1))
+                unfinishedLine_ = std::string::npos; // among the lines wrapped anew below
+        }
         if (oldSpan != span) {
             // One move of the counts behind the edit; the spanned ones are cleared below.
             if (span > oldSpan)
@@ -268,7 +278,20 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
     };
     for (std::size_t line = editedFrom; keepRows && line <= editedTo; ++line) {
         const auto edited = rows_.find(line);
-        if (edited != rows_.end()) NoteLineRows(line, edited->second.size());
+        if (edited == rows_.end()) continue;
+        const WrappedRows& rows = edited->second;
+        if (rows.complete) {
+            if (unfinishedLine_ == line) unfinishedLine_ = std::string::npos;
+            NoteLineRows(line, rows.starts.size());
+            continue;
+        }
+        if (editedFrom == editedTo && countBefore != 0)
+            NoteLineRows(line, std::max<std::size_t>(countBefore, rows.starts.size()));
+        // Only one line is finished in idle time; another one waits for the scan.
+        if (unfinishedLine_ != std::string::npos && unfinishedLine_ != line)
+            MarkLinesUnwrapped(unfinishedLine_, unfinishedLine_);
+        unfinishedLine_ = line;
+        scanTimer_.start(0, this);
     }
     anchor_ = follow(anchor_);
     caret_ = follow(caret_);
@@ -294,7 +317,7 @@ void ByteView::Settle() {
     anchor_ = Snap(anchor_);
     caret_ = Snap(caret_);
     if (top_.line >= document_.LineCount()) top_ = Row{document_.LineCount() - 1, 0};
-    if (top_.index >= Rows(top_.line).size()) top_.index = 0;
+    if (top_.index >= RowsThrough(top_.line, top_.index).starts.size()) top_.index = 0;
     topLine_ = top_.line;
 }
 

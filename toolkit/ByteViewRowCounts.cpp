@@ -20,6 +20,7 @@ std::size_t ByteView::LineBytes(std::size_t line) const {
 
 void ByteView::ResetRowCounts() {
     rows_.clear();
+    unfinishedLine_ = std::string::npos;
     substitutedFrom_ = std::string::npos;
     if (!wordWrap_) {
         lineRows_ = {};
@@ -166,8 +167,9 @@ ByteView::Row ByteView::RowAtValue(double value) const {
         if (rows + here > value) break;
         rows += here;
     }
-    const std::size_t count = Rows(line).size();
     const double index = std::floor(std::max(0.0, value - rows));
+    const std::size_t count =
+        RowsThrough(line, static_cast<std::size_t>(std::min(index, 1e18))).starts.size();
     return Row{line, std::min(count - 1, static_cast<std::size_t>(index))};
 }
 
@@ -183,29 +185,35 @@ void ByteView::KeepRowsAcross(const ByteDocument::Change& change, std::size_t fi
     const std::size_t oldSpan = span + lineRows_.size() - document_.LineCount();
     const std::size_t oldLast = first + oldSpan - 1;
     const std::size_t delta = change.inserted - change.removed; // modulo 2^64
-    std::unordered_map<std::size_t, std::vector<std::size_t>> kept;
+    std::unordered_map<std::size_t, WrappedRows> kept;
     const auto firstRows = rows_.find(first);
     const auto lastRows = rows_.find(oldLast);
+    const std::size_t editEnd = change.position + change.inserted;
     if (firstRows != rows_.end()) {
-        std::vector<std::size_t> old = firstRows->second;
-        if (span == 1 && oldLast != first && lastRows != rows_.end())
-            old.insert(old.end(), lastRows->second.begin(), lastRows->second.end());
+        WrappedRows old = firstRows->second;
+        // Lines joined: the old rows of the second follow those of the first, if it was whole.
+        if (span == 1 && oldLast != first && lastRows != rows_.end() && old.complete) {
+            old.starts.insert(old.starts.end(), lastRows->second.starts.begin(),
+                              lastRows->second.starts.end());
+            old.complete = lastRows->second.complete;
+        }
         kept.emplace(first, RowsAfterEdit(first, old, change));
     }
     if (span > 1 && lastRows != rows_.end()) {
         // The last line begins inside what was inserted; behind it, it may meet the old rows.
-        std::vector<std::size_t> starts{document_.LineStart(last)};
-        const Rewrap rewrap{lastRows->second, change.position + change.inserted, delta};
-        WrapRows(last, starts, &rewrap);
-        kept.emplace(last, std::move(starts));
+        WrappedRows rows{{document_.LineStart(last)}, false};
+        const Rewrap rewrap{lastRows->second, editEnd, delta};
+        rows.complete =
+            WrapRows(last, rows.starts, &rewrap, std::string::npos, editEnd + kBytesAhead);
+        kept.emplace(last, std::move(rows));
     }
-    for (auto& [line, starts] : rows_) {
+    for (auto& [line, rows] : rows_) {
         if (line < first) {
-            kept.emplace(line, std::move(starts));
+            kept.emplace(line, std::move(rows));
         } else if (line > oldLast) {
-            for (std::size_t& start : starts)
+            for (std::size_t& start : rows.starts)
                 start += delta;
-            kept.emplace(line - oldSpan + span, std::move(starts));
+            kept.emplace(line - oldSpan + span, std::move(rows));
         }
     }
     rows_ = std::move(kept);
@@ -239,6 +247,10 @@ void ByteView::ScanRows() {
     const std::size_t lines = lineRows_.size();
     QElapsedTimer clock;
     clock.start();
+    if (unfinishedLine_ != std::string::npos && !FinishLine()) {
+        SyncScrollBars();
+        return;
+    }
     while (scanLine_ < lines && measured < kScanBytes &&
            ((scanLine_ & 31) != 0 || clock.elapsed() < kScanMilliseconds)) {
         const std::size_t bytes = LineBytes(scanLine_);
@@ -247,14 +259,40 @@ void ByteView::ScanRows() {
             measured += bytes;
         } else if (lineRows_[scanLine_] == 0) {
             const auto cached = rows_.find(scanLine_);
-            NoteLineRows(scanLine_, cached != rows_.end() ? cached->second.size()
-                                                          : RowStarts(scanLine_).size());
+            if (cached != rows_.end() && cached->second.complete) {
+                NoteLineRows(scanLine_, cached->second.starts.size());
+            } else if (bytes > kWrapSliceBytes) {
+                // An overlong line is wrapped over the next slices, one at a time.
+                unfinishedLine_ = scanLine_++;
+                break;
+            } else {
+                NoteLineRows(scanLine_, RowStarts(scanLine_).size());
+            }
             measured += bytes + 16;
         } else {
             measured += 1;
         }
         ++scanLine_;
     }
-    if (scanLine_ >= lines) scanTimer_.stop();
+    if (scanLine_ >= lines && unfinishedLine_ == std::string::npos) scanTimer_.stop();
     SyncScrollBars();
+}
+
+bool ByteView::FinishLine() {
+    const std::size_t line = unfinishedLine_;
+    if (line >= document_.LineCount()) {
+        unfinishedLine_ = std::string::npos;
+        return true;
+    }
+    auto found = rows_.find(line);
+    if (found == rows_.end())
+        found = rows_.emplace(line, WrappedRows{{document_.LineStart(line)}, false}).first;
+    WrappedRows& rows = found->second;
+    if (!rows.complete)
+        rows.complete = WrapRows(line, rows.starts, nullptr, std::string::npos,
+                                 rows.starts.back() + kWrapSliceBytes);
+    if (!rows.complete) return false;
+    NoteLineRows(line, rows.starts.size());
+    unfinishedLine_ = std::string::npos;
+    return true;
 }

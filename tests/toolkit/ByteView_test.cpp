@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 
 using namespace std::string_literals;
@@ -388,6 +389,47 @@ private slots:
                              edit.inserted);
             for (std::size_t line = 0; line < document.LineCount(); ++line)
                 QVERIFY2(shownRows(line) == shown.view.RowStarts(line), edit.what);
+        }
+    }
+
+    // A line of thousands of rows is rewrapped after an edit only as far as it is shown, the
+    // rest in idle time; the rows shown and counted are always those of a fresh wrap.
+    void anOverlongLineIsRewrappedAsFarAsShown() {
+        ShownView shown(20, 5);
+        shown.Set("anfang\r\n" + std::string(200000, 'w') + "\r\nende", 0, 0);
+        QTRY_VERIFY(!shown.view.Counting());
+        QScrollBar& bar = *shown.view.verticalScrollBar();
+        const int lineHeight = shown.view.CaretRect().height();
+        struct Step {
+            const char* what;
+            Qt::Key key;
+            const char* text;
+        };
+        const Step steps[] = {
+            {"a letter", Qt::Key_X, "x"},
+            {"a space", Qt::Key_Space, " "},
+            {"backspace", Qt::Key_Backspace, ""},
+            {"a break", Qt::Key_Return, "\r"},
+            {"joined again", Qt::Key_Backspace, ""},
+        };
+        shown.view.SetSelection(100008, 100008);
+        for (const Step& step : steps) {
+            QTest::sendKeyEvent(QTest::Click, &shown.view, step.key, QString::fromLatin1(step.text),
+                                Qt::NoModifier);
+            const ByteDocument& document = shown.view.Document();
+            std::vector<std::size_t> fresh;
+            for (std::size_t line = 0; line < document.LineCount(); ++line) {
+                const std::vector<std::size_t> rows = shown.view.RowStarts(line);
+                fresh.insert(fresh.end(), rows.begin(), rows.end());
+            }
+            const auto top =
+                std::find(fresh.begin(), fresh.end(), shown.view.PositionAt(QPoint(6, 6)));
+            QVERIFY2(top != fresh.end() && fresh.end() - top >= 5, step.what);
+            for (int row = 1; row < 5; ++row)
+                QVERIFY2(shown.view.PositionAt(QPoint(6, 6 + row * lineHeight)) == top[row],
+                         step.what);
+            QTRY_VERIFY(!shown.view.Counting());
+            QVERIFY2(bar.maximum() == static_cast<int>(fresh.size()) - 5, step.what);
         }
     }
 
