@@ -15,7 +15,9 @@
 
 using namespace byte_view;
 
-ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
+ByteView::ByteView(QWidget* owner)
+    : QAbstractScrollArea(owner),
+      lineRows_([this](std::size_t first, std::size_t end) { return LineBytes(first, end); }) {
     // Screen readers reach every view through this one factory, registered with the first view.
     static const bool accessible = (QAccessible::installFactory(&ByteViewAccessible::Create), true);
     (void)accessible;
@@ -234,28 +236,18 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         // The lines the edit spans take the place of those it replaced; all are wrapped anew.
         const std::size_t first = document_.LineOf(change.position);
         const std::size_t span = document_.LineOf(change.position + change.inserted) - first + 1;
-        const std::size_t oldCount = lineRows_.size();
+        const std::size_t oldCount = lineRows_.Lines();
         const std::size_t newCount = document_.LineCount();
         const std::size_t oldSpan = std::min(span + oldCount - newCount, oldCount - first);
-        const auto at = lineRows_.begin() + static_cast<std::ptrdiff_t>(first);
-        if (span == 1 && oldSpan == 1) countBefore = lineRows_[first];
+        if (span == 1 && oldSpan == 1) countBefore = lineRows_.Rows(first);
         if (unfinishedLine_ != std::string::npos && unfinishedLine_ >= first) {
             if (unfinishedLine_ >= first + oldSpan)
                 unfinishedLine_ = unfinishedLine_ - oldSpan + span;
             else if (!(span == 1 && oldSpan == 1))
                 unfinishedLine_ = std::string::npos; // among the lines wrapped anew below
         }
-        if (oldSpan != span) {
-            // One move of the counts behind the edit; the spanned ones are cleared below.
-            if (span > oldSpan)
-                lineRows_.insert(at, span - oldSpan, 0);
-            else
-                lineRows_.erase(at, at + static_cast<std::ptrdiff_t>(oldSpan - span));
-            rowBlocks_.resize((newCount + kBlockLines - 1) / kBlockLines);
-            staleFrom_ = staleFrom_ < staleTo_ ? std::min(staleFrom_, first / kBlockLines)
-                                               : first / kBlockLines;
-            staleTo_ = rowBlocks_.size();
-        }
+        // The spanned lines are cleared below.
+        if (oldSpan != span) lineRows_.Replace(first, oldSpan, span);
         MarkLinesUnwrapped(first, first + span - 1);
         // Substitutions waiting to be counted sit behind the edit or before it.
         if (substitutedFrom_ != std::string::npos) {

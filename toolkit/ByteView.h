@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteDocument.h"
+#include "RowCounts.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -196,8 +197,9 @@ private:
     void ResetRowCounts();
     void NoteLineRows(std::size_t line, std::size_t rows) const;
     void MarkLinesUnwrapped(std::size_t first, std::size_t last);
-    void RefreshRowBlocks() const;
     std::size_t LineBytes(std::size_t line) const;
+    // The bytes of lines first..end-1, breaks included.
+    std::size_t LineBytes(std::size_t first, std::size_t end) const;
     double BytesPerRow() const;
     double EstimatedRows(std::size_t line) const;
     double RowsBefore(std::size_t line) const;
@@ -236,18 +238,8 @@ private:
     // A line wrapped only partly whose rows are counted in idle time, a slice at a time.
     mutable std::size_t unfinishedLine_ = std::string::npos;
 
-    // Rows of each line once wrapped (0: not yet), summed over blocks of lines so that finding
-    // the row of a line takes a few thousand additions, not millions.
-    struct RowBlock {
-        std::uint64_t knownRows = 0;
-        std::uint64_t knownBytes = 0;
-        std::size_t knownLines = 0;
-    };
-    mutable std::vector<std::uint32_t> lineRows_;
-    mutable std::vector<RowBlock> rowBlocks_;
-    // Blocks whose sums no longer match lineRows_, refreshed before they are read.
-    mutable std::size_t staleFrom_ = 0;
-    mutable std::size_t staleTo_ = 0;
+    // Rows of each line once wrapped (0: not yet), with their sums for the scroll bar.
+    mutable RowCounts lineRows_;
     int wrapWidth_ = -1;
     // Substituted bytes (a conversion's) not yet counted: their lines are wrapped anew at once.
     std::size_t substitutedFrom_ = std::string::npos;
