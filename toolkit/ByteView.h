@@ -149,8 +149,8 @@ private:
         std::size_t editEnd;    // where the inserted bytes end
         std::size_t delta;      // added to positions behind the edit, modulo 2^64
     };
-    // Wraps on from the last of starts until the line ends (true) or the starts reach beyond
-    // rowLimit rows or positionLimit.
+    // Wraps on from the last of starts until the line ends (true) or the starts reach both
+    // beyond rowLimit rows and beyond positionLimit.
     bool WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap,
                   std::size_t rowLimit = std::string::npos,
                   std::size_t positionLimit = std::string::npos) const;

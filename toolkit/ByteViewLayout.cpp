@@ -94,7 +94,7 @@ bool ByteView::WrapRows(std::size_t line, std::vector<std::size_t>& starts, cons
                         return rewrap->old.complete;
                     }
                 }
-                if (starts.size() > rowLimit || rowStart > positionLimit) return false;
+                if (starts.size() > rowLimit && rowStart > positionLimit) return false;
             }
             x += advance;
             if (IsSpaceByte(bytes[i])) {
@@ -120,7 +120,7 @@ ByteView::WrappedRows ByteView::RowsAfterEdit(std::size_t line, const WrappedRow
                        old.starts.begin() + static_cast<std::ptrdiff_t>(row) + 1);
     const std::size_t editEnd = change.position + change.inserted;
     const Rewrap rewrap{old, editEnd, change.inserted - change.removed};
-    rows.complete = WrapRows(line, rows.starts, &rewrap, std::string::npos, editEnd + kBytesAhead);
+    rows.complete = WrapRows(line, rows.starts, &rewrap, 0, editEnd + kBytesAhead);
     return rows;
 }
 
@@ -133,12 +133,15 @@ const ByteView::WrappedRows& ByteView::RowsThrough(std::size_t line, std::size_t
         found = rows_.emplace(line, WrappedRows{{document_.LineStart(line)}, !wordWrap_}).first;
     }
     WrappedRows& rows = found->second;
-    const bool short_ = rows.starts.size() <= index ||
-                        (position != std::string::npos && rows.starts.back() <= position);
-    if (!rows.complete && short_) {
-        const std::size_t rowLimit = index == std::string::npos ? index : index + kRowsAhead;
-        const std::size_t positionLimit =
-            position == std::string::npos ? position : position + kBytesAhead;
+    const bool wantsMore = rows.starts.size() <= index ||
+                           (position != std::string::npos && rows.starts.back() <= position);
+    if (!rows.complete && wantsMore) {
+        // Both reached, and a little beyond, so that the rows around are wrapped too.
+        const bool whole = index == std::string::npos;
+        const std::size_t rowLimit = whole ? index : index + kRowsAhead;
+        const std::size_t positionLimit = position != std::string::npos ? position + kBytesAhead
+                                          : whole                       ? position
+                                                                        : 0;
         rows.complete = WrapRows(line, rows.starts, nullptr, rowLimit, positionLimit);
         if (rows.complete) NoteLineRows(line, rows.starts.size());
     }

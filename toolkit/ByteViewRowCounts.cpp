@@ -155,8 +155,7 @@ void ByteView::KeepRowsAcross(const ByteDocument::Change& change, std::size_t fi
         // The last line begins inside what was inserted; behind it, it may meet the old rows.
         WrappedRows rows{{document_.LineStart(last)}, false};
         const Rewrap rewrap{lastRows->second, editEnd, delta};
-        rows.complete =
-            WrapRows(last, rows.starts, &rewrap, std::string::npos, editEnd + kBytesAhead);
+        rows.complete = WrapRows(last, rows.starts, &rewrap, 0, editEnd + kBytesAhead);
         kept.emplace(last, std::move(rows));
     }
     for (auto& [line, rows] : rows_) {
@@ -242,8 +241,8 @@ bool ByteView::FinishLine() {
         found = rows_.emplace(line, WrappedRows{{document_.LineStart(line)}, false}).first;
     WrappedRows& rows = found->second;
     if (!rows.complete)
-        rows.complete = WrapRows(line, rows.starts, nullptr, std::string::npos,
-                                 rows.starts.back() + kWrapSliceBytes);
+        rows.complete =
+            WrapRows(line, rows.starts, nullptr, 0, rows.starts.back() + kWrapSliceBytes);
     if (!rows.complete) return false;
     NoteLineRows(line, rows.starts.size());
     unfinishedLine_ = std::string::npos;

@@ -412,7 +412,9 @@ private slots:
             {"a break", Qt::Key_Return, "\r"},
             {"joined again", Qt::Key_Backspace, ""},
         };
-        shown.view.SetSelection(100008, 100008);
+        // Rows far into the line, not wrapped yet, are wrapped up to the caret to show it.
+        shown.Set("anfang\r\n" + std::string(200000, 'w') + "\r\nende", 100008, 100008);
+        QCOMPARE(shown.view.PositionAt(shown.view.CaretRect().center()), 100008u);
         for (const Step& step : steps) {
             QTest::sendKeyEvent(QTest::Click, &shown.view, step.key, QString::fromLatin1(step.text),
                                 Qt::NoModifier);
