@@ -179,15 +179,21 @@ void ByteView::FlushPendingSubstitutions() {
     MarkLinesUnwrapped(document_.LineOf(from), document_.LineOf(to));
 }
 
-// Whether a line is surely one row without wrapping it: short, no tab, each byte at most as wide
-// as the widest character.
+// Whether a line is one row without wrapping it: no tab, and its bytes together no wider than
+// the pane (then no byte can cross the edge). A short line is sure to be, whatever its bytes.
 bool ByteView::FitsOneRow(std::size_t line) const {
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
-    if (static_cast<qreal>(end - start) * widestAdvance_ > width) return false;
-    for (std::size_t at = start; at < end; ++at)
-        if (document_.At(at) == '\t') return false;
+    const bool surely = static_cast<qreal>(end - start) * widestAdvance_ <= width;
+    qreal x = 0;
+    for (std::size_t at = start; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(document_.At(at));
+        if (byte == '\t') return false;
+        // Summed as the wrap sums it, so that the two agree to the last bit.
+        x += advances_[byte];
+        if (!surely && x > width) return false;
+    }
     return true;
 }
 

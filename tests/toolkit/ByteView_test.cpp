@@ -347,6 +347,23 @@ private slots:
                  shown.view.Document().LineStart(shown.view.Document().LineCount() - 1));
     }
 
+    // Lines about as wide as the pane, where one byte more makes a second row, are counted in
+    // idle time as their wrap counts them.
+    void linesAtThePaneEdgeAreCountedAsTheyWrap() {
+        ShownView shown(20, 5);
+        std::string text;
+        for (int length = 15; length <= 25; ++length)
+            text += std::string(static_cast<std::size_t>(length), 'x') + "\r\n" +
+                    std::string(static_cast<std::size_t>(length) - 2, 'x') + " " + "\r\n";
+        shown.Set(text, 0, 0);
+        QTRY_VERIFY(!shown.view.Counting());
+        int exact = 0;
+        for (std::size_t line = 0; line < shown.view.Document().LineCount(); ++line)
+            exact += static_cast<int>(shown.view.RowStarts(line).size());
+        QVERIFY(exact > static_cast<int>(shown.view.Document().LineCount()));
+        QCOMPARE(shown.view.verticalScrollBar()->maximum(), exact - 5);
+    }
+
     // A wrapped line is rewrapped from the edit on after each change; the rows shown must be
     // those a fresh wrap of the whole text gives.
     void editsRewrapLikeAFreshWrap() {
