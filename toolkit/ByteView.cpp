@@ -15,7 +15,9 @@
 
 using namespace byte_view;
 
-ByteView::ByteView(QWidget* owner) : QAbstractScrollArea(owner) {
+ByteView::ByteView(QWidget* owner)
+    : QAbstractScrollArea(owner),
+      lineRows_([this](std::size_t first, std::size_t end) { return LineBytes(first, end); }) {
     // Screen readers reach every view through this one factory, registered with the first view.
     static const bool accessible = (QAccessible::installFactory(&ByteViewAccessible::Create), true);
     (void)accessible;
@@ -205,6 +207,9 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
     const bool keepRows = wordWrap_ && !whole && changesInStep_ <= 4 && !rows_.empty();
     std::size_t editedFrom = 0;
     std::size_t editedTo = 0;
+    // A line typed into keeps its count until its rows are whole again, which may take a while
+    // in a line of millions of rows: the scroll bar stays where it was meanwhile.
+    std::uint32_t countBefore = 0;
     if (keepRows) {
         editedFrom = document_.LineOf(change.position);
         editedTo = document_.LineOf(change.position + change.inserted);
@@ -231,21 +236,18 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         // The lines the edit spans take the place of those it replaced; all are wrapped anew.
         const std::size_t first = document_.LineOf(change.position);
         const std::size_t span = document_.LineOf(change.position + change.inserted) - first + 1;
-        const std::size_t oldCount = lineRows_.size();
+        const std::size_t oldCount = lineRows_.Lines();
         const std::size_t newCount = document_.LineCount();
         const std::size_t oldSpan = std::min(span + oldCount - newCount, oldCount - first);
-        const auto at = lineRows_.begin() + static_cast<std::ptrdiff_t>(first);
-        if (oldSpan != span) {
-            // One move of the counts behind the edit; the spanned ones are cleared below.
-            if (span > oldSpan)
-                lineRows_.insert(at, span - oldSpan, 0);
-            else
-                lineRows_.erase(at, at + static_cast<std::ptrdiff_t>(oldSpan - span));
-            rowBlocks_.resize((newCount + kBlockLines - 1) / kBlockLines);
-            staleFrom_ = staleFrom_ < staleTo_ ? std::min(staleFrom_, first / kBlockLines)
-                                               : first / kBlockLines;
-            staleTo_ = rowBlocks_.size();
+        if (span == 1 && oldSpan == 1) countBefore = lineRows_.Rows(first);
+        if (unfinishedLine_ != std::string::npos && unfinishedLine_ >= first) {
+            if (unfinishedLine_ >= first + oldSpan)
+                unfinishedLine_ = unfinishedLine_ - oldSpan + span;
+            else if (!(span == 1 && oldSpan == 1))
+                unfinishedLine_ = std::string::npos; // among the lines wrapped anew below
         }
+        // The spanned lines are cleared below.
+        if (oldSpan != span) lineRows_.Replace(first, oldSpan, span);
         MarkLinesUnwrapped(first, first + span - 1);
         // Substitutions waiting to be counted sit behind the edit or before it.
         if (substitutedFrom_ != std::string::npos) {
@@ -268,7 +270,20 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
     };
     for (std::size_t line = editedFrom; keepRows && line <= editedTo; ++line) {
         const auto edited = rows_.find(line);
-        if (edited != rows_.end()) NoteLineRows(line, edited->second.size());
+        if (edited == rows_.end()) continue;
+        const WrappedRows& rows = edited->second;
+        if (rows.complete) {
+            if (unfinishedLine_ == line) unfinishedLine_ = std::string::npos;
+            NoteLineRows(line, rows.starts.size());
+            continue;
+        }
+        if (editedFrom == editedTo && countBefore != 0)
+            NoteLineRows(line, std::max<std::size_t>(countBefore, rows.starts.size()));
+        // Only one line is finished in idle time; another one waits for the scan.
+        if (unfinishedLine_ != std::string::npos && unfinishedLine_ != line)
+            MarkLinesUnwrapped(unfinishedLine_, unfinishedLine_);
+        unfinishedLine_ = line;
+        scanTimer_.start(0, this);
     }
     anchor_ = follow(anchor_);
     caret_ = follow(caret_);
@@ -294,7 +309,7 @@ void ByteView::Settle() {
     anchor_ = Snap(anchor_);
     caret_ = Snap(caret_);
     if (top_.line >= document_.LineCount()) top_ = Row{document_.LineCount() - 1, 0};
-    if (top_.index >= Rows(top_.line).size()) top_.index = 0;
+    if (top_.index >= RowsThrough(top_.line, top_.index).starts.size()) top_.index = 0;
     topLine_ = top_.line;
 }
 

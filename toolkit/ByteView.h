@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteDocument.h"
+#include "RowCounts.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -131,16 +132,33 @@ private:
 
     void MeasureFont();
     qreal Advance(unsigned char byte, qreal x) const;
-    const std::vector<std::size_t>& Rows(std::size_t line) const;
-    struct Rewrap {
-        const std::vector<std::size_t>& old; // the rows' starts before the edit
-        std::size_t editEnd;                 // where the inserted bytes end
-        std::size_t delta;                   // added to positions behind the edit, modulo 2^64
+    // The row starts of a line wrapped so far: a line of millions of rows is wrapped as far as
+    // it is shown, and the rest in idle time.
+    struct WrappedRows {
+        std::vector<std::size_t> starts;
+        bool complete = false; // wrapped to the line's end
     };
-    void WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap) const;
+    // The line's rows wrapped at least beyond row index and beyond position, or whole.
+    const WrappedRows& RowsThrough(std::size_t line, std::size_t index,
+                                   std::size_t position = std::string::npos) const;
+    // All rows of the line.
+    const std::vector<std::size_t>& Rows(std::size_t line) const;
+    bool IsLastRow(Row row) const;
+    struct Rewrap {
+        const WrappedRows& old; // the rows before the edit
+        std::size_t editEnd;    // where the inserted bytes end
+        std::size_t delta;      // added to positions behind the edit, modulo 2^64
+    };
+    // Wraps on from the last of starts until the line ends (true) or the starts reach both
+    // beyond rowLimit rows and beyond positionLimit.
+    bool WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap,
+                  std::size_t rowLimit = std::string::npos,
+                  std::size_t positionLimit = std::string::npos) const;
     void KeepRowsAcross(const ByteDocument::Change& change, std::size_t first, std::size_t last);
-    std::vector<std::size_t> RowsAfterEdit(std::size_t line, const std::vector<std::size_t>& old,
-                                           const ByteDocument::Change& change) const;
+    WrappedRows RowsAfterEdit(std::size_t line, const WrappedRows& old,
+                              const ByteDocument::Change& change) const;
+    // Wraps a slice more of the line left unfinished; true once it is whole.
+    bool FinishLine();
     std::size_t RowStart(Row row) const;
     std::size_t RowEnd(Row row) const;
     Row RowOf(std::size_t position) const;
@@ -179,8 +197,9 @@ private:
     void ResetRowCounts();
     void NoteLineRows(std::size_t line, std::size_t rows) const;
     void MarkLinesUnwrapped(std::size_t first, std::size_t last);
-    void RefreshRowBlocks() const;
     std::size_t LineBytes(std::size_t line) const;
+    // The bytes of lines first..end-1, breaks included.
+    std::size_t LineBytes(std::size_t first, std::size_t end) const;
     double BytesPerRow() const;
     double EstimatedRows(std::size_t line) const;
     double RowsBefore(std::size_t line) const;
@@ -215,20 +234,12 @@ private:
     QBasicTimer scanTimer_;
     bool syncing_ = false;
 
-    mutable std::unordered_map<std::size_t, std::vector<std::size_t>> rows_;
+    mutable std::unordered_map<std::size_t, WrappedRows> rows_;
+    // A line wrapped only partly whose rows are counted in idle time, a slice at a time.
+    mutable std::size_t unfinishedLine_ = std::string::npos;
 
-    // Rows of each line once wrapped (0: not yet), summed over blocks of lines so that finding
-    // the row of a line takes a few thousand additions, not millions.
-    struct RowBlock {
-        std::uint64_t knownRows = 0;
-        std::uint64_t knownBytes = 0;
-        std::size_t knownLines = 0;
-    };
-    mutable std::vector<std::uint32_t> lineRows_;
-    mutable std::vector<RowBlock> rowBlocks_;
-    // Blocks whose sums no longer match lineRows_, refreshed before they are read.
-    mutable std::size_t staleFrom_ = 0;
-    mutable std::size_t staleTo_ = 0;
+    // Rows of each line once wrapped (0: not yet), with their sums for the scroll bar.
+    mutable RowCounts lineRows_;
     int wrapWidth_ = -1;
     // Substituted bytes (a conversion's) not yet counted: their lines are wrapped anew at once.
     std::size_t substitutedFrom_ = std::string::npos;

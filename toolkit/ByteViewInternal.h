@@ -16,8 +16,11 @@ namespace byte_view {
 inline constexpr int kMargin = 4;
 // Bytes the idle scan measures at a time, a few milliseconds' work.
 inline constexpr std::size_t kScanBytes = std::size_t{4} << 20;
-// Lines whose rows are summed together, so that finding a line's row is a few thousand sums.
-inline constexpr std::size_t kBlockLines = 1024;
+// How far a line is wrapped ahead of what is asked for: a few screens.
+inline constexpr std::size_t kRowsAhead = 128;
+inline constexpr std::size_t kBytesAhead = 16 * 1024;
+// Bytes of one overlong line the idle wrapping takes at a time, about a millisecond's work.
+inline constexpr std::size_t kWrapSliceBytes = 512 * 1024;
 // How long the idle wrapping may keep the window busy at a time.
 inline constexpr qint64 kScanMilliseconds = 2;
 

@@ -114,7 +114,7 @@ void ByteView::keyPressEvent(QKeyEvent* event) {
             return;
         }
         const Row row = RowOf(caret_);
-        const bool lastRow = row.index + 1 >= Rows(row.line).size();
+        const bool lastRow = IsLastRow(row);
         const std::size_t end = RowEnd(row);
         MoveCaret(lastRow || end == RowStart(row) ? end : end - 1, shift);
         return;

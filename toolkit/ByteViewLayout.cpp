@@ -56,94 +56,125 @@ std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
 // Wraps on from the last of starts, adding the rows after it. Where it rewraps after an edit,
 // a row starting behind the edit where a shifted old row started ends the work: from a row start
 // on, the wrap depends only on the bytes that follow, so the old rows from there are taken.
-void ByteView::WrapRows(std::size_t line, std::vector<std::size_t>& starts,
-                        const Rewrap* rewrap) const {
-    const std::size_t start = starts.back();
+bool ByteView::WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap,
+                        std::size_t rowLimit, std::size_t positionLimit) const {
     const std::size_t end = document_.LineEnd(line);
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
-    const std::string bytes = document_.Bytes(start, end - start);
-    auto old = rewrap != nullptr ? rewrap->old.begin() : starts.end();
+    auto old = rewrap != nullptr ? rewrap->old.starts.begin() : starts.end();
+    const auto oldEnd = rewrap != nullptr ? rewrap->old.starts.end() : starts.end();
     qreal x = 0;
-    std::size_t rowStart = 0;
+    std::size_t rowStart = starts.back();
     std::size_t afterSpace = std::string::npos; // the row's last break opportunity
     qreal xAfterSpace = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        qreal advance = Advance(byte, x);
-        if (x + advance > width && i > rowStart && byte != ' ') {
-            if (afterSpace != std::string::npos && afterSpace > rowStart) {
-                rowStart = afterSpace;
-                x -= xAfterSpace;
-            } else {
-                rowStart = i;
-                x = 0;
-            }
-            starts.push_back(start + rowStart);
-            afterSpace = std::string::npos;
-            advance = Advance(byte, x);
-            if (rewrap != nullptr && start + rowStart >= rewrap->editEnd) {
-                const std::size_t was = start + rowStart - rewrap->delta; // modulo 2^64
-                old = std::lower_bound(old, rewrap->old.end(), was);
-                if (old != rewrap->old.end() && *old == was) {
-                    for (++old; old != rewrap->old.end(); ++old)
-                        starts.push_back(*old + rewrap->delta);
-                    return;
+    // Read a slice at a time: a line may be as long as the text.
+    std::string bytes;
+    for (std::size_t sliceStart = rowStart; sliceStart < end; sliceStart += bytes.size()) {
+        bytes = document_.Bytes(sliceStart, std::min<std::size_t>(end - sliceStart, 64 * 1024));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::size_t at = sliceStart + i;
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            qreal advance = Advance(byte, x);
+            if (x + advance > width && at > rowStart && byte != ' ') {
+                if (afterSpace != std::string::npos && afterSpace > rowStart) {
+                    rowStart = afterSpace;
+                    x -= xAfterSpace;
+                } else {
+                    rowStart = at;
+                    x = 0;
                 }
+                starts.push_back(rowStart);
+                afterSpace = std::string::npos;
+                advance = Advance(byte, x);
+                if (rewrap != nullptr && rowStart >= rewrap->editEnd) {
+                    const std::size_t was = rowStart - rewrap->delta; // modulo 2^64
+                    old = std::lower_bound(old, oldEnd, was);
+                    if (old != oldEnd && *old == was) {
+                        for (++old; old != oldEnd; ++old)
+                            starts.push_back(*old + rewrap->delta);
+                        return rewrap->old.complete;
+                    }
+                }
+                if (starts.size() > rowLimit && rowStart > positionLimit) return false;
             }
-        }
-        x += advance;
-        if (IsSpaceByte(bytes[i])) {
-            afterSpace = i + 1;
-            xAfterSpace = x;
+            x += advance;
+            if (IsSpaceByte(bytes[i])) {
+                afterSpace = at + 1;
+                xAfterSpace = x;
+            }
         }
     }
+    return true;
 }
 
 // The line's rows after an edit inside it, from its rows before: the rows ahead of the edit's
 // row stand, and the row before that is wrapped again too, since a word shortened at the start
-// of a row may move up into it.
-std::vector<std::size_t> ByteView::RowsAfterEdit(std::size_t line,
-                                                 const std::vector<std::size_t>& old,
-                                                 const ByteDocument::Change& change) const {
-    const auto holding = std::upper_bound(old.begin(), old.end(), change.position);
-    std::size_t row = static_cast<std::size_t>(holding - old.begin());
+// of a row may move up into it. Behind the edit it wraps a few screens' worth; where it has not
+// met the old rows by then, the rest is wrapped when shown or in idle time.
+ByteView::WrappedRows ByteView::RowsAfterEdit(std::size_t line, const WrappedRows& old,
+                                              const ByteDocument::Change& change) const {
+    const auto holding = std::upper_bound(old.starts.begin(), old.starts.end(), change.position);
+    std::size_t row = static_cast<std::size_t>(holding - old.starts.begin());
     row = row >= 2 ? row - 2 : 0;
-    std::vector<std::size_t> starts(old.begin(),
-                                    old.begin() + static_cast<std::ptrdiff_t>(row) + 1);
-    const Rewrap rewrap{old, change.position + change.inserted, change.inserted - change.removed};
-    WrapRows(line, starts, &rewrap);
-    return starts;
-}
-
-const std::vector<std::size_t>& ByteView::Rows(std::size_t line) const {
-    auto found = rows_.find(line);
-    if (found != rows_.end()) return found->second;
-    // Only what is on screen and around the caret is kept.
-    if (rows_.size() > 4096) rows_.clear();
-    const std::vector<std::size_t>& rows = rows_.emplace(line, RowStarts(line)).first->second;
-    NoteLineRows(line, rows.size());
+    WrappedRows rows;
+    rows.starts.assign(old.starts.begin(),
+                       old.starts.begin() + static_cast<std::ptrdiff_t>(row) + 1);
+    const std::size_t editEnd = change.position + change.inserted;
+    const Rewrap rewrap{old, editEnd, change.inserted - change.removed};
+    rows.complete = WrapRows(line, rows.starts, &rewrap, 0, editEnd + kBytesAhead);
     return rows;
 }
 
+const ByteView::WrappedRows& ByteView::RowsThrough(std::size_t line, std::size_t index,
+                                                   std::size_t position) const {
+    auto found = rows_.find(line);
+    if (found == rows_.end()) {
+        // Only what is on screen and around the caret is kept.
+        if (rows_.size() > 4096) rows_.clear();
+        found = rows_.emplace(line, WrappedRows{{document_.LineStart(line)}, !wordWrap_}).first;
+    }
+    WrappedRows& rows = found->second;
+    const bool wantsMore = rows.starts.size() <= index ||
+                           (position != std::string::npos && rows.starts.back() <= position);
+    if (!rows.complete && wantsMore) {
+        // Both reached, and a little beyond, so that the rows around are wrapped too.
+        const bool whole = index == std::string::npos;
+        const std::size_t rowLimit = whole ? index : index + kRowsAhead;
+        const std::size_t positionLimit = position != std::string::npos ? position + kBytesAhead
+                                          : whole                       ? position
+                                                                        : 0;
+        rows.complete = WrapRows(line, rows.starts, nullptr, rowLimit, positionLimit);
+        if (rows.complete) NoteLineRows(line, rows.starts.size());
+    }
+    return rows;
+}
+
+const std::vector<std::size_t>& ByteView::Rows(std::size_t line) const {
+    return RowsThrough(line, std::string::npos).starts;
+}
+
+bool ByteView::IsLastRow(Row row) const {
+    return row.index + 1 >= RowsThrough(row.line, row.index + 1).starts.size();
+}
+
 std::size_t ByteView::RowStart(Row row) const {
-    return Rows(row.line)[row.index];
+    return RowsThrough(row.line, row.index).starts[row.index];
 }
 
 std::size_t ByteView::RowEnd(Row row) const {
-    const std::vector<std::size_t>& rows = Rows(row.line);
+    const std::vector<std::size_t>& rows = RowsThrough(row.line, row.index + 1).starts;
     return row.index + 1 < rows.size() ? rows[row.index + 1] : document_.LineEnd(row.line);
 }
 
 ByteView::Row ByteView::RowOf(std::size_t position) const {
     position = Snap(position);
     const std::size_t line = document_.LineOf(position);
-    const std::vector<std::size_t>& rows = Rows(line);
+    const std::vector<std::size_t>& rows = RowsThrough(line, 0, position).starts;
     const auto after = std::upper_bound(rows.begin(), rows.end(), position);
     return Row{line, static_cast<std::size_t>(after - rows.begin()) - 1};
 }
 
 bool ByteView::NextRow(Row& row) const {
-    if (row.index + 1 < Rows(row.line).size()) {
+    if (!IsLastRow(row)) {
         ++row.index;
         return true;
     }
@@ -189,7 +220,7 @@ qreal ByteView::XOf(std::size_t position) const {
 std::size_t ByteView::PositionInRow(Row row, qreal x) const {
     const std::size_t start = RowStart(row);
     const std::size_t end = RowEnd(row);
-    const bool lastRow = row.index + 1 >= Rows(row.line).size();
+    const bool lastRow = IsLastRow(row);
     const std::string bytes = document_.Bytes(start, end - start);
     qreal at = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {

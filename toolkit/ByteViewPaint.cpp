@@ -50,7 +50,7 @@ void ByteView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     rows_.clear();
     if (wordWrap_ && viewport()->width() != wrapWidth_) ResetRowCounts();
-    if (top_.index >= Rows(top_.line).size()) top_.index = 0;
+    if (top_.index >= RowsThrough(top_.line, top_.index).starts.size()) top_.index = 0;
     SyncScrollBars();
 }
 
@@ -108,7 +108,7 @@ void ByteView::paintEvent(QPaintEvent*) {
             x += advance;
         }
         // A selected break shows as a little room after the line.
-        const bool lastRow = row.index + 1 >= Rows(row.line).size();
+        const bool lastRow = IsLastRow(row);
         if (lastRow && row.line + 1 < document_.LineCount() && end >= selectionStart &&
             end < selectionEnd) {
             if (selectionLeft < 0) selectionLeft = x;

@@ -13,161 +13,115 @@ using namespace byte_view;
 // Rows with wrap on
 
 std::size_t ByteView::LineBytes(std::size_t line) const {
-    const std::size_t end =
-        line + 1 < document_.LineCount() ? document_.LineStart(line + 1) : document_.Size();
-    return end - document_.LineStart(line);
+    return LineBytes(line, line + 1);
+}
+
+std::size_t ByteView::LineBytes(std::size_t first, std::size_t end) const {
+    const std::size_t after =
+        end < document_.LineCount() ? document_.LineStart(end) : document_.Size();
+    return after - document_.LineStart(first);
 }
 
 void ByteView::ResetRowCounts() {
     rows_.clear();
+    unfinishedLine_ = std::string::npos;
     substitutedFrom_ = std::string::npos;
     if (!wordWrap_) {
-        lineRows_ = {};
-        rowBlocks_ = {};
+        lineRows_.Reset(0);
         return;
     }
-    // Room for new lines, so that Enter does not move every count to fresh memory.
-    lineRows_.clear();
-    lineRows_.reserve(document_.LineCount() + document_.LineCount() / 64 + 1024);
-    lineRows_.resize(document_.LineCount(), 0);
-    rowBlocks_.assign((lineRows_.size() + kBlockLines - 1) / kBlockLines, RowBlock{});
-    staleFrom_ = staleTo_ = 0;
-    substitutedFrom_ = std::string::npos;
+    lineRows_.Reset(document_.LineCount());
     wrapWidth_ = viewport()->width();
     scanLine_ = 0;
-    if (wordWrap_) scanTimer_.start(0, this);
+    scanTimer_.start(0, this);
 }
 
 void ByteView::NoteLineRows(std::size_t line, std::size_t rows) const {
-    if (!wordWrap_ || line >= lineRows_.size()) return;
-    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
-    std::uint32_t& known = lineRows_[line];
-    if (known == count) return;
-    const std::size_t block = line / kBlockLines;
-    if (block < staleFrom_ || block >= staleTo_) {
-        RowBlock& sums = rowBlocks_[block];
-        if (known == 0) {
-            ++sums.knownLines;
-            sums.knownBytes += LineBytes(line);
-        } else {
-            sums.knownRows -= known;
-        }
-        sums.knownRows += count;
-    }
-    known = count;
+    if (!wordWrap_ || line >= lineRows_.Lines()) return;
+    lineRows_.Set(line, static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX)));
 }
 
 void ByteView::MarkLinesUnwrapped(std::size_t first, std::size_t last) {
-    if (!wordWrap_ || lineRows_.empty()) return;
-    last = std::min(last, lineRows_.size() - 1);
+    if (!wordWrap_ || lineRows_.Lines() == 0) return;
+    last = std::min(last, lineRows_.Lines() - 1);
     if (first > last) return;
-    std::fill(lineRows_.begin() + static_cast<std::ptrdiff_t>(first),
-              lineRows_.begin() + static_cast<std::ptrdiff_t>(last) + 1, 0);
-    const std::size_t from = first / kBlockLines;
-    const std::size_t to = last / kBlockLines + 1;
-    if (staleFrom_ >= staleTo_) {
-        staleFrom_ = from;
-        staleTo_ = to;
-    } else {
-        staleFrom_ = std::min(staleFrom_, from);
-        staleTo_ = std::max(staleTo_, to);
-    }
+    lineRows_.Clear(first, last);
     scanLine_ = std::min(scanLine_, first);
-    if (wordWrap_) scanTimer_.start(0, this);
-}
-
-void ByteView::RefreshRowBlocks() const {
-    for (std::size_t block = staleFrom_; block < staleTo_; ++block) {
-        RowBlock sums;
-        const std::size_t first = block * kBlockLines;
-        const std::size_t end = std::min(first + kBlockLines, lineRows_.size());
-        // Without a branch, so that the sweep over millions of lines after a new line runs
-        // at memory speed.
-        for (std::size_t line = first; line < end; ++line) {
-            sums.knownLines += lineRows_[line] != 0 ? 1 : 0;
-            sums.knownRows += lineRows_[line];
-        }
-        if (sums.knownLines == end - first) {
-            const std::size_t after =
-                end < lineRows_.size() ? document_.LineStart(end) : document_.Size();
-            sums.knownBytes = after - document_.LineStart(first);
-        } else {
-            for (std::size_t line = first; line < end; ++line)
-                if (lineRows_[line] != 0) sums.knownBytes += LineBytes(line);
-        }
-        rowBlocks_[block] = sums;
-    }
-    staleFrom_ = staleTo_ = 0;
+    scanTimer_.start(0, this);
 }
 
 // What the lines wrapped so far hold per row; before any, what a row of letters holds.
 double ByteView::BytesPerRow() const {
-    RefreshRowBlocks();
-    std::uint64_t rows = 0;
-    std::uint64_t bytes = 0;
-    for (const RowBlock& sums : rowBlocks_) {
-        rows += sums.knownRows;
-        bytes += sums.knownBytes;
-    }
-    if (rows > 0 && bytes > 0) return static_cast<double>(bytes) / static_cast<double>(rows);
+    const RowCounts::Sums known = lineRows_.Known();
+    if (known.rows > 0 && known.bytes > 0)
+        return static_cast<double>(known.bytes) / static_cast<double>(known.rows);
     const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
     return std::max<double>(1, width / std::max<qreal>(1, advances_['n']));
 }
 
 double ByteView::EstimatedRows(std::size_t line) const {
-    if (lineRows_[line] != 0) return lineRows_[line];
+    const std::uint32_t rows = lineRows_.Rows(line);
+    if (rows != 0) return rows;
     return static_cast<double>(LineBytes(line)) / BytesPerRow();
 }
 
+namespace {
+
+// A chunk's rows: those counted, and for the others what their bytes would fill.
+double ChunkRows(const RowCounts::Chunk& chunk, std::uint64_t bytes, double perRow) {
+    return static_cast<double>(chunk.known.rows) +
+           static_cast<double>(bytes - chunk.known.bytes) / perRow;
+}
+
+} // namespace
+
 double ByteView::RowsBefore(std::size_t line) const {
-    RefreshRowBlocks();
     const double perRow = BytesPerRow();
-    const std::size_t block = line / kBlockLines;
     double rows = 0;
-    for (std::size_t i = 0; i < block; ++i) {
-        const RowBlock& sums = rowBlocks_[i];
-        const std::size_t first = i * kBlockLines;
-        const std::size_t bytes =
-            document_.LineStart(first + kBlockLines) - document_.LineStart(first);
-        rows += static_cast<double>(sums.knownRows) +
-                static_cast<double>(bytes - sums.knownBytes) / perRow;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < lineRows_.ChunkCount(); ++i) {
+        const RowCounts::Chunk chunk = lineRows_.ChunkAt(i);
+        if (chunk.first + chunk.lines > line) break;
+        rows += ChunkRows(chunk, LineBytes(chunk.first, chunk.first + chunk.lines), perRow);
+        first = chunk.first + chunk.lines;
     }
-    for (std::size_t i = block * kBlockLines; i < line; ++i)
-        rows += lineRows_[i] != 0 ? lineRows_[i] : static_cast<double>(LineBytes(i)) / perRow;
+    for (std::size_t i = first; i < line; ++i) {
+        const std::uint32_t known = lineRows_.Rows(i);
+        rows += known != 0 ? known : static_cast<double>(LineBytes(i)) / perRow;
+    }
     return rows;
 }
 
 double ByteView::TotalRows() const {
-    const std::size_t last = lineRows_.size() - 1;
+    const std::size_t last = lineRows_.Lines() - 1;
     return RowsBefore(last) + EstimatedRows(last);
 }
 
 // The row a scroll bar value stands for: the line whose rows hold it, wrapped exactly.
 ByteView::Row ByteView::RowAtValue(double value) const {
-    RefreshRowBlocks();
     const double perRow = BytesPerRow();
-    const std::size_t lines = lineRows_.size();
+    const std::size_t lines = lineRows_.Lines();
     double rows = 0;
     std::size_t line = 0;
-    for (std::size_t i = 0; (i + 1) * kBlockLines < lines; ++i) {
-        const RowBlock& sums = rowBlocks_[i];
-        const std::size_t first = i * kBlockLines;
-        const std::size_t bytes =
-            document_.LineStart(first + kBlockLines) - document_.LineStart(first);
-        const double blockRows = static_cast<double>(sums.knownRows) +
-                                 static_cast<double>(bytes - sums.knownBytes) / perRow;
-        if (rows + blockRows > value) break;
-        rows += blockRows;
-        line = first + kBlockLines;
+    for (std::size_t i = 0; i < lineRows_.ChunkCount(); ++i) {
+        const RowCounts::Chunk chunk = lineRows_.ChunkAt(i);
+        // The last line is never passed over: the value ends there at the latest.
+        if (chunk.first + chunk.lines >= lines) break;
+        const double chunkRows =
+            ChunkRows(chunk, LineBytes(chunk.first, chunk.first + chunk.lines), perRow);
+        if (rows + chunkRows > value) break;
+        rows += chunkRows;
+        line = chunk.first + chunk.lines;
     }
     for (; line + 1 < lines; ++line) {
-        const double here =
-            lineRows_[line] != 0 ? lineRows_[line] : static_cast<double>(LineBytes(line)) / perRow;
+        const std::uint32_t known = lineRows_.Rows(line);
+        const double here = known != 0 ? known : static_cast<double>(LineBytes(line)) / perRow;
         if (rows + here > value) break;
         rows += here;
     }
-    const std::size_t count = Rows(line).size();
     const double index = std::floor(std::max(0.0, value - rows));
+    const std::size_t count =
+        RowsThrough(line, static_cast<std::size_t>(std::min(index, 1e18))).starts.size();
     return Row{line, std::min(count - 1, static_cast<std::size_t>(index))};
 }
 
@@ -176,36 +130,41 @@ ByteView::Row ByteView::RowAtValue(double value) const {
 void ByteView::KeepRowsAcross(const ByteDocument::Change& change, std::size_t first,
                               std::size_t last) {
     const std::size_t span = last - first + 1;
-    if (lineRows_.size() + span <= document_.LineCount()) {
+    if (lineRows_.Lines() + span <= document_.LineCount()) {
         rows_.clear();
         return;
     }
-    const std::size_t oldSpan = span + lineRows_.size() - document_.LineCount();
+    const std::size_t oldSpan = span + lineRows_.Lines() - document_.LineCount();
     const std::size_t oldLast = first + oldSpan - 1;
     const std::size_t delta = change.inserted - change.removed; // modulo 2^64
-    std::unordered_map<std::size_t, std::vector<std::size_t>> kept;
+    std::unordered_map<std::size_t, WrappedRows> kept;
     const auto firstRows = rows_.find(first);
     const auto lastRows = rows_.find(oldLast);
+    const std::size_t editEnd = change.position + change.inserted;
     if (firstRows != rows_.end()) {
-        std::vector<std::size_t> old = firstRows->second;
-        if (span == 1 && oldLast != first && lastRows != rows_.end())
-            old.insert(old.end(), lastRows->second.begin(), lastRows->second.end());
+        WrappedRows old = firstRows->second;
+        // Lines joined: the old rows of the second follow those of the first, if it was whole.
+        if (span == 1 && oldLast != first && lastRows != rows_.end() && old.complete) {
+            old.starts.insert(old.starts.end(), lastRows->second.starts.begin(),
+                              lastRows->second.starts.end());
+            old.complete = lastRows->second.complete;
+        }
         kept.emplace(first, RowsAfterEdit(first, old, change));
     }
     if (span > 1 && lastRows != rows_.end()) {
         // The last line begins inside what was inserted; behind it, it may meet the old rows.
-        std::vector<std::size_t> starts{document_.LineStart(last)};
-        const Rewrap rewrap{lastRows->second, change.position + change.inserted, delta};
-        WrapRows(last, starts, &rewrap);
-        kept.emplace(last, std::move(starts));
+        WrappedRows rows{{document_.LineStart(last)}, false};
+        const Rewrap rewrap{lastRows->second, editEnd, delta};
+        rows.complete = WrapRows(last, rows.starts, &rewrap, 0, editEnd + kBytesAhead);
+        kept.emplace(last, std::move(rows));
     }
-    for (auto& [line, starts] : rows_) {
+    for (auto& [line, rows] : rows_) {
         if (line < first) {
-            kept.emplace(line, std::move(starts));
+            kept.emplace(line, std::move(rows));
         } else if (line > oldLast) {
-            for (std::size_t& start : starts)
+            for (std::size_t& start : rows.starts)
                 start += delta;
-            kept.emplace(line - oldSpan + span, std::move(starts));
+            kept.emplace(line - oldSpan + span, std::move(rows));
         }
     }
     rows_ = std::move(kept);
@@ -220,15 +179,21 @@ void ByteView::FlushPendingSubstitutions() {
     MarkLinesUnwrapped(document_.LineOf(from), document_.LineOf(to));
 }
 
-// Whether a line is surely one row without wrapping it: short, no tab, each byte at most as wide
-// as the widest character.
+// Whether a line is one row without wrapping it: no tab, and its bytes together no wider than
+// the pane (then no byte can cross the edge). A short line is sure to be, whatever its bytes.
 bool ByteView::FitsOneRow(std::size_t line) const {
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
-    if (static_cast<qreal>(end - start) * widestAdvance_ > width) return false;
-    for (std::size_t at = start; at < end; ++at)
-        if (document_.At(at) == '\t') return false;
+    const bool surely = static_cast<qreal>(end - start) * widestAdvance_ <= width;
+    qreal x = 0;
+    for (std::size_t at = start; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(document_.At(at));
+        if (byte == '\t') return false;
+        // Summed as the wrap sums it, so that the two agree to the last bit.
+        x += advances_[byte];
+        if (!surely && x > width) return false;
+    }
     return true;
 }
 
@@ -236,25 +201,56 @@ bool ByteView::FitsOneRow(std::size_t line) const {
 // comes to count the rows exactly.
 void ByteView::ScanRows() {
     std::size_t measured = 0;
-    const std::size_t lines = lineRows_.size();
+    const std::size_t lines = lineRows_.Lines();
     QElapsedTimer clock;
     clock.start();
+    if (unfinishedLine_ != std::string::npos && !FinishLine()) {
+        SyncScrollBars();
+        return;
+    }
     while (scanLine_ < lines && measured < kScanBytes &&
            ((scanLine_ & 31) != 0 || clock.elapsed() < kScanMilliseconds)) {
         const std::size_t bytes = LineBytes(scanLine_);
-        if (lineRows_[scanLine_] == 0 && FitsOneRow(scanLine_)) {
+        const bool counted = lineRows_.Rows(scanLine_) != 0;
+        if (!counted && FitsOneRow(scanLine_)) {
             NoteLineRows(scanLine_, 1);
             measured += bytes;
-        } else if (lineRows_[scanLine_] == 0) {
+        } else if (!counted) {
             const auto cached = rows_.find(scanLine_);
-            NoteLineRows(scanLine_, cached != rows_.end() ? cached->second.size()
-                                                          : RowStarts(scanLine_).size());
+            if (cached != rows_.end() && cached->second.complete) {
+                NoteLineRows(scanLine_, cached->second.starts.size());
+            } else if (bytes > kWrapSliceBytes) {
+                // An overlong line is wrapped over the next slices, one at a time.
+                unfinishedLine_ = scanLine_++;
+                break;
+            } else {
+                NoteLineRows(scanLine_, RowStarts(scanLine_).size());
+            }
             measured += bytes + 16;
         } else {
             measured += 1;
         }
         ++scanLine_;
     }
-    if (scanLine_ >= lines) scanTimer_.stop();
+    if (scanLine_ >= lines && unfinishedLine_ == std::string::npos) scanTimer_.stop();
     SyncScrollBars();
+}
+
+bool ByteView::FinishLine() {
+    const std::size_t line = unfinishedLine_;
+    if (line >= document_.LineCount()) {
+        unfinishedLine_ = std::string::npos;
+        return true;
+    }
+    auto found = rows_.find(line);
+    if (found == rows_.end())
+        found = rows_.emplace(line, WrappedRows{{document_.LineStart(line)}, false}).first;
+    WrappedRows& rows = found->second;
+    if (!rows.complete)
+        rows.complete =
+            WrapRows(line, rows.starts, nullptr, 0, rows.starts.back() + kWrapSliceBytes);
+    if (!rows.complete) return false;
+    NoteLineRows(line, rows.starts.size());
+    unfinishedLine_ = std::string::npos;
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 
 using namespace std::string_literals;
@@ -346,6 +347,23 @@ private slots:
                  shown.view.Document().LineStart(shown.view.Document().LineCount() - 1));
     }
 
+    // Lines about as wide as the pane, where one byte more makes a second row, are counted in
+    // idle time as their wrap counts them.
+    void linesAtThePaneEdgeAreCountedAsTheyWrap() {
+        ShownView shown(20, 5);
+        std::string text;
+        for (int length = 15; length <= 25; ++length)
+            text += std::string(static_cast<std::size_t>(length), 'x') + "\r\n" +
+                    std::string(static_cast<std::size_t>(length) - 2, 'x') + " " + "\r\n";
+        shown.Set(text, 0, 0);
+        QTRY_VERIFY(!shown.view.Counting());
+        int exact = 0;
+        for (std::size_t line = 0; line < shown.view.Document().LineCount(); ++line)
+            exact += static_cast<int>(shown.view.RowStarts(line).size());
+        QVERIFY(exact > static_cast<int>(shown.view.Document().LineCount()));
+        QCOMPARE(shown.view.verticalScrollBar()->maximum(), exact - 5);
+    }
+
     // A wrapped line is rewrapped from the edit on after each change; the rows shown must be
     // those a fresh wrap of the whole text gives.
     void editsRewrapLikeAFreshWrap() {
@@ -388,6 +406,49 @@ private slots:
                              edit.inserted);
             for (std::size_t line = 0; line < document.LineCount(); ++line)
                 QVERIFY2(shownRows(line) == shown.view.RowStarts(line), edit.what);
+        }
+    }
+
+    // A line of thousands of rows is rewrapped after an edit only as far as it is shown, the
+    // rest in idle time; the rows shown and counted are always those of a fresh wrap.
+    void anOverlongLineIsRewrappedAsFarAsShown() {
+        ShownView shown(20, 5);
+        shown.Set("anfang\r\n" + std::string(200000, 'w') + "\r\nende", 0, 0);
+        QTRY_VERIFY(!shown.view.Counting());
+        QScrollBar& bar = *shown.view.verticalScrollBar();
+        const int lineHeight = shown.view.CaretRect().height();
+        struct Step {
+            const char* what;
+            Qt::Key key;
+            const char* text;
+        };
+        const Step steps[] = {
+            {"a letter", Qt::Key_X, "x"},
+            {"a space", Qt::Key_Space, " "},
+            {"backspace", Qt::Key_Backspace, ""},
+            {"a break", Qt::Key_Return, "\r"},
+            {"joined again", Qt::Key_Backspace, ""},
+        };
+        // Rows far into the line, not wrapped yet, are wrapped up to the caret to show it.
+        shown.Set("anfang\r\n" + std::string(200000, 'w') + "\r\nende", 100008, 100008);
+        QCOMPARE(shown.view.PositionAt(shown.view.CaretRect().center()), 100008u);
+        for (const Step& step : steps) {
+            QTest::sendKeyEvent(QTest::Click, &shown.view, step.key, QString::fromLatin1(step.text),
+                                Qt::NoModifier);
+            const ByteDocument& document = shown.view.Document();
+            std::vector<std::size_t> fresh;
+            for (std::size_t line = 0; line < document.LineCount(); ++line) {
+                const std::vector<std::size_t> rows = shown.view.RowStarts(line);
+                fresh.insert(fresh.end(), rows.begin(), rows.end());
+            }
+            const auto top =
+                std::find(fresh.begin(), fresh.end(), shown.view.PositionAt(QPoint(6, 6)));
+            QVERIFY2(top != fresh.end() && fresh.end() - top >= 5, step.what);
+            for (int row = 1; row < 5; ++row)
+                QVERIFY2(shown.view.PositionAt(QPoint(6, 6 + row * lineHeight)) == top[row],
+                         step.what);
+            QTRY_VERIFY(!shown.view.Counting());
+            QVERIFY2(bar.maximum() == static_cast<int>(fresh.size()) - 5, step.what);
         }
     }
 

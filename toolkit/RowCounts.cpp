@@ -1,0 +1,180 @@
+#include "RowCounts.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Lines a chunk holds when it is made; it is split once it holds twice as many.
+constexpr std::size_t kChunkLines = 1024;
+
+} // namespace
+
+RowCounts::RowCounts(LineBytes lineBytes) : lineBytes_(std::move(lineBytes)) {}
+
+void RowCounts::Reset(std::size_t lines) {
+    chunks_.clear();
+    chunks_.reserve(lines / kChunkLines + 1);
+    for (std::size_t first = 0; first < lines; first += kChunkLines) {
+        Block block;
+        block.rows.assign(std::min(kChunkLines, lines - first), 0);
+        chunks_.push_back(std::move(block));
+    }
+    lines_ = lines;
+    hintChunk_ = hintFirst_ = walkChunk_ = walkFirst_ = 0;
+}
+
+std::size_t RowCounts::Locate(std::size_t line, std::size_t& first) const {
+    std::size_t index = hintChunk_;
+    std::size_t start = hintFirst_;
+    if (index >= chunks_.size() || line < start / 2) {
+        index = 0;
+        start = 0;
+    }
+    while (line < start) {
+        --index;
+        start -= chunks_[index].rows.size();
+    }
+    while (index + 1 < chunks_.size() && line >= start + chunks_[index].rows.size()) {
+        start += chunks_[index].rows.size();
+        ++index;
+    }
+    hintChunk_ = index;
+    hintFirst_ = start;
+    first = start;
+    return index;
+}
+
+std::uint32_t RowCounts::Rows(std::size_t line) const {
+    std::size_t first = 0;
+    const std::size_t index = Locate(line, first);
+    return chunks_[index].rows[line - first];
+}
+
+void RowCounts::Set(std::size_t line, std::uint32_t rows) {
+    std::size_t first = 0;
+    Block& block = chunks_[Locate(line, first)];
+    std::uint32_t& known = block.rows[line - first];
+    if (known == rows) return;
+    if (!block.stale) {
+        // Kept up to date here: counting a line must not cost a sweep over its chunk.
+        if (known == 0) {
+            ++block.known.lines;
+            block.known.bytes += lineBytes_(line, line + 1);
+        } else if (rows == 0) {
+            --block.known.lines;
+            block.known.bytes -= lineBytes_(line, line + 1);
+        }
+        block.known.rows += rows;
+        block.known.rows -= known;
+    }
+    known = rows;
+}
+
+void RowCounts::Clear(std::size_t first, std::size_t last) {
+    if (lines_ == 0) return;
+    last = std::min(last, lines_ - 1);
+    if (first > last) return;
+    std::size_t start = 0;
+    for (std::size_t index = Locate(first, start); index < chunks_.size() && start <= last;
+         start += chunks_[index++].rows.size()) {
+        Block& block = chunks_[index];
+        const std::size_t from = std::max(first, start) - start;
+        const std::size_t to = std::min(last + 1 - start, block.rows.size());
+        std::fill(block.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                  block.rows.begin() + static_cast<std::ptrdiff_t>(to), 0);
+        block.stale = true;
+    }
+}
+
+void RowCounts::Replace(std::size_t first, std::size_t removed, std::size_t added) {
+    removed = std::min(removed, lines_ - std::min(first, lines_));
+    std::size_t start = 0;
+    std::size_t index = chunks_.empty() ? 0 : Locate(first, start);
+    for (std::size_t left = removed; left > 0;) {
+        Block& block = chunks_[index];
+        const std::size_t from = first - start;
+        const std::size_t take = std::min(left, block.rows.size() - from);
+        block.rows.erase(block.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                         block.rows.begin() + static_cast<std::ptrdiff_t>(from + take));
+        block.stale = true;
+        left -= take;
+        start += block.rows.size();
+        ++index;
+    }
+    // Emptied chunks go in one sweep: a million lines removed must not move the chunks a
+    // thousand times.
+    chunks_.erase(std::remove_if(chunks_.begin(), chunks_.end(),
+                                 [](const Block& block) { return block.rows.empty(); }),
+                  chunks_.end());
+    lines_ -= removed;
+    hintChunk_ = hintFirst_ = 0;
+    if (added > 0) {
+        if (chunks_.empty()) chunks_.emplace_back();
+        index = Locate(first, start);
+        Block& block = chunks_[index];
+        block.rows.insert(block.rows.begin() + static_cast<std::ptrdiff_t>(first - start), added,
+                          0);
+        block.stale = true;
+        lines_ += added;
+        SplitIfLarge(index);
+    }
+    // The chunks before the edit stand; the remembered places behind it have moved.
+    hintChunk_ = walkChunk_ = 0;
+    hintFirst_ = walkFirst_ = 0;
+}
+
+void RowCounts::SplitIfLarge(std::size_t index) {
+    if (chunks_[index].rows.size() <= 2 * kChunkLines) return;
+    std::vector<std::uint32_t> all = std::move(chunks_[index].rows);
+    std::vector<Block> pieces;
+    for (std::size_t from = 0; from < all.size(); from += kChunkLines) {
+        Block piece;
+        piece.rows.assign(
+            all.begin() + static_cast<std::ptrdiff_t>(from),
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(from + kChunkLines, all.size())));
+        piece.stale = true;
+        pieces.push_back(std::move(piece));
+    }
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(index));
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(index),
+                   std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+}
+
+void RowCounts::Refresh(const Block& block, std::size_t first) const {
+    if (!block.stale) return;
+    Sums sums;
+    // Without a branch, so that refreshing many chunks after a conversion runs at memory speed.
+    for (const std::uint32_t rows : block.rows) {
+        sums.lines += rows != 0 ? 1 : 0;
+        sums.rows += rows;
+    }
+    if (sums.lines == block.rows.size()) {
+        sums.bytes = lineBytes_(first, first + block.rows.size());
+    } else {
+        for (std::size_t i = 0; i < block.rows.size(); ++i)
+            if (block.rows[i] != 0) sums.bytes += lineBytes_(first + i, first + i + 1);
+    }
+    block.known = sums;
+    block.stale = false;
+}
+
+RowCounts::Chunk RowCounts::ChunkAt(std::size_t index) const {
+    if (walkChunk_ > index || walkChunk_ >= chunks_.size()) walkChunk_ = walkFirst_ = 0;
+    for (; walkChunk_ < index; ++walkChunk_)
+        walkFirst_ += chunks_[walkChunk_].rows.size();
+    const Block& block = chunks_[index];
+    Refresh(block, walkFirst_);
+    return Chunk{walkFirst_, block.rows.size(), block.known};
+}
+
+RowCounts::Sums RowCounts::Known() const {
+    Sums total;
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        const Sums known = ChunkAt(i).known;
+        total.rows += known.rows;
+        total.bytes += known.bytes;
+        total.lines += known.lines;
+    }
+    return total;
+}
