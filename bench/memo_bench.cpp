@@ -2,6 +2,7 @@
 // each beside one plain QPlainTextEdit::setPlainText of the same text, and the peak memory.
 // Every size runs in a child process of its own so that its peak memory is its own.
 
+#include "GermanDosText.h"
 #include "Memo.h"
 #include "UmlautConv.h"
 
@@ -18,40 +19,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
-
-// CR LF lines of 60 to 80 characters: lower-case words, and about 3 % of the bytes DOS umlauts.
-std::string GermanDosText(std::size_t size) {
-    std::mt19937 random(437);
-    std::uniform_int_distribution<int> percent(0, 999);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    std::uniform_int_distribution<int> umlaut(0, static_cast<int>(DosUmlauts.size()) - 1);
-    std::uniform_int_distribution<int> lineLength(60, 80);
-    std::string text;
-    text.reserve(size + 100);
-    while (text.size() < size) {
-        const int length = lineLength(random);
-        for (int i = 0; i < length; ++i) {
-            const int roll = percent(random);
-            if (roll < 30)
-                text += DosUmlauts[static_cast<std::size_t>(umlaut(random))];
-            else if (roll < 180)
-                text += ' ';
-            else
-                text += static_cast<char>(letter(random));
-        }
-        text += "\r\n";
-    }
-    text.resize(size - 2);
-    text += "\r\n";
-    return text;
-}
 
 // Time of one command including the events it leaves behind (layout, painting).
 double Seconds(const std::function<void()>& command) {
@@ -76,7 +49,7 @@ long PeakMemoryMiB() {
 int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::string text = GermanDosText(mib * kMiB);
+    const std::string text = GermanDosText(mib * kMiB, kProseLines);
     const std::string expected = DosUmlautsToWin(text);
     std::printf("inputs %ld\n", PeakMemoryMiB());
 
@@ -189,7 +162,8 @@ int RunKeys(int argc, char** argv, std::size_t mib, bool oneLine = false) {
     memo.resize(600, 300);
     memo.show();
     {
-        const std::string text = oneLine ? std::string(mib * kMiB, 'x') : GermanDosText(mib * kMiB);
+        const std::string text =
+            oneLine ? std::string(mib * kMiB, 'x') : GermanDosText(mib * kMiB, kProseLines);
         memo.SetText(text);
     }
     QApplication::processEvents();

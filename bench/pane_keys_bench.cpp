@@ -11,6 +11,7 @@
 // count has ended.
 
 #include "Codepage.h"
+#include "GermanDosText.h"
 #include "Memo.h"
 #include "UmlautConv.h"
 
@@ -36,40 +37,6 @@ constexpr double kFrameSeconds = 0.016;
 // The window's pane, about as large as it opens.
 constexpr int kPaneWidth = 560;
 constexpr int kPaneHeight = 300;
-
-class Random {
-public:
-    std::uint32_t Below(std::uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<std::uint32_t>(((state_ >> 32) * bound) >> 32);
-    }
-
-private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
-
-// CR LF lines of 32 to 52 lower-case letters, spaces and DOS umlauts (about 3 %).
-std::string GermanDosText(std::size_t size) {
-    Random random;
-    std::string text;
-    text.reserve(size + 64);
-    while (text.size() < size) {
-        const int length = 32 + static_cast<int>(random.Below(21));
-        for (int i = 0; i < length; ++i) {
-            const std::uint32_t roll = random.Below(1000);
-            if (roll < 30)
-                text += DosUmlauts[random.Below(static_cast<std::uint32_t>(DosUmlauts.size()))];
-            else if (roll < 180 && i > 0 && text.back() != ' ')
-                text += ' ';
-            else
-                text += static_cast<char>('a' + random.Below(26));
-        }
-        text += "\r\n";
-    }
-    return text;
-}
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -164,7 +131,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
 
-    const std::string text = GermanDosText(mib * kMiB);
+    const std::string text = GermanDosText(mib * kMiB, kShortLines);
     std::vector<unsigned char> table(256);
     for (int b = 0; b < 256; ++b)
         table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
@@ -215,7 +182,7 @@ int main(int argc, char** argv) {
 
     // One line of 16 MiB without a space among short lines.
     {
-        std::string longText = GermanDosText(8 * kMiB);
+        std::string longText = GermanDosText(8 * kMiB, kShortLines);
         const std::size_t at = longText.size() / 2;
         std::string word(16 * kMiB, 'w');
         for (std::size_t i = 0; i < word.size(); i += 7)
