@@ -7,7 +7,7 @@
 // text: what the pane itself costs on top of the file I/O.
 
 #include "Codepage.h"
-#include "FileStream.h"
+#include "WholeFile.h"
 #include "LineBreaks.h"
 #include "Memo.h"
 

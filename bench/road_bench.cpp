@@ -15,7 +15,7 @@
 #include "Application.h"
 #include "Codepage.h"
 #include "DosToWin.h"
-#include "FileStream.h"
+#include "WholeFile.h"
 #include "Memo.h"
 #include "UmlautConv.h"
 

@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "BusyCursor.h"
-#include "FileStream.h"
+#include "WholeFile.h"
 #include "LineBreaks.h"
 #include "LoadablePath.h"
 #include "Messages.h"

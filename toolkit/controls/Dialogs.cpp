@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
-#include "Application.h"
+#include "ErrorBox.h"
+
 #include "LoadablePath.h"
 
 #include <QApplication>
@@ -51,13 +52,6 @@ QString BareExtension(QString extension) {
     while (extension.startsWith(u'*') || extension.startsWith(u'.'))
         extension.remove(0, 1);
     return extension;
-}
-
-// Dialogs belong to the main window: modal over it and kept in front of it. Without an
-// application object (test programs) the active window takes its place.
-QWidget* DialogParent() {
-    if (Application && Application->MainWindow()) return Application->MainWindow();
-    return QApplication::activeWindow();
 }
 
 // Qt's file system model writes sizes and dates in the language of the system's locale, while

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "CommandLine.h"
+#include "ErrorBox.h"
 #include "Form.h"
 #include "Messages.h"
 
@@ -8,7 +9,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QSettings>
 
 #include <cstdio>
@@ -100,11 +100,13 @@ QApplication* MakeQtApplication(int& argc, char** argv) {
 
 TApplication::TApplication(int& argc, char** argv) : ownedApp_(MakeQtApplication(argc, argv)) {
     Application = this;
+    ErrorBoxOwner::Install(this);
 }
 
 TApplication::TApplication() {
     Q_ASSERT(qApp != nullptr);
     Application = this;
+    ErrorBoxOwner::Install(this);
 }
 
 TApplication::~TApplication() {
@@ -113,6 +115,7 @@ TApplication::~TApplication() {
         forms_.back().forget();
         forms_.pop_back();
     }
+    if (ErrorBoxOwner::Installed() == this) ErrorBoxOwner::Install(nullptr);
     if (Application == this) Application = nullptr;
 }
 
@@ -175,41 +178,9 @@ int TApplication::Run() {
 }
 
 QString TApplication::ErrorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
-    return message;
+    return ::ErrorBoxText(message);
 }
 
 void TApplication::HandleException(const std::exception& error) {
-    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())),
-                    QMessageBox::Ok, MainWindow());
-    // Messages name files, and a file name may hold anything, "<i>" included: shown as it is.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-namespace {
-
-// Shows the error box, or at least logs the error when there is no application object or the box
-// itself fails: nothing may leave a guarded command.
-void Report(const std::exception& error) noexcept {
-    try {
-        if (Application != nullptr) {
-            Application->HandleException(error);
-            return;
-        }
-    } catch (...) {
-    }
-    qCritical("%s", error.what());
-}
-
-} // namespace
-
-void RunGuarded(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& error) {
-        Report(error);
-    } catch (...) {
-        Report(std::runtime_error(Msg::UnknownError));
-    }
+    ShowErrorBox(error, Title(), MainWindow());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ErrorBox.h"
 #include "RunGuarded.h"
 
 #include <QPointer>
@@ -15,9 +16,10 @@
 class QApplication;
 class QWidget;
 
-// The application object: owns Qt's application, the program's windows and the error box.
+// The application object: owns Qt's application and the program's windows, and is the owner of
+// the error box while it lives.
 // There is exactly one, reachable through the global `Application` while it lives.
-class TApplication {
+class TApplication : public ErrorBoxOwner {
 public:
     // The language of every text the window code shows.
     static constexpr const char* Language = "de";
@@ -51,7 +53,7 @@ public:
 
     // The title names the program on the task bar and is the caption of every error box.
     void SetTitle(const QString& title);
-    QString Title() const;
+    QString Title() const override;
 
     // Creates a window owned by the application; the first one becomes the main window, and
     // closing that one ends the event loop.
@@ -61,16 +63,15 @@ public:
         AdoptForm(std::move(window), [&ref] { ref = nullptr; });
     }
 
-    QWidget* MainWindow() const;
+    QWidget* MainWindow() const override;
 
     // Shows the main window and runs the event loop until the main window is closed.
     int Run();
 
-    // The error box: caption Title(), error icon, one OK button, the message with a full stop.
+    // The error box (ErrorBox.h) with caption Title(), modal to the main window.
     void HandleException(const std::exception& error);
 
-    // The text the error box shows for `message`: a "." is added when the message is not empty
-    // and its last character sorts after ".".
+    // The text the error box shows for `message` (ErrorBox.h).
     static QString ErrorBoxText(const QString& message);
 
 private:

@@ -1,9 +1,9 @@
-#include "FileStream.h"
+#include "WholeFile.h"
 
 #include "Exception.h"
 #include "ExtendedAttributes.h"
-#include "FileStreamSeams.h"
 #include "Messages.h"
+#include "WholeFileSeams.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -20,8 +20,8 @@
 
 namespace detail {
 
-TFileStreamSeams& FileStreamSeams() {
-    static TFileStreamSeams seams{
+Seams& WholeFileSeams() {
+    static Seams seams{
         [](int fd, off_t offset, off_t length) { return ::fallocate(fd, 0, offset, length); },
         nullptr};
     return seams;
@@ -118,8 +118,8 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-void Notify(detail::TTempFileStage stage, const std::string& tempPath) {
-    if (const auto listener = detail::FileStreamSeams().tempFileReached)
+void Notify(detail::TempFileStage stage, const std::string& tempPath) {
+    if (const auto listener = detail::WholeFileSeams().tempFileReached)
         listener(stage, tempPath.c_str());
 }
 
@@ -219,7 +219,7 @@ bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
     if (target.empty()) return false;
     TempFile temp;
     if (!temp.Create(target)) return false;
-    Notify(detail::TTempFileStage::Created, temp.path());
+    Notify(detail::TempFileStage::Created, temp.path());
     // Owner first (a folder we may not create in is found before any byte is written); the
     // attributes follow the content, since writing clears some of them (file capabilities);
     // the mode comes last, as changing the owner clears set-ID bits.
@@ -229,7 +229,7 @@ bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
         ::fchmod(temp.fd(), old.st_mode & 07777) != 0 || !SameIdentity(temp.fd(), old))
         return false;
     if (::fsync(temp.fd()) != 0) ThrowWriteFailed();
-    Notify(detail::TTempFileStage::BeforeRename, temp.path());
+    Notify(detail::TempFileStage::BeforeRename, temp.path());
     if (!temp.Close()) ThrowWriteFailed();
     if (!temp.RenameTo(target)) return false;
     SyncFolder(DirectoryOf(target));
@@ -242,7 +242,7 @@ bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
 std::string_view ReserveRoom(int fd, off_t oldSize, std::string_view bytes) {
     const off_t length = off_t(bytes.size());
     if (length <= oldSize) return bytes;
-    if (detail::FileStreamSeams().reserveSpace(fd, oldSize, length - oldSize) == 0) return bytes;
+    if (detail::WholeFileSeams().reserveSpace(fd, oldSize, length - oldSize) == 0) return bytes;
     if (WriteAllAt(fd, bytes.substr(std::size_t(oldSize)), oldSize))
         return bytes.substr(0, std::size_t(oldSize));
     (void)::ftruncate(fd, oldSize);

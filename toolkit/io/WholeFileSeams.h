@@ -8,18 +8,18 @@
 
 namespace detail {
 
-enum class TTempFileStage {
+enum class TempFileStage {
     Created,      // just created, still empty
     BeforeRename, // complete, with its final owner, mode and attributes
 };
 
-struct TFileStreamSeams {
+struct Seams {
     // Reserves length bytes from offset; 0 or -1 with errno set, like fallocate.
     int (*reserveSpace)(int fd, off_t offset, off_t length);
     // Told where the temporary file of a save stands; null when nobody listens.
-    void (*tempFileReached)(TTempFileStage stage, const char* tempPath);
+    void (*tempFileReached)(TempFileStage stage, const char* tempPath);
 };
 
-TFileStreamSeams& FileStreamSeams();
+Seams& WholeFileSeams();
 
 } // namespace detail

@@ -1,11 +1,11 @@
 #include "Memo.h"
 
-#include "Application.h"
 #include "Codepage.h"
 #include "DroppedFile.h"
 #include "Exception.h"
 #include "LineBreaks.h"
 #include "Messages.h"
+#include "RunGuarded.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "FileBytes.h"
-#include "FileStream.h"
-#include "FileStreamSeams.h"
+#include "WholeFile.h"
+#include "WholeFileSeams.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -390,7 +390,7 @@ private:
 
 } // namespace
 
-class FileStreamTest : public QObject {
+class WholeFileTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir tmp_;
@@ -796,8 +796,8 @@ private slots:
 
         const QString watched = InChild([&] {
             ::umask(0);
-            detail::FileStreamSeams().tempFileReached =
-                [](detail::TTempFileStage stage, const char* tempPath) {
+            detail::WholeFileSeams().tempFileReached =
+                [](detail::TempFileStage stage, const char* tempPath) {
                     struct stat st {};
                     ::stat(tempPath, &st);
                     // Could another user open it now?
@@ -808,8 +808,8 @@ private slots:
                     ::waitpid(reader, &status, 0);
                     TempFileSeen()
                         << QStringLiteral("%1 %2 %3")
-                               .arg(stage == detail::TTempFileStage::Created ? "created"
-                                                                             : "before rename")
+                               .arg(stage == detail::TempFileStage::Created ? "created"
+                                                                            : "before rename")
                                .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
                                .arg(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "open"
                                                                                   : "closed");
@@ -845,7 +845,7 @@ private slots:
 
         QCOMPARE(OutcomeInChild(
                      [&] {
-                         if (!fallocate) detail::FileStreamSeams().reserveSpace = NoFallocate;
+                         if (!fallocate) detail::WholeFileSeams().reserveSpace = NoFallocate;
                          WriteFileBytes(At("text.txt"), text.toStdString());
                      },
                      Unprivileged),
@@ -889,8 +889,8 @@ private slots:
                 return QStringLiteral("setup failed");
             if (fullDisk) FillDisk(At("voll"));
             if (!folderWritable) ::chmod(QFile::encodeName(dir_), 0555);
-            if (!fallocate) detail::FileStreamSeams().reserveSpace = NoFallocate;
-            detail::FileStreamSeams().tempFileReached = [](detail::TTempFileStage, const char*) {
+            if (!fallocate) detail::WholeFileSeams().reserveSpace = NoFallocate;
+            detail::WholeFileSeams().tempFileReached = [](detail::TempFileStage, const char*) {
                 TempFileSeen() << QString();
             };
             if (!Become(Unprivileged)) return QStringLiteral("cannot switch user");
@@ -925,5 +925,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(FileStreamTest)
-#include "FileStream_test.moc"
+QTEST_GUILESS_MAIN(WholeFileTest)
+#include "WholeFile_test.moc"

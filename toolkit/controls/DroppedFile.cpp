@@ -1,9 +1,9 @@
 #include "DroppedFile.h"
 
-#include "Application.h"
 #include "Exception.h"
 #include "LoadablePath.h"
 #include "Messages.h"
+#include "RunGuarded.h"
 
 #include <QDir>
 #include <QDropEvent>
