@@ -61,6 +61,85 @@ inline std::string ListIndexOutOfBounds(int index) {
     return "Listenindex überschreitet das Maximum (" + std::to_string(index) + ")";
 }
 
+// Form resources the reader cannot apply. The reader prefixes most of them with the resource and
+// its line (FormAt).
+inline std::string FormNotReadable(const QString& path) {
+    return QStringLiteral("Formular %1 kann nicht gelesen werden").arg(path).toStdString();
+}
+inline std::string FormAt(const QString& source, int line, const QString& what) {
+    return QStringLiteral("Formular %1, Zeile %2: %3")
+        .arg(source)
+        .arg(line)
+        .arg(what)
+        .toStdString();
+}
+inline QString UnexpectedCharacter(QChar c) {
+    return QStringLiteral("unerwartetes Zeichen \"%1\"").arg(c);
+}
+inline QString InvalidNumber() {
+    return QStringLiteral("ungültige Zahl");
+}
+inline QString UnterminatedString() {
+    return QStringLiteral("Zeichenkette ohne schließendes \"");
+}
+inline QString UnknownEscape() {
+    return QStringLiteral("unbekannte Escape-Folge in Zeichenkette");
+}
+inline QString EndOfFormExpected(const QString& found) {
+    return QStringLiteral("Dateiende erwartet, gefunden: %1").arg(found);
+}
+inline QString Expected(const QString& what, const QString& found) {
+    return QStringLiteral("%1 erwartet, gefunden: %2").arg(what, found);
+}
+inline QString NestedTooDeep(const QString& name, int levels) {
+    return QStringLiteral("%1 liegt tiefer als %2 Ebenen").arg(name).arg(levels);
+}
+inline QString ValueExpected(const QString& found) {
+    return QStringLiteral("Wert erwartet, gefunden: %1").arg(found);
+}
+inline QString WindowOfOtherClass(const char* actual, const QString& written) {
+    return QStringLiteral("das Fenster ist ein %1, kein %2").arg(QLatin1String(actual), written);
+}
+inline QString ReservedName(const QString& name) {
+    return QStringLiteral("der Name %1 ist für interne Objekte vorbehalten").arg(name);
+}
+inline QString UnknownClass(const QString& className) {
+    return QStringLiteral("unbekannte Klasse %1").arg(className);
+}
+inline QString DuplicateComponent(const QString& name) {
+    return QStringLiteral("Komponente %1 gibt es schon").arg(name);
+}
+inline QString CannotBePlaced(const QString& name, const QString& className, const QString& owner) {
+    return QStringLiteral("%1 (%2) kann nicht in %3 liegen").arg(name, className, owner);
+}
+inline QString UnknownProperty(const QString& where) {
+    return QStringLiteral("unbekannte Eigenschaft %1").arg(where);
+}
+inline QString NoComponentNamed(const QString& where, const QString& name) {
+    return QStringLiteral("%1: keine Komponente %2").arg(where, name);
+}
+inline QString ComponentOfOtherClass(const QString& where, const QString& component,
+                                     const char* wanted) {
+    return QStringLiteral("%1: %2 ist kein %3").arg(where, component, QLatin1String(wanted));
+}
+inline constexpr const char* NoSuchEvent = "dieses Ereignis gibt es hier nicht";
+inline std::string MethodNameExpected(const QString& found) {
+    return "Methodenname erwartet, gefunden: " + found.toStdString();
+}
+inline std::string NoSuchMethod(const char* windowClass, const QString& method) {
+    return QStringLiteral("%1 hat keine Methode %2(TObject* Sender)")
+        .arg(QLatin1String(windowClass), method)
+        .toStdString();
+}
+inline std::string InvalidValue(const QString& value) {
+    return QStringLiteral("ungültiger Wert %1").arg(value).toStdString();
+}
+inline std::string UnsettableType(const char* typeName) {
+    return QStringLiteral("Eigenschaften vom Typ %1 kann ein Formular nicht setzen")
+        .arg(QLatin1String(typeName))
+        .toStdString();
+}
+
 // The command line, written to the terminal.
 inline constexpr const char* NoDisplay =
     "zeichwandel: keine grafische Anzeige erreichbar; das Programm braucht eine Desktop-Sitzung "

@@ -85,7 +85,7 @@ void TBitBtn::showGlyph() {
 // The classes of this unit that form resources may name.
 #include "FormStandardClasses.h"
 
-void RegisterButtonClasses(TClassTable& classes) {
+void RegisterButtonClasses(ClassTable& classes) {
     classes.Register<TButton>(QStringLiteral("TButton"));
     classes.Register<TBitBtn>(QStringLiteral("TBitBtn"));
 }

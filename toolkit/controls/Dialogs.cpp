@@ -248,7 +248,7 @@ bool AskYesNoWarning(const QString& caption, const QString& text) {
 // The classes of this unit that form resources may name.
 #include "FormStandardClasses.h"
 
-void RegisterDialogClasses(TClassTable& classes) {
+void RegisterDialogClasses(ClassTable& classes) {
     classes.Register<TOpenDialog>(QStringLiteral("TOpenDialog"));
     classes.Register<TSaveDialog>(QStringLiteral("TSaveDialog"));
 }

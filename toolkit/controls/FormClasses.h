@@ -13,18 +13,15 @@
 // component is the class's own: its Q_PROPERTYs, declared with the class, and for controls the
 // properties every control has (ControlProperties.h).
 //
-// The toolkit's own classes come from Toolkit(); each control unit registers its classes at its
-// end. A window with controls of its own adds them:
+// The toolkit's own classes come from ToolkitClasses() (FormStandardClasses.h); each control unit
+// registers its classes at its end. A window with controls of its own adds them:
 //
-//     TClassTable classes = TClassTable::Toolkit();
+//     ClassTable classes = ToolkitClasses();
 //     RegisterUrlClasses(classes);   // classes.Register<TUrl>("TUrl"), at the end of Url.cpp
 //     ReadResource(":/forms/DosToWin.form", classes);
-class TClassTable {
+class ClassTable {
 public:
     using Factory = std::function<QObject*(QObject* owner)>;
-
-    // TButton, TBitBtn, TLabel, TMemo, TOpenDialog, TSaveDialog.
-    static TClassTable Toolkit();
 
     void Register(const QString& className, Factory factory);
 

@@ -1,7 +1,7 @@
 #include "FormStandardClasses.h"
 
-TClassTable TClassTable::Toolkit() {
-    TClassTable classes;
+ClassTable ToolkitClasses() {
+    ClassTable classes;
     RegisterButtonClasses(classes);
     RegisterLabelClasses(classes);
     RegisterMemoClasses(classes);

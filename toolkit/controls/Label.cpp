@@ -41,6 +41,6 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 // The classes of this unit that form resources may name.
 #include "FormStandardClasses.h"
 
-void RegisterLabelClasses(TClassTable& classes) {
+void RegisterLabelClasses(ClassTable& classes) {
     classes.Register<TLabel>(QStringLiteral("TLabel"));
 }

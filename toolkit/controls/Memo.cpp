@@ -254,6 +254,6 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 // The classes of this unit that form resources may name.
 #include "FormStandardClasses.h"
 
-void RegisterMemoClasses(TClassTable& classes) {
+void RegisterMemoClasses(ClassTable& classes) {
     classes.Register<TMemo>(QStringLiteral("TMemo"));
 }

@@ -24,22 +24,28 @@ constexpr const char* HintProperty = "zwHint";
 constexpr const char* ShowHintProperty = "zwShowHint";
 constexpr const char* ParentShowHintProperty = "zwParentShowHint";
 
-int IntegerOf(const TPropertyValue& value, int lowest = 0) {
-    return static_cast<int>(IntegerIn(value, lowest, 100000));
+// The largest number a size, place, tab order or point size may have, far beyond any screen, so
+// that arithmetic on it cannot overflow; places may be as far negative.
+constexpr int LargestDesignNumber = 100000;
+// The largest character height in pixels a font may have.
+constexpr int LargestFontPixels = 1000;
+
+int IntegerOf(const PropertyValue& value, int lowest = 0) {
+    return static_cast<int>(IntegerIn(value, lowest, LargestDesignNumber));
 }
 
-int CoordinateOf(const TPropertyValue& value) {
-    return IntegerOf(value, -100000);
+int CoordinateOf(const PropertyValue& value) {
+    return IntegerOf(value, -LargestDesignNumber);
 }
 
 // Colours either follow the desktop's palette (the system colours) or are fixed.
-struct TNamedColor {
+struct NamedColor {
     std::optional<QPalette::ColorRole> systemRole;
     QColor fixed;
 };
 
-TNamedColor ColorOf(const TPropertyValue& value) {
-    static const std::map<QString, TNamedColor> colors = {
+NamedColor ColorOf(const PropertyValue& value) {
+    static const std::map<QString, NamedColor> colors = {
         {QStringLiteral("clBtnFace"), {QPalette::Button, {}}},
         {QStringLiteral("clBtnText"), {QPalette::ButtonText, {}}},
         {QStringLiteral("clBtnShadow"), {QPalette::Dark, {}}},
@@ -70,12 +76,12 @@ TNamedColor ColorOf(const TPropertyValue& value) {
     return NamedValue(value, colors);
 }
 
-QColor Resolve(const TNamedColor& color, const QWidget* control) {
+QColor Resolve(const NamedColor& color, const QWidget* control) {
     return color.systemRole ? control->palette().color(*color.systemRole) : color.fixed;
 }
 
-void SetColor(QWidget* control, const TPropertyValue& value) {
-    const TNamedColor color = ColorOf(value);
+void SetColor(QWidget* control, const PropertyValue& value) {
+    const NamedColor color = ColorOf(value);
     QPalette palette = control->palette();
     QPalette::ColorRole role = QPalette::Window;
     if (qobject_cast<QAbstractScrollArea*>(control) != nullptr)
@@ -87,7 +93,7 @@ void SetColor(QWidget* control, const TPropertyValue& value) {
     if (!control->isWindow() && role == QPalette::Window) control->setAutoFillBackground(true);
 }
 
-void SetFontColor(QWidget* control, const TPropertyValue& value) {
+void SetFontColor(QWidget* control, const PropertyValue& value) {
     const QColor color = Resolve(ColorOf(value), control);
     QPalette palette = control->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
@@ -114,8 +120,8 @@ void ChangeFont(QWidget* control, const std::function<void(QFont&)>& change) {
     control->setFont(font);
 }
 
-void SetFontStyle(QWidget* control, const TPropertyValue& value) {
-    if (value.kind != TPropertyValue::Kind::Set) InvalidValue(value);
+void SetFontStyle(QWidget* control, const PropertyValue& value) {
+    if (value.kind != PropertyValue::Kind::Set) InvalidValue(value);
     bool bold = false, italic = false, underline = false, strikeOut = false;
     for (const QString& style : value.items) {
         if (style == QLatin1String("fsBold"))
@@ -148,7 +154,7 @@ void SetParentFont(QWidget* control, bool parentFont) {
     control->setFont(own);
 }
 
-Qt::CursorShape CursorOf(const TPropertyValue& value) {
+Qt::CursorShape CursorOf(const PropertyValue& value) {
     static const std::map<QString, Qt::CursorShape> cursors = {
         {QStringLiteral("crDefault"), Qt::ArrowCursor},
         {QStringLiteral("crArrow"), Qt::ArrowCursor},
@@ -166,7 +172,7 @@ Qt::CursorShape CursorOf(const TPropertyValue& value) {
     return NamedValue(value, cursors);
 }
 
-TAlign AlignOf(const TPropertyValue& value) {
+TAlign AlignOf(const PropertyValue& value) {
     static const std::map<QString, TAlign> aligns = {
         {QStringLiteral("alNone"), TAlign::alNone},
         {QStringLiteral("alTop"), TAlign::alTop},
@@ -178,44 +184,44 @@ TAlign AlignOf(const TPropertyValue& value) {
     return NamedValue(value, aligns);
 }
 
-using TSetter = std::function<void(QWidget*, const TPropertyValue&)>;
+using Setter = std::function<void(QWidget*, const PropertyValue&)>;
 
-const std::map<QString, TSetter>& Setters() {
-    static const std::map<QString, TSetter> setters = {
+const std::map<QString, Setter>& Setters() {
+    static const std::map<QString, Setter> setters = {
         {QStringLiteral("Left"),
-         [](QWidget* c, const TPropertyValue& v) { c->move(CoordinateOf(v), c->y()); }},
+         [](QWidget* c, const PropertyValue& v) { c->move(CoordinateOf(v), c->y()); }},
         {QStringLiteral("Top"),
-         [](QWidget* c, const TPropertyValue& v) { c->move(c->x(), CoordinateOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { c->move(c->x(), CoordinateOf(v)); }},
         {QStringLiteral("Width"),
-         [](QWidget* c, const TPropertyValue& v) { c->resize(IntegerOf(v), c->height()); }},
+         [](QWidget* c, const PropertyValue& v) { c->resize(IntegerOf(v), c->height()); }},
         {QStringLiteral("Height"),
-         [](QWidget* c, const TPropertyValue& v) { c->resize(c->width(), IntegerOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { c->resize(c->width(), IntegerOf(v)); }},
         {QStringLiteral("TabOrder"),
-         [](QWidget* c, const TPropertyValue& v) {
+         [](QWidget* c, const PropertyValue& v) {
              c->setProperty(TabOrderProperty, IntegerOf(v));
          }},
         {QStringLiteral("Font.Name"),
-         [](QWidget* c, const TPropertyValue& v) {
+         [](QWidget* c, const PropertyValue& v) {
              const QString family = StringOf(v);
              if (family.isEmpty()) InvalidValue(v);
              EnsureFontSubstitutes();
              ChangeFont(c, [&](QFont& font) { font.setFamilies({family}); });
          }},
         {QStringLiteral("Font.Height"),
-         [](QWidget* c, const TPropertyValue& v) {
+         [](QWidget* c, const PropertyValue& v) {
              // Negative: the character height in pixels, which is what Qt's pixel size means.
-             const int pixels = static_cast<int>(-IntegerIn(v, -1000, -1));
+             const int pixels = static_cast<int>(-IntegerIn(v, -LargestFontPixels, -1));
              ChangeFont(c, [&](QFont& font) { font.setPixelSize(pixels); });
          }},
         {QStringLiteral("Font.Size"),
-         [](QWidget* c, const TPropertyValue& v) {
+         [](QWidget* c, const PropertyValue& v) {
              const int points = IntegerOf(v, 1);
              ChangeFont(c, [&](QFont& font) { font.setPointSize(points); });
          }},
         {QStringLiteral("Font.Color"), SetFontColor},
         {QStringLiteral("Font.Style"), SetFontStyle},
         {QStringLiteral("Font.Charset"),
-         [](QWidget*, const TPropertyValue& v) {
+         [](QWidget*, const PropertyValue& v) {
              // Qt shows all text as Unicode, so the Windows character sets that mean "the
              // system's code page" need no font of their own; any other would.
              static const std::map<QString, bool> charsets = {
@@ -223,28 +229,28 @@ const std::map<QString, TSetter>& Setters() {
              NamedValue(v, charsets);
          }},
         {QStringLiteral("ParentFont"),
-         [](QWidget* c, const TPropertyValue& v) { SetParentFont(c, BooleanOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { SetParentFont(c, BooleanOf(v)); }},
         {QStringLiteral("Color"), SetColor},
         {QStringLiteral("Hint"),
-         [](QWidget* c, const TPropertyValue& v) { c->setProperty(HintProperty, StringOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { c->setProperty(HintProperty, StringOf(v)); }},
         {QStringLiteral("ShowHint"),
-         [](QWidget* c, const TPropertyValue& v) {
+         [](QWidget* c, const PropertyValue& v) {
              c->setProperty(ShowHintProperty, BooleanOf(v));
              // Writing ShowHint means the control decides for itself from now on.
              c->setProperty(ParentShowHintProperty, false);
          }},
         {QStringLiteral("ParentShowHint"),
-         [](QWidget* c, const TPropertyValue& v) {
+         [](QWidget* c, const PropertyValue& v) {
              c->setProperty(ParentShowHintProperty, BooleanOf(v));
          }},
         {QStringLiteral("Cursor"),
-         [](QWidget* c, const TPropertyValue& v) { c->setCursor(CursorOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { c->setCursor(CursorOf(v)); }},
         {QStringLiteral("Align"),
-         [](QWidget* c, const TPropertyValue& v) { SetAlign(c, AlignOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { SetAlign(c, AlignOf(v)); }},
         {QStringLiteral("Visible"),
-         [](QWidget* c, const TPropertyValue& v) { c->setVisible(BooleanOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { c->setVisible(BooleanOf(v)); }},
         {QStringLiteral("Enabled"),
-         [](QWidget* c, const TPropertyValue& v) { c->setEnabled(BooleanOf(v)); }},
+         [](QWidget* c, const PropertyValue& v) { c->setEnabled(BooleanOf(v)); }},
     };
     return setters;
 }
@@ -279,7 +285,7 @@ bool ShowsHints(const QWidget* control) {
 
 } // namespace
 
-bool SetControlProperty(QWidget* control, const QString& name, const TPropertyValue& value) {
+bool SetControlProperty(QWidget* control, const QString& name, const PropertyValue& value) {
     const auto setter = Setters().find(name);
     if (setter == Setters().end()) return false;
     setter->second(control, value);

@@ -11,7 +11,7 @@ class QWidget;
 // Hint, ShowHint, ParentShowHint, Cursor, Align, Visible, Enabled.
 //
 // Returns false when `name` is none of them; throws Exception when the value does not fit.
-bool SetControlProperty(QWidget* control, const QString& name, const TPropertyValue& value);
+bool SetControlProperty(QWidget* control, const QString& name, const PropertyValue& value);
 
 // The parts that depend on the whole window: the tab order (TabOrder within each parent, then
 // the controls without one in the order they were created) and which hints show (ShowHint, or

@@ -124,8 +124,8 @@ void TForm::FitIntoScreen() {
     if (outer.size() - frame != size()) resize(outer.size() - frame);
 }
 
-void TForm::ReadResource(const QString& path, const TClassTable& classes) {
-    TFormReader(classes).Read(this, path);
+void TForm::ReadResource(const QString& path, const ClassTable& classes) {
+    FormReader(classes).Read(this, path);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

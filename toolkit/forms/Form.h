@@ -97,8 +97,8 @@ signals:
 protected:
     // Builds the window from the form resource at `path` (e.g. ":/forms/DosToWin.form").
     // `classes` is the class table the resource may use; a window that places controls of its
-    // own adds them to TClassTable::Toolkit() before calling this.
-    void ReadResource(const QString& path, const TClassTable& classes = TClassTable::Toolkit());
+    // own adds them to ToolkitClasses() before calling this.
+    void ReadResource(const QString& path, const ClassTable& classes = ToolkitClasses());
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

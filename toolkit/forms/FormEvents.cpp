@@ -1,6 +1,7 @@
 #include "FormEvents.h"
 
 #include "Exception.h"
+#include "Messages.h"
 #include "RunGuarded.h"
 
 #include <QMetaMethod>
@@ -10,11 +11,11 @@
 namespace {
 
 // Calls one method of the window each time the component it belongs to emits its signal.
-class TEventBinding : public QObject {
+class EventBinding : public QObject {
     Q_OBJECT
 
 public:
-    TEventBinding(QObject* component, const QString& event, QObject* window, int methodIndex)
+    EventBinding(QObject* component, const QString& event, QObject* window, int methodIndex)
         : QObject(component), window_(window), methodIndex_(methodIndex) {
         setObjectName(BindingName(event));
     }
@@ -65,23 +66,21 @@ bool IsEventName(const QString& name) {
     return name.startsWith(QLatin1String("On")) && name.size() > 2 && name[2].isUpper();
 }
 
-void BindEvent(QObject* component, const QString& event, const TPropertyValue& handler,
+void BindEvent(QObject* component, const QString& event, const PropertyValue& handler,
                QObject* window) {
     const char* signature = SignalOf(event);
     const int signalIndex =
         signature != nullptr ? component->metaObject()->indexOfSignal(signature) : -1;
-    if (signalIndex < 0) throw Exception("dieses Ereignis gibt es hier nicht");
-    if (handler.kind != TPropertyValue::Kind::Identifier)
-        throw Exception("Methodenname erwartet, gefunden: " + DescribeValue(handler).toStdString());
+    if (signalIndex < 0) throw Exception(Msg::NoSuchEvent);
+    if (handler.kind != PropertyValue::Kind::Identifier)
+        throw Exception(Msg::MethodNameExpected(DescribeValue(handler)));
     const int methodIndex = HandlerIndex(window, handler.text);
     if (methodIndex < 0)
-        throw Exception(QStringLiteral("%1 hat keine Methode %2(TObject* Sender)")
-                            .arg(QLatin1String(window->metaObject()->className()), handler.text)
-                            .toStdString());
+        throw Exception(Msg::NoSuchMethod(window->metaObject()->className(), handler.text));
 
-    delete component->findChild<TEventBinding*>(TEventBinding::BindingName(event),
-                                                Qt::FindDirectChildrenOnly);
-    auto* binding = new TEventBinding(component, event, window, methodIndex);
+    delete component->findChild<EventBinding*>(EventBinding::BindingName(event),
+                                               Qt::FindDirectChildrenOnly);
+    auto* binding = new EventBinding(component, event, window, methodIndex);
     QObject::connect(component, component->metaObject()->method(signalIndex), binding,
                      binding->metaObject()->method(binding->metaObject()->indexOfSlot("Fire()")));
 }

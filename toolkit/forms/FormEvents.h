@@ -14,5 +14,5 @@ bool IsEventName(const QString& name);
 // through RunGuarded with the component as Sender. Binding the same event again replaces the
 // earlier handler. Throws Exception for an event the component lacks, a handler that is not a
 // name, and a method the window lacks.
-void BindEvent(QObject* component, const QString& event, const TPropertyValue& handler,
+void BindEvent(QObject* component, const QString& event, const PropertyValue& handler,
                QObject* window);

@@ -1,17 +1,18 @@
 #include "FormLexer.h"
 
 #include "FormSyntax.h"
+#include "Messages.h"
 
-QString DescribeToken(const TFormToken& token) {
+QString DescribeToken(const FormToken& token) {
     switch (token.kind) {
-    case TFormToken::Kind::Identifier:
+    case FormToken::Kind::Identifier:
         return token.text;
-    case TFormToken::Kind::Integer:
+    case FormToken::Kind::Integer:
         return QString::number(token.integer);
-    case TFormToken::Kind::String:
-    case TFormToken::Kind::Symbol:
+    case FormToken::Kind::String:
+    case FormToken::Kind::Symbol:
         return QLatin1Char('"') + token.text + QLatin1Char('"');
-    case TFormToken::Kind::End:
+    case FormToken::Kind::End:
         return QStringLiteral("Dateiende");
     }
     return {};
@@ -28,12 +29,12 @@ bool IsIdentifierPart(QChar c) {
 }
 
 // One pass over the text, keeping the line it has reached.
-class TFormLexer {
+class FormLexer {
 public:
-    TFormLexer(const QString& text, const QString& source) : text_(text), source_(source) {}
+    FormLexer(const QString& text, const QString& source) : text_(text), source_(source) {}
 
-    std::vector<TFormToken> Run() {
-        std::vector<TFormToken> tokens;
+    std::vector<FormToken> Run() {
+        std::vector<FormToken> tokens;
         while (i_ < text_.size()) {
             const QChar c = text_[i_];
             if (c == QLatin1Char('\n')) {
@@ -52,13 +53,13 @@ public:
             } else if (c == QLatin1Char('"')) {
                 tokens.push_back(ReadString());
             } else if (QStringLiteral(":{}=[],").contains(c)) {
-                tokens.push_back({TFormToken::Kind::Symbol, QString(c), 0, line_});
+                tokens.push_back({FormToken::Kind::Symbol, QString(c), 0, line_});
                 ++i_;
             } else {
-                Fail(QStringLiteral("unerwartetes Zeichen \"%1\"").arg(c));
+                Fail(Msg::UnexpectedCharacter(c));
             }
         }
-        tokens.push_back({TFormToken::Kind::End, {}, 0, line_});
+        tokens.push_back({FormToken::Kind::End, {}, 0, line_});
         return tokens;
     }
 
@@ -67,14 +68,14 @@ private:
 
     bool AtIdentifierPart() const { return i_ < text_.size() && IsIdentifierPart(text_[i_]); }
 
-    TFormToken ReadIdentifier() {
+    FormToken ReadIdentifier() {
         const qsizetype start = i_;
         while (AtIdentifierPart())
             ++i_;
-        return {TFormToken::Kind::Identifier, text_.mid(start, i_ - start), 0, line_};
+        return {FormToken::Kind::Identifier, text_.mid(start, i_ - start), 0, line_};
     }
 
-    TFormToken ReadInteger() {
+    FormToken ReadInteger() {
         const qsizetype start = i_;
         ++i_;
         while (i_ < text_.size() && text_[i_].isDigit())
@@ -82,28 +83,28 @@ private:
         bool ok = false;
         const qint64 value = text_.mid(start, i_ - start).toLongLong(&ok);
         // "12px" or "1.5" is no number followed by a name.
-        if (!ok || AtIdentifierPart()) Fail(QStringLiteral("ungültige Zahl"));
-        return {TFormToken::Kind::Integer, {}, value, line_};
+        if (!ok || AtIdentifierPart()) Fail(Msg::InvalidNumber());
+        return {FormToken::Kind::Integer, {}, value, line_};
     }
 
-    TFormToken ReadString() {
+    FormToken ReadString() {
         QString value;
         ++i_;
         for (;;) {
             if (i_ >= text_.size() || text_[i_] == QLatin1Char('\n'))
-                Fail(QStringLiteral("Zeichenkette ohne schließendes \""));
+                Fail(Msg::UnterminatedString());
             const QChar c = text_[i_++];
             if (c == QLatin1Char('"')) break;
             if (c == QLatin1Char('\\')) {
                 if (i_ >= text_.size() ||
                     (text_[i_] != QLatin1Char('"') && text_[i_] != QLatin1Char('\\')))
-                    Fail(QStringLiteral("unbekannte Escape-Folge in Zeichenkette"));
+                    Fail(Msg::UnknownEscape());
                 value += text_[i_++];
             } else {
                 value += c;
             }
         }
-        return {TFormToken::Kind::String, value, 0, line_};
+        return {FormToken::Kind::String, value, 0, line_};
     }
 
     const QString& text_;
@@ -114,6 +115,6 @@ private:
 
 } // namespace
 
-std::vector<TFormToken> TokenizeForm(const QString& text, const QString& source) {
-    return TFormLexer(text, source).Run();
+std::vector<FormToken> TokenizeForm(const QString& text, const QString& source) {
+    return FormLexer(text, source).Run();
 }

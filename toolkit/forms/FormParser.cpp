@@ -1,70 +1,65 @@
 #include "FormParser.h"
 
 #include "FormLexer.h"
+#include "Messages.h"
 
 #include <utility>
 
 namespace {
 
-class TFormParser {
+class FormParser {
 public:
-    TFormParser(std::vector<TFormToken> tokens, const QString& source)
+    FormParser(std::vector<FormToken> tokens, const QString& source)
         : tokens_(std::move(tokens)), source_(source) {}
 
-    TFormNode Run() {
-        const TFormToken name =
-            Expect(TFormToken::Kind::Identifier, QStringLiteral("Komponentenname"));
+    FormNode Run() {
+        const FormToken name =
+            Expect(FormToken::Kind::Identifier, QStringLiteral("Komponentenname"));
         ExpectSymbol(QStringLiteral(":"));
-        TFormNode window = ReadComponent(name, 0);
-        const TFormToken& end = Next();
-        if (end.kind != TFormToken::Kind::End)
-            Fail(end.line,
-                 QStringLiteral("Dateiende erwartet, gefunden: %1").arg(DescribeToken(end)));
+        FormNode window = ReadComponent(name, 0);
+        const FormToken& end = Next();
+        if (end.kind != FormToken::Kind::End)
+            Fail(end.line, Msg::EndOfFormExpected(DescribeToken(end)));
         return window;
     }
 
 private:
     [[noreturn]] void Fail(int line, const QString& what) const { FormError(source_, line, what); }
 
-    const TFormToken& Peek() const { return tokens_[position_]; }
+    const FormToken& Peek() const { return tokens_[position_]; }
 
     // Stays on the End token once it is reached.
-    const TFormToken& Next() {
-        const TFormToken& token = Peek();
+    const FormToken& Next() {
+        const FormToken& token = Peek();
         if (position_ < tokens_.size() - 1) ++position_;
         return token;
     }
 
-    static bool IsSymbol(const TFormToken& token, const QString& symbol) {
-        return token.kind == TFormToken::Kind::Symbol && token.text == symbol;
+    static bool IsSymbol(const FormToken& token, const QString& symbol) {
+        return token.kind == FormToken::Kind::Symbol && token.text == symbol;
     }
 
-    TFormToken Expect(TFormToken::Kind kind, const QString& what) {
-        const TFormToken& token = Next();
-        if (token.kind != kind)
-            Fail(token.line,
-                 QStringLiteral("%1 erwartet, gefunden: %2").arg(what, DescribeToken(token)));
+    FormToken Expect(FormToken::Kind kind, const QString& what) {
+        const FormToken& token = Next();
+        if (token.kind != kind) Fail(token.line, Msg::Expected(what, DescribeToken(token)));
         return token;
     }
 
     void ExpectSymbol(const QString& symbol) {
-        const TFormToken& token = Next();
+        const FormToken& token = Next();
         if (!IsSymbol(token, symbol))
             Fail(token.line,
                  QStringLiteral("\"%1\" erwartet, gefunden: %2").arg(symbol, DescribeToken(token)));
     }
 
     // The rest of `Name : TClass { ... }` after the colon; `depth` 0 is the window.
-    TFormNode ReadComponent(const TFormToken& name, int depth) {
-        if (depth > FormMaxNesting)
-            Fail(
-                name.line,
-                QStringLiteral("%1 liegt tiefer als %2 Ebenen").arg(name.text).arg(FormMaxNesting));
-        TFormNode component;
-        component.kind = TFormNode::Kind::Component;
+    FormNode ReadComponent(const FormToken& name, int depth) {
+        if (depth > FormMaxNesting) Fail(name.line, Msg::NestedTooDeep(name.text, FormMaxNesting));
+        FormNode component;
+        component.kind = FormNode::Kind::Component;
         component.name = name.text;
         component.line = name.line;
-        const TFormToken type = Expect(TFormToken::Kind::Identifier, QStringLiteral("Klassenname"));
+        const FormToken type = Expect(FormToken::Kind::Identifier, QStringLiteral("Klassenname"));
         component.className = type.text;
         component.classLine = type.line;
         ExpectSymbol(QStringLiteral("{"));
@@ -72,19 +67,19 @@ private:
         return component;
     }
 
-    void ReadMembers(TFormNode& component, int depth) {
+    void ReadMembers(FormNode& component, int depth) {
         for (;;) {
             if (IsSymbol(Peek(), QStringLiteral("}"))) {
                 Next();
                 return;
             }
-            const TFormToken name = Expect(TFormToken::Kind::Identifier,
-                                           QStringLiteral("Eigenschaft, Komponente oder \"}\""));
-            const TFormToken& after = Next();
+            const FormToken name = Expect(FormToken::Kind::Identifier,
+                                          QStringLiteral("Eigenschaft, Komponente oder \"}\""));
+            const FormToken& after = Next();
             if (IsSymbol(after, QStringLiteral(":"))) {
                 component.members.push_back(ReadComponent(name, depth + 1));
             } else if (IsSymbol(after, QStringLiteral("="))) {
-                TFormNode property;
+                FormNode property;
                 property.name = name.text;
                 property.line = name.line;
                 property.value = ReadValue();
@@ -96,43 +91,43 @@ private:
         }
     }
 
-    TPropertyValue ReadValue() {
-        const TFormToken& token = Next();
-        TPropertyValue value;
+    PropertyValue ReadValue() {
+        const FormToken& token = Next();
+        PropertyValue value;
         switch (token.kind) {
-        case TFormToken::Kind::Integer:
-            value.kind = TPropertyValue::Kind::Integer;
+        case FormToken::Kind::Integer:
+            value.kind = PropertyValue::Kind::Integer;
             value.integer = token.integer;
             return value;
-        case TFormToken::Kind::String:
-            value.kind = TPropertyValue::Kind::String;
+        case FormToken::Kind::String:
+            value.kind = PropertyValue::Kind::String;
             value.text = token.text;
             return value;
-        case TFormToken::Kind::Identifier:
-            value.kind = TPropertyValue::Kind::Identifier;
+        case FormToken::Kind::Identifier:
+            value.kind = PropertyValue::Kind::Identifier;
             value.text = token.text;
             return value;
-        case TFormToken::Kind::Symbol:
+        case FormToken::Kind::Symbol:
             if (token.text == QLatin1String("[")) return ReadSet();
             break;
-        case TFormToken::Kind::End:
+        case FormToken::Kind::End:
             break;
         }
-        Fail(token.line, QStringLiteral("Wert erwartet, gefunden: %1").arg(DescribeToken(token)));
+        Fail(token.line, Msg::ValueExpected(DescribeToken(token)));
     }
 
     // The rest of `[a, b, ...]` after the bracket.
-    TPropertyValue ReadSet() {
-        TPropertyValue value;
-        value.kind = TPropertyValue::Kind::Set;
+    PropertyValue ReadSet() {
+        PropertyValue value;
+        value.kind = PropertyValue::Kind::Set;
         if (IsSymbol(Peek(), QStringLiteral("]"))) {
             Next();
             return value;
         }
         for (;;) {
             value.items
-                << Expect(TFormToken::Kind::Identifier, QStringLiteral("Element der Menge")).text;
-            const TFormToken& separator = Next();
+                << Expect(FormToken::Kind::Identifier, QStringLiteral("Element der Menge")).text;
+            const FormToken& separator = Next();
             if (IsSymbol(separator, QStringLiteral("]"))) return value;
             if (!IsSymbol(separator, QStringLiteral(",")))
                 Fail(separator.line, QStringLiteral("\",\" oder \"]\" erwartet, gefunden: %1")
@@ -140,13 +135,13 @@ private:
         }
     }
 
-    std::vector<TFormToken> tokens_;
+    std::vector<FormToken> tokens_;
     const QString& source_;
     std::size_t position_ = 0;
 };
 
 } // namespace
 
-TFormNode ParseForm(const QByteArray& text, const QString& source) {
-    return TFormParser(TokenizeForm(QString::fromUtf8(text), source), source).Run();
+FormNode ParseForm(const QByteArray& text, const QString& source) {
+    return FormParser(TokenizeForm(QString::fromUtf8(text), source), source).Run();
 }

@@ -13,4 +13,4 @@ inline constexpr int FormMaxNesting = 32;
 // The tree of a resource in UTF-8 (see FormReader.h for the language): the outer component, which
 // describes the window. Throws FormError's Exception for anything that is not a form and for a
 // component nested deeper than FormMaxNesting. Names and classes are checked by the writer.
-TFormNode ParseForm(const QByteArray& text, const QString& source);
+FormNode ParseForm(const QByteArray& text, const QString& source);

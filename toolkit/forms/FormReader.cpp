@@ -2,25 +2,24 @@
 
 #include "Exception.h"
 #include "FormWriter.h"
+#include "Messages.h"
 
 #include <QFile>
 
 #include <utility>
 
-bool TFormReader::IsReservedName(const QString& name) {
+bool FormReader::IsReservedName(const QString& name) {
     return IsReservedComponentName(name);
 }
 
-TFormReader::TFormReader(TClassTable classes) : classes_(std::move(classes)) {}
+FormReader::FormReader(ClassTable classes) : classes_(std::move(classes)) {}
 
-void TFormReader::Read(QObject* root, const QString& path) const {
+void FormReader::Read(QObject* root, const QString& path) const {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(
-            QStringLiteral("Formular %1 kann nicht gelesen werden").arg(path).toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw Exception(Msg::FormNotReadable(path));
     ReadText(root, file.readAll(), path);
 }
 
-void TFormReader::ReadText(QObject* root, const QByteArray& text, const QString& sourceName) const {
+void FormReader::ReadText(QObject* root, const QByteArray& text, const QString& sourceName) const {
     WriteForm(ParseForm(text, sourceName), root, classes_, sourceName);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormClasses.h"
 #include "FormParser.h"
+#include "FormStandardClasses.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -38,7 +38,7 @@
 // The reading has three stages: the lexer splits the text into tokens (FormLexer.h), the parser
 // builds the tree of components and properties (FormParser.h), and the writer applies the tree
 // to the window (FormWriter.h). A resource with a syntax error creates nothing.
-class TFormReader {
+class FormReader {
 public:
     // How deep components may nest (FormParser.h).
     static constexpr int MaxNesting = FormMaxNesting;
@@ -46,7 +46,7 @@ public:
     // Whether Qt or the toolkit keeps `name` for objects of its own (FormWriter.h).
     static bool IsReservedName(const QString& name);
 
-    explicit TFormReader(TClassTable classes = TClassTable::Toolkit());
+    explicit FormReader(ClassTable classes = ToolkitClasses());
 
     // Reads the resource or file at `path` (":/forms/..." for compiled-in forms).
     void Read(QObject* root, const QString& path) const;
@@ -54,5 +54,5 @@ public:
     void ReadText(QObject* root, const QByteArray& text, const QString& sourceName) const;
 
 private:
-    TClassTable classes_;
+    ClassTable classes_;
 };

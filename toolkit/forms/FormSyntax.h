@@ -8,7 +8,7 @@
 
 // A form resource as the parser reads it, before anything is created. A node is a component block
 // `Name : TClass { ... }` or a property `Name = value` inside one.
-struct TFormNode {
+struct FormNode {
     enum class Kind { Component, Property };
     Kind kind = Kind::Property;
     QString name;
@@ -19,10 +19,10 @@ struct TFormNode {
     // keeps the font the parent has at that point.
     QString className;
     int classLine = 0;
-    std::vector<TFormNode> members;
+    std::vector<FormNode> members;
 
     // A property.
-    TPropertyValue value;
+    PropertyValue value;
 };
 
 // Throws Exception "Formular <source>, Zeile <line>: <what>", the one form of every error a

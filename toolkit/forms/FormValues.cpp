@@ -1,44 +1,45 @@
 #include "FormValues.h"
 
 #include "Exception.h"
+#include "Messages.h"
 
 #include <QMetaEnum>
 #include <QMetaProperty>
 
 #include <limits>
 
-QString DescribeValue(const TPropertyValue& value) {
+QString DescribeValue(const PropertyValue& value) {
     switch (value.kind) {
-    case TPropertyValue::Kind::Integer:
+    case PropertyValue::Kind::Integer:
         return QString::number(value.integer);
-    case TPropertyValue::Kind::String:
+    case PropertyValue::Kind::String:
         return QLatin1Char('"') + value.text + QLatin1Char('"');
-    case TPropertyValue::Kind::Identifier:
+    case PropertyValue::Kind::Identifier:
         return value.text;
-    case TPropertyValue::Kind::Set:
+    case PropertyValue::Kind::Set:
         return QLatin1Char('[') + value.items.join(QLatin1String(", ")) + QLatin1Char(']');
     }
     return {};
 }
 
-void InvalidValue(const TPropertyValue& value) {
-    throw Exception(QStringLiteral("ungültiger Wert %1").arg(DescribeValue(value)).toStdString());
+void InvalidValue(const PropertyValue& value) {
+    throw Exception(Msg::InvalidValue(DescribeValue(value)));
 }
 
-qint64 IntegerIn(const TPropertyValue& value, qint64 lowest, qint64 highest) {
-    if (value.kind != TPropertyValue::Kind::Integer || value.integer < lowest ||
+qint64 IntegerIn(const PropertyValue& value, qint64 lowest, qint64 highest) {
+    if (value.kind != PropertyValue::Kind::Integer || value.integer < lowest ||
         value.integer > highest)
         InvalidValue(value);
     return value.integer;
 }
 
-QString StringOf(const TPropertyValue& value) {
-    if (value.kind != TPropertyValue::Kind::String) InvalidValue(value);
+QString StringOf(const PropertyValue& value) {
+    if (value.kind != PropertyValue::Kind::String) InvalidValue(value);
     return value.text;
 }
 
-bool BooleanOf(const TPropertyValue& value) {
-    if (value.kind == TPropertyValue::Kind::Identifier) {
+bool BooleanOf(const PropertyValue& value) {
+    if (value.kind == PropertyValue::Kind::Identifier) {
         if (value.text == QLatin1String("true")) return true;
         if (value.text == QLatin1String("false")) return false;
     }
@@ -47,8 +48,8 @@ bool BooleanOf(const TPropertyValue& value) {
 
 namespace {
 
-int FlagsOf(const QMetaEnum& flags, const TPropertyValue& value) {
-    if (value.kind != TPropertyValue::Kind::Set) InvalidValue(value);
+int FlagsOf(const QMetaEnum& flags, const PropertyValue& value) {
+    if (value.kind != PropertyValue::Kind::Set) InvalidValue(value);
     int result = 0;
     for (const QString& item : value.items) {
         bool ok = false;
@@ -58,9 +59,9 @@ int FlagsOf(const QMetaEnum& flags, const TPropertyValue& value) {
     return result;
 }
 
-int EnumOf(const QMetaEnum& keys, const TPropertyValue& value) {
+int EnumOf(const QMetaEnum& keys, const PropertyValue& value) {
     bool ok = false;
-    const int key = value.kind == TPropertyValue::Kind::Identifier
+    const int key = value.kind == PropertyValue::Kind::Identifier
                         ? keys.keyToValue(value.text.toLatin1(), &ok)
                         : 0;
     if (!ok) InvalidValue(value);
@@ -69,7 +70,7 @@ int EnumOf(const QMetaEnum& keys, const TPropertyValue& value) {
 
 } // namespace
 
-QVariant PropertyVariant(const QMetaProperty& property, const TPropertyValue& value) {
+QVariant PropertyVariant(const QMetaProperty& property, const PropertyValue& value) {
     if (property.isFlagType()) return FlagsOf(property.enumerator(), value);
     if (property.isEnumType()) return EnumOf(property.enumerator(), value);
     const QMetaType type = property.metaType();
@@ -85,8 +86,6 @@ QVariant PropertyVariant(const QMetaProperty& property, const TPropertyValue& va
     case QMetaType::QString:
         return StringOf(value);
     default:
-        throw Exception(QStringLiteral("Eigenschaften vom Typ %1 kann ein Formular nicht setzen")
-                            .arg(QLatin1String(type.name()))
-                            .toStdString());
+        throw Exception(Msg::UnsettableType(type.name()));
     }
 }

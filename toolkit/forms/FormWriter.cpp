@@ -3,6 +3,7 @@
 #include "ControlProperties.h"
 #include "Exception.h"
 #include "FormEvents.h"
+#include "Messages.h"
 
 #include <QMetaProperty>
 #include <QSet>
@@ -24,16 +25,15 @@ QString Label(const QObject* object) {
 }
 
 // One writing of one resource into one window.
-class TFormWriter {
+class FormWriter {
 public:
-    TFormWriter(const TClassTable& classes, QObject* root, const QString& source)
+    FormWriter(const ClassTable& classes, QObject* root, const QString& source)
         : classes_(classes), root_(root), source_(source) {}
 
-    void Run(const TFormNode& window) {
+    void Run(const FormNode& window) {
         if (!InheritsClass(root_->metaObject(), window.className))
             Fail(window.classLine,
-                 QStringLiteral("das Fenster ist ein %1, kein %2")
-                     .arg(QLatin1String(root_->metaObject()->className()), window.className));
+                 Msg::WindowOfOtherClass(root_->metaObject()->className(), window.className));
         CheckName(window);
         root_->setObjectName(window.name);
         names_.insert(window.name);
@@ -45,7 +45,7 @@ public:
 
 private:
     // A component property, written once every component exists.
-    struct TReference {
+    struct Reference {
         QObject* object;
         QMetaProperty property;
         QString target;
@@ -54,38 +54,34 @@ private:
 
     [[noreturn]] void Fail(int line, const QString& what) const { FormError(source_, line, what); }
 
-    void CheckName(const TFormNode& component) const {
+    void CheckName(const FormNode& component) const {
         if (IsReservedComponentName(component.name))
-            Fail(component.line, QStringLiteral("der Name %1 ist für interne Objekte vorbehalten")
-                                     .arg(component.name));
+            Fail(component.line, Msg::ReservedName(component.name));
     }
 
-    void WriteMembers(QObject* object, const TFormNode& component) {
-        for (const TFormNode& member : component.members) {
-            if (member.kind == TFormNode::Kind::Component)
+    void WriteMembers(QObject* object, const FormNode& component) {
+        for (const FormNode& member : component.members) {
+            if (member.kind == FormNode::Kind::Component)
                 Create(object, member);
             else
                 Assign(object, member);
         }
     }
 
-    void Create(QObject* owner, const TFormNode& node) {
+    void Create(QObject* owner, const FormNode& node) {
         CheckName(node);
-        const TClassTable::Factory* factory = classes_.Find(node.className);
-        if (factory == nullptr)
-            Fail(node.classLine, QStringLiteral("unbekannte Klasse %1").arg(node.className));
-        if (names_.contains(node.name))
-            Fail(node.line, QStringLiteral("Komponente %1 gibt es schon").arg(node.name));
+        const ClassTable::Factory* factory = classes_.Find(node.className);
+        if (factory == nullptr) Fail(node.classLine, Msg::UnknownClass(node.className));
+        if (names_.contains(node.name)) Fail(node.line, Msg::DuplicateComponent(node.name));
         QObject* component = (*factory)(owner);
         if (component == nullptr)
-            Fail(node.classLine, QStringLiteral("%1 (%2) kann nicht in %3 liegen")
-                                     .arg(node.name, node.className, Label(owner)));
+            Fail(node.classLine, Msg::CannotBePlaced(node.name, node.className, Label(owner)));
         component->setObjectName(node.name);
         names_.insert(node.name);
         WriteMembers(component, node);
     }
 
-    void Assign(QObject* object, const TFormNode& node) {
+    void Assign(QObject* object, const FormNode& node) {
         const QString& property = node.name;
         const QString where = QStringLiteral("%1 von %2").arg(property, Label(object));
         try {
@@ -106,14 +102,14 @@ private:
         } catch (const std::exception& error) {
             Fail(node.line, QStringLiteral("%1: %2").arg(where, QString::fromUtf8(error.what())));
         }
-        Fail(node.line, QStringLiteral("unbekannte Eigenschaft %1").arg(where));
+        Fail(node.line, Msg::UnknownProperty(where));
     }
 
     // Throws a plain Exception; Assign adds the resource line.
-    void WriteProperty(QObject* object, const QMetaProperty& property, const TFormNode& node) {
+    void WriteProperty(QObject* object, const QMetaProperty& property, const FormNode& node) {
         if (!property.isWritable()) throw Exception("die Eigenschaft ist schreibgeschützt");
         if (property.metaType().flags() & QMetaType::PointerToQObject) {
-            if (node.value.kind != TPropertyValue::Kind::Identifier) InvalidValue(node.value);
+            if (node.value.kind != PropertyValue::Kind::Identifier) InvalidValue(node.value);
             references_.push_back({object, property, node.value.text, node.line});
             return;
         }
@@ -122,7 +118,7 @@ private:
     }
 
     void ResolveReferences() {
-        for (const TReference& reference : references_) {
+        for (const Reference& reference : references_) {
             // Only components of the resource can be named; Qt's and the toolkit's own objects
             // carry reserved names and are never found.
             QObject* target = !names_.contains(reference.target) ? nullptr
@@ -134,12 +130,10 @@ private:
                 QStringLiteral("%1 von %2")
                     .arg(QLatin1String(reference.property.name()), Label(reference.object));
             if (target == nullptr)
-                Fail(reference.line,
-                     QStringLiteral("%1: keine Komponente %2").arg(where, reference.target));
+                Fail(reference.line, Msg::NoComponentNamed(where, reference.target));
             if (wanted != nullptr && !target->metaObject()->inherits(wanted))
                 Fail(reference.line,
-                     QStringLiteral("%1: %2 ist kein %3")
-                         .arg(where, Label(target), QLatin1String(wanted->className())));
+                     Msg::ComponentOfOtherClass(where, Label(target), wanted->className()));
             bool written = false;
             try {
                 written = reference.property.write(
@@ -154,11 +148,11 @@ private:
         }
     }
 
-    const TClassTable& classes_;
+    const ClassTable& classes_;
     QObject* root_;
     const QString& source_;
     QSet<QString> names_;
-    std::vector<TReference> references_;
+    std::vector<Reference> references_;
 };
 
 } // namespace
@@ -168,7 +162,7 @@ bool IsReservedComponentName(const QString& name) {
     return name.size() > 2 && name.startsWith(QLatin1String("zw")) && name[2].isUpper();
 }
 
-void WriteForm(const TFormNode& form, QObject* root, const TClassTable& classes,
+void WriteForm(const FormNode& form, QObject* root, const ClassTable& classes,
                const QString& source) {
-    TFormWriter(classes, root, source).Run(form);
+    FormWriter(classes, root, source).Run(form);
 }

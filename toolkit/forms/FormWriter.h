@@ -18,5 +18,5 @@ bool IsReservedComponentName(const QString& name);
 // (FormEvents.h) or a property every control has (ControlProperties.h). References to components
 // are written once all of them exist, and name only the resource's own components; then the
 // tab order and hints are settled. Throws FormError's Exception for anything it cannot apply.
-void WriteForm(const TFormNode& form, QObject* root, const TClassTable& classes,
+void WriteForm(const FormNode& form, QObject* root, const ClassTable& classes,
                const QString& source);
