@@ -84,12 +84,12 @@ private:
 };
 
 // The file actions of one posix_spawn call.
-class TSpawnActions {
+class SpawnActions {
 public:
-    TSpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~TSpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    TSpawnActions(const TSpawnActions&) = delete;
-    TSpawnActions& operator=(const TSpawnActions&) = delete;
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
     posix_spawn_file_actions_t* Get() { return &actions_; }
 
 private:
@@ -102,7 +102,7 @@ int StartOpener(const QString& opener, const QUrl& url, OpenFailed failed) {
     const QByteArray link = url.toEncoded();
     char* arguments[] = {const_cast<char*>(program.constData()),
                          const_cast<char*>(link.constData()), nullptr};
-    TSpawnActions actions;
+    SpawnActions actions;
     // The program the opener starts may run long after this one; it inherits none of our files.
     posix_spawn_file_actions_addclosefrom_np(actions.Get(), STDERR_FILENO + 1);
     pid_t pid = 0;
