@@ -15,9 +15,9 @@
 #include "Application.h"
 #include "Codepage.h"
 #include "DosToWin.h"
-#include "WholeFile.h"
 #include "Memo.h"
 #include "UmlautConv.h"
+#include "WholeFile.h"
 
 #include <QApplication>
 #include <QFile>
