@@ -7,9 +7,9 @@
 // text: what the pane itself costs on top of the file I/O.
 
 #include "Codepage.h"
-#include "FileStream.h"
 #include "LineBreaks.h"
 #include "Memo.h"
+#include "WholeFile.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

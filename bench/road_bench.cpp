@@ -15,10 +15,10 @@
 #include "Application.h"
 #include "Codepage.h"
 #include "DosToWin.h"
-#include "FileStream.h"
 #include "GermanDosText.h"
 #include "Memo.h"
 #include "UmlautConv.h"
+#include "WholeFile.h"
 
 #include <QApplication>
 #include <QFile>

@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const TFormReader reader = [] {
-        TClassTable classes = TClassTable::Toolkit();
+    static const FormReader reader = [] {
+        ClassTable classes = ToolkitClasses();
         RegisterUrlClasses(classes);
-        return TFormReader(classes);
+        return FormReader(classes);
     }();
     TFuzzForm form;
     try {

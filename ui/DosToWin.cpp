@@ -2,12 +2,12 @@
 
 #include "Application.h"
 #include "BusyCursor.h"
-#include "FileStream.h"
 #include "LineBreaks.h"
 #include "LoadablePath.h"
 #include "Messages.h"
 #include "UmlautConv.h"
 #include "Url.h"
+#include "WholeFile.h"
 
 #include <QFileInfo>
 #include <QKeySequence>
@@ -16,7 +16,7 @@
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* owner) : TForm(owner) {
-    TClassTable classes = TClassTable::Toolkit();
+    ClassTable classes = ToolkitClasses();
     RegisterUrlClasses(classes);
     ReadResource(QStringLiteral(":/forms/DosToWin.form"), classes);
 

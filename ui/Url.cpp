@@ -75,6 +75,6 @@ void TUrl::Connect(TObject* /*Sender*/) {
 // The classes of this unit that form resources may name.
 #include "FormClasses.h"
 
-void RegisterUrlClasses(TClassTable& classes) {
+void RegisterUrlClasses(ClassTable& classes) {
     classes.Register<TUrl>(QStringLiteral("TUrl"));
 }

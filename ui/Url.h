@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-class TClassTable;
+class ClassTable;
 
 // A label that looks like a hyperlink and, when clicked, asks the desktop to open its link with
 // the program registered for it (a web page, a new mail message, a news group, ...).
@@ -40,4 +40,4 @@ private:
 };
 
 // Adds TUrl to the classes a window's form resource may name.
-void RegisterUrlClasses(TClassTable& classes);
+void RegisterUrlClasses(ClassTable& classes);

@@ -8,14 +8,14 @@ namespace {
 
 // The tree in one line: "Name@line:Class@line{members}" for a component, "Name@line=value" for a
 // property, values as error messages describe them (strings in quotes, sets in brackets).
-QString Render(const TFormNode& node) {
-    if (node.kind == TFormNode::Kind::Property)
+QString Render(const FormNode& node) {
+    if (node.kind == FormNode::Kind::Property)
         return QStringLiteral("%1@%2=%3")
             .arg(node.name)
             .arg(node.line)
             .arg(DescribeValue(node.value));
     QStringList members;
-    for (const TFormNode& member : node.members)
+    for (const FormNode& member : node.members)
         members << Render(member);
     return QStringLiteral("%1@%2:%3@%4{%5}")
         .arg(node.name)
@@ -118,9 +118,9 @@ private slots:
         QWidget window;
         window.setObjectName("Vorher");
         try {
-            TFormReader().ReadText(&window,
-                                   "F : QWidget {\n L : TLabel { Caption = \"x\" }\n B : TButton {",
-                                   "t.form");
+            FormReader().ReadText(&window,
+                                  "F : QWidget {\n L : TLabel { Caption = \"x\" }\n B : TButton {",
+                                  "t.form");
             QFAIL("no error");
         } catch (const Exception& error) {
             QCOMPARE(QString::fromUtf8(error.what()),

@@ -77,10 +77,10 @@ class TTestForm : public TForm {
 
 public:
     void Read(const QByteArray& text) {
-        TClassTable classes = TClassTable::Toolkit();
+        ClassTable classes = ToolkitClasses();
         classes.Register<TProbe>("TProbe");
         classes.Register<TCounter>("TCounter");
-        TFormReader(classes).ReadText(this, text, "test.form");
+        FormReader(classes).ReadText(this, text, "test.form");
     }
 
     Q_INVOKABLE void ProbeClick(TObject* Sender) { senders << Sender, handlers << "ProbeClick"; }
@@ -139,7 +139,7 @@ private slots:
         // A control may look at its own name while its properties are written (a link label
         // does); the name must already be there.
         TTestForm form;
-        TClassTable classes = TClassTable::Toolkit();
+        ClassTable classes = ToolkitClasses();
         QString nameSeen;
         classes.Register("TSpy", [&](QObject* owner) -> QObject* {
             auto* label = new TLabel(qobject_cast<QWidget*>(owner));
@@ -148,8 +148,8 @@ private slots:
             });
             return label;
         });
-        TFormReader(classes).ReadText(&form, "F : TTestForm { L : TSpy { Caption = \"x\" } }",
-                                      "test.form");
+        FormReader(classes).ReadText(&form, "F : TTestForm { L : TSpy { Caption = \"x\" } }",
+                                     "test.form");
         QCOMPARE(nameSeen, QString("|L"));
         QCOMPARE(form.findChild<TLabel*>("L")->Caption(), QString("x"));
     }
@@ -462,7 +462,7 @@ private slots:
         for (QObject* object : form.findChildren<QObject*>()) {
             const QString name = object->objectName();
             if (components.contains(name) && object->metaObject()->className()[0] == 'T') continue;
-            QVERIFY2(name.isEmpty() || TFormReader::IsReservedName(name), qPrintable(name));
+            QVERIFY2(name.isEmpty() || FormReader::IsReservedName(name), qPrintable(name));
         }
     }
 
@@ -474,27 +474,27 @@ private slots:
             return text + QByteArray(depth + 1, '}');
         };
         TTestForm deepest;
-        deepest.Read(nested(TFormReader::MaxNesting));
-        const QString last = "L" + QString::number(TFormReader::MaxNesting);
+        deepest.Read(nested(FormReader::MaxNesting));
+        const QString last = "L" + QString::number(FormReader::MaxNesting);
         QVERIFY(deepest.findChild<TLabel*>(last) != nullptr);
 
         // One level more is refused at the line of the component too deep; so is a depth that
         // used to exhaust the stack.
         const QString tooDeep =
-            QString("L%1 liegt tiefer als 32 Ebenen").arg(TFormReader::MaxNesting + 1);
-        QCOMPARE(ReadError(nested(TFormReader::MaxNesting + 1)),
+            QString("L%1 liegt tiefer als 32 Ebenen").arg(FormReader::MaxNesting + 1);
+        QCOMPARE(ReadError(nested(FormReader::MaxNesting + 1)),
                  QString("Formular test.form, Zeile %1: %2")
-                     .arg(TFormReader::MaxNesting + 2)
+                     .arg(FormReader::MaxNesting + 2)
                      .arg(tooDeep));
         QCOMPARE(ReadError(nested(50000)), QString("Formular test.form, Zeile %1: %2")
-                                               .arg(TFormReader::MaxNesting + 2)
+                                               .arg(FormReader::MaxNesting + 2)
                                                .arg(tooDeep));
     }
 
     void missingResourceIsAnError() {
         TTestForm form;
         try {
-            TFormReader().Read(&form, ":/forms/Nichts.form");
+            FormReader().Read(&form, ":/forms/Nichts.form");
             QFAIL("no error");
         } catch (const Exception& error) {
             QCOMPARE(QString::fromUtf8(error.what()),

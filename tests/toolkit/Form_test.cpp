@@ -14,7 +14,7 @@ class TSampleForm : public TForm {
 
 public:
     explicit TSampleForm(const QByteArray& text) {
-        TFormReader().ReadText(this, text, QStringLiteral("sample.form"));
+        FormReader().ReadText(this, text, QStringLiteral("sample.form"));
     }
 };
 

@@ -210,10 +210,10 @@ private slots:
         QFETCH(QByteArray, properties);
         QFETCH(QString, caption);
 
-        TClassTable classes = TClassTable::Toolkit();
+        ClassTable classes = ToolkitClasses();
         classes.Register<TUrl>("TUrl");
         QWidget window;
-        TFormReader(classes).ReadText(
+        FormReader(classes).ReadText(
             &window, "Form1 : QWidget {\n Url1 : TUrl {\n" + properties + "}\n}\n", "Url1.form");
 
         auto* url = window.findChild<TUrl*>("Url1");

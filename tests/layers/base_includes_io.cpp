@@ -1,0 +1,2 @@
+// The bottom layer must not see the file unit.
+#include "WholeFile.h"

@@ -1,0 +1,2 @@
+// A control must not see the application object.
+#include "Application.h"

@@ -1,0 +1,2 @@
+// A control must not see the window class.
+#include "Form.h"

@@ -1,0 +1,2 @@
+// The window class must not see the application object.
+#include "Application.h"

@@ -1,0 +1,2 @@
+// The file unit must not see the controls.
+#include "Memo.h"

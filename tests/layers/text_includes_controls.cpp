@@ -1,0 +1,2 @@
+// A byte unit must not see the controls.
+#include "Memo.h"

@@ -1,0 +1,926 @@
+#include "FileBytes.h"
+#include "WholeFile.h"
+#include "WholeFileSeams.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+QString CannotOpen(const QString& path) {
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path);
+}
+QString CannotCreate(const QString& path) {
+    return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path);
+}
+const QString overCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
+const QString writeFailed = QStringLiteral("Stream-Write-Fehler");
+
+// What a file call ended with: "" for success, else the message it threw.
+QString Outcome(const std::function<void()>& call) {
+    try {
+        call();
+        return {};
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+// A throwaway user of the test machine, made for the cases where two people share files.
+struct TAccount {
+    QByteArray name;
+    uid_t uid = 0;
+    gid_t gid = 0; // the user's own group
+};
+
+// Who runs a file call: the test itself, the unprivileged "nobody" (so permission cases hold
+// when the tests run as root), or one of the throwaway users with all their groups.
+struct TRunAs {
+    enum { Self, Unprivileged, User } kind = Self;
+    const TAccount* account = nullptr;
+};
+constexpr TRunAs Self{TRunAs::Self};
+constexpr TRunAs Unprivileged{TRunAs::Unprivileged};
+TRunAs AsUser(const TAccount& account) {
+    return {TRunAs::User, &account};
+}
+
+// Switches the calling process to `as`: "" when it did, else the call that failed and why.
+QString Become(const TRunAs& as) {
+    const auto failed = [](const char* call) {
+        return QStringLiteral("cannot switch user: %1 failed: %2")
+            .arg(QLatin1String(call), qt_error_string(errno));
+    };
+    if (as.kind == TRunAs::User) {
+        if (::initgroups(as.account->name.constData(), as.account->gid) != 0)
+            return failed("initgroups");
+        if (::setgid(as.account->gid) != 0) return failed("setgid");
+        if (::setuid(as.account->uid) != 0) return failed("setuid");
+    } else if (as.kind == TRunAs::Unprivileged && ::geteuid() == 0) {
+        if (::setgroups(0, nullptr) != 0) return failed("setgroups");
+        if (::setgid(nobody) != 0) return failed("setgid");
+        if (::setuid(nobody) != 0) return failed("setuid");
+    }
+    return {};
+}
+
+// Runs body in a forked child and reports what it returned. The child may lower its file size
+// limit, drop root or mount a file system (in a mount namespace of its own) without touching
+// the test process; a body that blocks is reported instead of hanging the test.
+QString InChild(const std::function<QString()>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return QStringLiteral("pipe failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const QByteArray message = body().toUtf8();
+        const bool sent = ::write(pipeFds[1], message.constData(), size_t(message.size())) ==
+                          ssize_t(message.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > 10000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(pipeFds[0]);
+            return QStringLiteral("blocked");
+        }
+        QTest::qSleep(5);
+    }
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, got);
+    ::close(pipeFds[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("child failed with status %1").arg(status);
+    return QString::fromUtf8(message);
+}
+
+// Beyond the limit write() then fails with EFBIG instead of killing the process.
+void LimitFileSize(rlim_t fileSizeLimit) {
+    if (fileSizeLimit == RLIM_INFINITY) return;
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+QString OutcomeInChild(const std::function<void()>& call, TRunAs as = Self,
+                       rlim_t fileSizeLimit = RLIM_INFINITY) {
+    return InChild([&] {
+        if (const QString why = Become(as); !why.isEmpty()) return why;
+        LimitFileSize(fileSizeLimit);
+        return Outcome(call);
+    });
+}
+
+// What the seams saw of temporary files; a child's own copy, read back before it ends.
+QStringList& TempFileSeen() {
+    static QStringList seen;
+    return seen;
+}
+
+// Stands for a file system without fallocate (ext3, NFSv3, many FUSE file systems).
+int NoFallocate(int, off_t, off_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+std::string AllByteValues() {
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int value = 0; value < 256; ++value)
+            bytes.push_back(char(value));
+    return bytes;
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+void SetMode(const QString& path, mode_t mode) {
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+void SetOwner(const QString& path, uid_t uid, gid_t gid) {
+    QCOMPARE(::lchown(QFile::encodeName(path).constData(), uid, gid), 0);
+}
+
+// What a save must keep of a file, for one comparison: owner, group, mode, link count and every
+// extended attribute by name and value (an ACL shows as system.posix_acl_access).
+QString IdentityOf(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) return QStringLiteral("missing");
+    QString identity = QStringLiteral("owner %1, group %2, mode %3, links %4")
+                           .arg(st.st_uid)
+                           .arg(st.st_gid)
+                           .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
+                           .arg(st.st_nlink);
+    QByteArray names(64 * 1024, '\0');
+    const ssize_t length = ::listxattr(native.constData(), names.data(), size_t(names.size()));
+    QStringList attributes;
+    for (const QByteArray& name : names.left(qMax<ssize_t>(length, 0)).split('\0')) {
+        if (name.isEmpty()) continue;
+        QByteArray value(64 * 1024, '\0');
+        const ssize_t size =
+            ::getxattr(native.constData(), name.constData(), value.data(), size_t(value.size()));
+        attributes << QString::fromLatin1(name + '=' + value.left(qMax<ssize_t>(size, 0)).toHex());
+    }
+    attributes.sort();
+    return identity + u'\n' + attributes.join(u'\n');
+}
+
+// Names of the throwaway users and groups below: "zwfs", the process id, "_", the role.
+bool IsTestAccountName(const QByteArray& name) {
+    return name.startsWith("zwfs") && name.contains('_');
+}
+
+// The throwaway users and group of the two-user cases: "owner" and "member" share the group
+// "team", "other" is not in it. The names carry the test's process id, so parallel runs keep
+// apart, and leftovers of a run that died are removed when the next one starts.
+class TAccounts {
+public:
+    TAccounts() {
+        if (::geteuid() != 0) {
+            why_ = QStringLiteral("switching users needs root");
+            return;
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("useradd"), {"/usr/sbin", "/sbin"})
+                .isEmpty()) {
+            why_ = QStringLiteral("useradd is not installed");
+            return;
+        }
+        RemoveLeftovers();
+        const QByteArray prefix = "zwfs" + QByteArray::number(::getpid()) + '_';
+        team_ = prefix + "team";
+        if (!Run("groupadd", {team_})) return;
+        for (TAccount* account : {&owner, &member, &other}) {
+            account->name = prefix + (account == &owner    ? "owner"
+                                      : account == &member ? "member"
+                                                           : "other");
+            QStringList arguments{"-M", "-U", "-s", "/usr/sbin/nologin"};
+            if (account != &other) arguments << "-G" << team_;
+            if (!Run("useradd", arguments << account->name)) return;
+            users_ << account->name;
+            const passwd* entry = ::getpwnam(account->name.constData());
+            if (!entry) {
+                why_ = QStringLiteral("%1 was not created").arg(account->name);
+                return;
+            }
+            account->uid = entry->pw_uid;
+            account->gid = entry->pw_gid;
+        }
+        const group* entry = ::getgrnam(team_.constData());
+        if (!entry) {
+            why_ = QStringLiteral("%1 was not created").arg(team_);
+            return;
+        }
+        team = entry->gr_gid;
+    }
+    ~TAccounts() {
+        for (const QString& user : users_)
+            Run("userdel", {user});
+        if (!team_.isEmpty()) Run("groupdel", {team_});
+    }
+    TAccounts(const TAccounts&) = delete;
+    TAccounts& operator=(const TAccounts&) = delete;
+
+    // Empty when the accounts exist, else why not, for the skip message.
+    QString Missing() const { return why_; }
+
+    TAccount owner, member, other;
+    gid_t team = 0;
+
+private:
+    bool Run(const char* program, const QStringList& arguments) {
+        // useradd refuses while another one holds /etc/passwd; that passes in a moment.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QProcess process;
+            process.start(QString::fromLatin1(program), arguments);
+            if (!process.waitForFinished(30000)) break;
+            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+                return true;
+            if (process.exitCode() != 10) break; // 10: cannot lock the files
+            QTest::qSleep(100);
+        }
+        why_ = QStringLiteral("%1 %2 failed").arg(program, arguments.join(u' '));
+        return false;
+    }
+
+    void RemoveLeftovers() {
+        QList<QByteArray> users, groups;
+        ::setpwent();
+        while (const passwd* entry = ::getpwent())
+            if (IsTestAccountName(entry->pw_name)) users << entry->pw_name;
+        ::endpwent();
+        ::setgrent();
+        while (const group* entry = ::getgrent())
+            if (IsTestAccountName(entry->gr_name)) groups << entry->gr_name;
+        ::endgrent();
+        const auto dead = [](const QByteArray& name) {
+            const pid_t pid = name.mid(4, name.indexOf('_') - 4).toInt();
+            return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+        };
+        for (const QByteArray& name : users)
+            if (dead(name)) Run("userdel", {QString::fromLatin1(name)});
+        for (const QByteArray& name : groups)
+            if (dead(name)) Run("groupdel", {QString::fromLatin1(name)});
+        why_.clear();
+    }
+
+    QString why_;
+    QByteArray team_;
+    QStringList users_;
+};
+
+// In a child only: puts a small tmpfs over folder, in a mount namespace of the child's own, so
+// the mount ends with the child, also when a test fails. Empty on success, else why not.
+QString MountSmallDisk(const QString& folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("zwtest", native.constData(), "tmpfs", 0, "size=256k,mode=0777") != 0)
+        return QStringLiteral("cannot mount a small tmpfs here: %1").arg(qt_error_string(errno));
+    return {};
+}
+
+// Writes a file until the disk takes no byte more.
+void FillDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, "f", 1) > 0) {
+    }
+    ::close(fd);
+}
+
+// Puts bytes into a file from a child, where QVERIFY would not reach the test.
+bool WriteFile(const QString& path, const QByteArray& bytes, mode_t mode) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written =
+        fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    if (fd >= 0) ::close(fd);
+    return written && ::chmod(native.constData(), mode) == 0;
+}
+
+// The kernel's refusal to follow another user's link in a shared sticky folder, switched on for
+// as long as the guard lives and set back to what it was afterwards, also when a check fails.
+// The save refuses such a link only because the kernel does, so without the setting those cases
+// prove nothing; machines that leave it off (containers often do) would never run them. Turning
+// it on only restricts following other users' links in sticky world-writable folders, which no
+// other test does, so tests running at the same time are not affected. The setting's own file is
+// kept locked meanwhile: a second run of these cases waits instead of finding it switched back
+// under its feet.
+class TProtectedSymlinks {
+public:
+    TProtectedSymlinks() {
+        fd_ = ::open(path, O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            missing_ = QStringLiteral("%1 cannot be read: %2").arg(path, qt_error_string(errno));
+            return;
+        }
+        ::flock(fd_, LOCK_EX);
+        old_ = Read();
+        if (old_ == "1") return;
+        if (::geteuid() != 0 || !Write("1") || Read() != "1") {
+            missing_ = QStringLiteral("the kernel does not protect symbolic links here and "
+                                      "cannot be made to (fs.protected_symlinks is %1)")
+                           .arg(QString::fromLatin1(old_));
+            return;
+        }
+        changed_ = true;
+    }
+    ~TProtectedSymlinks() {
+        if (changed_ && !Write(old_))
+            qWarning("fs.protected_symlinks could not be set back to %s", old_.constData());
+        if (fd_ >= 0) ::close(fd_); // and with it the lock
+    }
+    TProtectedSymlinks(const TProtectedSymlinks&) = delete;
+    TProtectedSymlinks& operator=(const TProtectedSymlinks&) = delete;
+
+    // Empty when the protection is on, else why it is not.
+    QString Missing() const { return missing_; }
+
+private:
+    static constexpr const char* path = "/proc/sys/fs/protected_symlinks";
+
+    QByteArray Read() const {
+        char value[16];
+        const ssize_t got = ::pread(fd_, value, sizeof value, 0);
+        return got > 0 ? QByteArray(value, got).trimmed() : QByteArray();
+    }
+    bool Write(const QByteArray& value) const {
+        return ::pwrite(fd_, value.constData(), size_t(value.size()), 0) == value.size();
+    }
+
+    int fd_ = -1;
+    QByteArray old_;
+    bool changed_ = false;
+    QString missing_;
+};
+
+} // namespace
+
+class WholeFileTest : public QObject, TTestFolder {
+    Q_OBJECT
+
+    std::unique_ptr<TAccounts> accounts_;
+
+    // The throwaway users, or a skip of the current test with the reason they are missing.
+    const TAccounts* Accounts() {
+        if (!accounts_) accounts_ = std::make_unique<TAccounts>();
+        return accounts_->Missing().isEmpty() ? accounts_.get() : nullptr;
+    }
+
+private slots:
+    // Every user and group the tests made goes again, also after failed tests.
+    void cleanupTestCase() { accounts_.reset(); }
+
+    // Each test's folder is open to an unprivileged child.
+    void init() { MakeTestFolder(0777); }
+
+    void cleanup() { TidyTestFolder(); }
+
+    void fileExists_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("regular file") << "brief.txt" << true;
+        QTest::newRow("link to a file") << "link" << true;
+        QTest::newRow("folder") << "ordner" << false;
+        QTest::newRow("missing") << "fehlt.txt" << false;
+        QTest::newRow("dangling link") << "dangling" << false;
+        QTest::newRow("fifo") << "fifo" << false;
+        QTest::newRow("empty name") << "" << false;
+    }
+    void fileExists() {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        PutFile(At("brief.txt"), "x");
+        QVERIFY(QDir(dir_).mkdir("ordner"));
+        QVERIFY(QFile::link("brief.txt", At("link")));
+        QVERIFY(QFile::link("nirgends.txt", At("dangling")));
+        QCOMPARE(::mkfifo(QFile::encodeName(At("fifo")).constData(), 0644), 0);
+        QCOMPARE(FileExists(name.isEmpty() ? QString() : At(name)), exists);
+    }
+
+    // Every way a file can be refused, each checked in a child so that a FIFO or device that
+    // blocks shows up as "blocked" and permissions bind even when the tests run as root.
+    void readRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "fehlt.txt";
+        QTest::newRow("folder") << "ordner";
+        QTest::newRow("fifo without writer") << "fifo";
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("no read permission") << "geheim.txt";
+        QTest::newRow("locked by a writer") << "gesperrt.txt";
+    }
+    void readRefused() {
+        QFETCH(QString, name);
+        const QString path = name.startsWith(u'/') ? name : At(name);
+        QVERIFY(QDir(dir_).mkdir("ordner"));
+        QCOMPARE(::mkfifo(QFile::encodeName(At("fifo")).constData(), 0666), 0);
+        PutFile(At("geheim.txt"), "geheim", 0000);
+        PutFile(At("gesperrt.txt"), "halb geschrieben");
+        // A separate open file description conflicts like another program would.
+        const int writer = ::open(QFile::encodeName(At("gesperrt.txt")).constData(), O_RDWR);
+        QVERIFY(writer >= 0);
+        QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+        const QString outcome = OutcomeInChild([&] { ReadFileBytes(path, 1024); }, Unprivileged);
+        ::close(writer);
+        QCOMPARE(outcome, CannotOpen(path));
+    }
+
+    void readBounded_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("exactly the capacity") << QByteArray(100, 'a') << 100 << true;
+        QTest::newRow("one byte over") << QByteArray(101, 'a') << 100 << false;
+        QTest::newRow("far over") << QByteArray(1 << 20, 'a') << 100 << false;
+        QTest::newRow("empty file") << QByteArray() << 100 << true;
+        QTest::newRow("empty file, no capacity") << QByteArray() << 0 << true;
+    }
+    void readBounded() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, capacity);
+        QFETCH(bool, fits);
+        PutFile(At("text.txt"), content);
+        std::string read;
+        const QString outcome = Outcome([&] { read = ReadFileBytes(At("text.txt"), capacity); });
+        QCOMPARE(outcome, fits ? QString() : overCapacity);
+        if (fits) QCOMPARE(QByteArray::fromStdString(read), content);
+    }
+
+    // Files under /proc report size 0 but have content: the size must not cut the read short,
+    // nor let it run past the capacity.
+    void readIgnoresSizeHint() {
+        const QString status = QStringLiteral("/proc/self/status");
+        QVERIFY(FileExists(status));
+        QVERIFY(ReadFileBytes(status, 1 << 20).find("Pid:") != std::string::npos);
+        QCOMPARE(Outcome([&] { ReadFileBytes(status, 16); }), overCapacity);
+    }
+
+    void readAlongsideOtherReaders() {
+        PutFile(At("geteilt.txt"), "gemeinsam gelesen");
+        const int reader = ::open(QFile::encodeName(At("geteilt.txt")).constData(), O_RDONLY);
+        QVERIFY(reader >= 0);
+        QCOMPARE(::flock(reader, LOCK_SH | LOCK_NB), 0);
+        QCOMPARE(ReadFileBytes(At("geteilt.txt"), 1024), std::string("gemeinsam gelesen"));
+        ::close(reader);
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("text");
+        const QString name = QStringLiteral("text.txt");
+        QTest::newRow("every byte value, new file")
+            << name << QByteArray() << QByteArray::fromStdString(AllByteValues());
+        QTest::newRow("replaces a longer file")
+            << name << QByteArray(5000, 'x') << QByteArray("kurz\r\n");
+        QTest::newRow("empty text gives 0 bytes") << name << QByteArray("alt\r\n") << QByteArray();
+        QTest::newRow("no final line break added") << name << QByteArray() << QByteArray("a\r\nb");
+        QTest::newRow("longest file name")
+            << QString(255, u'n') << QByteArray("alt") << QByteArray("neu");
+    }
+    void roundTrip() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, text);
+        const QString path = At(name);
+        if (!old.isEmpty()) PutFile(path, old);
+        WriteFileBytes(path, text.toStdString());
+        QCOMPARE(Content(path), text);
+        QCOMPARE(QByteArray::fromStdString(ReadFileBytes(path, 1 << 20)), text);
+        QCOMPARE(Entries(dir_), QStringList{name});
+    }
+
+    void writeKeepsPermissions_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("group readable") << 0640;
+        QTest::newRow("everyone writes") << 0666;
+    }
+    void writeKeepsPermissions() {
+        QFETCH(int, mode);
+        PutFile(At("text.txt"), "alt", mode_t(mode));
+        WriteFileBytes(At("text.txt"), "neu");
+        QCOMPARE(Content(At("text.txt")), QByteArray("neu"));
+        QCOMPARE(int(ModeOf(At("text.txt"))), mode);
+    }
+
+    void newFileFollowsUmask() {
+        const mode_t previous = ::umask(027);
+        WriteFileBytes(At("neu.txt"), "neu");
+        ::umask(previous);
+        QCOMPARE(int(ModeOf(At("neu.txt"))), 0640);
+    }
+
+    void writeFollowsLinks_data() {
+        QTest::addColumn<QString>("linkTarget"); // what the link "link.txt" points to
+        QTest::addColumn<QString>("target");     // the regular file that must get the bytes
+        QTest::newRow("relative link") << "ziel/text.txt"
+                                       << "ziel/text.txt";
+        QTest::newRow("absolute link") << "@/ziel/text.txt"
+                                       << "ziel/text.txt";
+        QTest::newRow("link to a link") << "kette.txt"
+                                        << "ziel/text.txt";
+        QTest::newRow("dangling link creates its target") << "ziel/neu.txt"
+                                                          << "ziel/neu.txt";
+    }
+    void writeFollowsLinks() {
+        QFETCH(QString, linkTarget);
+        QFETCH(QString, target);
+        linkTarget.replace(u'@', dir_);
+        QVERIFY(QDir(dir_).mkdir("ziel"));
+        PutFile(At("ziel/text.txt"), "alt", 0640);
+        QVERIFY(QFile::link("ziel/text.txt", At("kette.txt")));
+        QVERIFY(QFile::link(linkTarget, At("link.txt")));
+
+        WriteFileBytes(At("link.txt"), "neu");
+
+        QCOMPARE(QFileInfo(At("link.txt")).symLinkTarget(),
+                 QFileInfo(linkTarget.startsWith(u'/') ? linkTarget : At(linkTarget))
+                     .absoluteFilePath());
+        QVERIFY(QFileInfo(At("link.txt")).isSymLink());
+        QCOMPARE(Content(At(target)), QByteArray("neu"));
+        if (target.endsWith("text.txt")) QCOMPARE(int(ModeOf(At(target))), 0640);
+        QCOMPARE(Entries(dir_), (QStringList{"kette.txt", "link.txt", "ziel"}));
+    }
+
+    // Refused saves create nothing and change nothing: every file involved keeps its bytes.
+    // "nobody" runs the permission cases, so that they hold when the tests run as root.
+    void writeRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("who");
+        QTest::newRow("folder missing") << "fehlt/text.txt"
+                                        << "nobody";
+        QTest::newRow("name of a folder") << "ordner"
+                                          << "nobody";
+        QTest::newRow("read-only file") << "schreibgeschuetzt.txt"
+                                        << "nobody";
+        QTest::newRow("read-only file, saved by root") << "schreibgeschuetzt.txt"
+                                                       << "root";
+        QTest::newRow("fifo") << "fifo"
+                              << "nobody";
+        QTest::newRow("locked by another program") << "gesperrt.txt"
+                                                   << "root";
+        QTest::newRow("another user's link in a shared folder") << "geteilt/link.txt"
+                                                                << "member";
+        QTest::newRow("another user's dangling link in a shared folder") << "geteilt/ins-leere.txt"
+                                                                         << "member";
+    }
+    void writeRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, who);
+        QVERIFY(QDir(dir_).mkdir("ordner"));
+        PutFile(At("schreibgeschuetzt.txt"), "bleibt", 0444);
+        QCOMPARE(::mkfifo(QFile::encodeName(At("fifo")).constData(), 0666), 0);
+        PutFile(At("gesperrt.txt"), "halb geschrieben", 0666);
+        const TAccounts* accounts = nullptr;
+        std::optional<TProtectedSymlinks> protectedLinks;
+        if (name.startsWith("geteilt/")) {
+            accounts = Accounts();
+            if (!accounts) QSKIP(qPrintable(accounts_->Missing()));
+            protectedLinks.emplace();
+            if (!protectedLinks->Missing().isEmpty()) QSKIP(qPrintable(protectedLinks->Missing()));
+            // Like /tmp: everyone may create, the sticky bit keeps each to their own names.
+            QVERIFY(QDir(dir_).mkdir("geteilt"));
+            SetMode(At("geteilt"), 01777);
+            PutFile(At("ziel.txt"), "gehoert dem Speichernden", 0644);
+            SetOwner(At("ziel.txt"), accounts->member.uid, accounts->member.gid);
+            QVERIFY(QFile::link("../ziel.txt", At("geteilt/link.txt")));
+            QVERIFY(QFile::link("../neu.txt", At("geteilt/ins-leere.txt")));
+            SetOwner(At("geteilt/link.txt"), accounts->other.uid, accounts->other.gid);
+            SetOwner(At("geteilt/ins-leere.txt"), accounts->other.uid, accounts->other.gid);
+        }
+        // A separate open file description conflicts like another program would.
+        const int writer = ::open(QFile::encodeName(At("gesperrt.txt")).constData(), O_RDWR);
+        QVERIFY(writer >= 0);
+        QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
+        const QStringList before = Entries(dir_);
+
+        const TRunAs as = who == "root"     ? Self
+                          : who == "nobody" ? Unprivileged
+                                            : AsUser(accounts->member);
+        const QString outcome = OutcomeInChild([&] { WriteFileBytes(At(name), "neu"); }, as);
+        ::close(writer);
+        QCOMPARE(outcome, CannotCreate(At(name)));
+        QCOMPARE(Entries(dir_), before);
+        QCOMPARE(Content(At("schreibgeschuetzt.txt")), QByteArray("bleibt"));
+        QCOMPARE(Content(At("gesperrt.txt")), QByteArray("halb geschrieben"));
+        if (accounts) {
+            QCOMPARE(Entries(At("geteilt")), (QStringList{"ins-leere.txt", "link.txt"}));
+            QCOMPARE(Content(At("ziel.txt")), QByteArray("gehoert dem Speichernden"));
+        }
+    }
+
+    // Opening a FIFO would wake the program waiting at its other end: a writer waiting for a
+    // reader when loading, a reader waiting for a writer when saving. Both must go on waiting.
+    void specialFileIsNotOpened_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("load") << false;
+        QTest::newRow("save") << true;
+    }
+    void specialFileIsNotOpened() {
+        QFETCH(bool, save);
+        const QByteArray fifo = QFile::encodeName(At("fifo"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0666), 0);
+        const pid_t peer = ::fork();
+        if (peer == 0) ::_exit(::open(fifo.constData(), save ? O_RDONLY : O_WRONLY) >= 0 ? 0 : 1);
+        // Give the peer time to reach its open(); the check below cannot pass by being early.
+        QTest::qSleep(200);
+
+        const QString outcome = Outcome([&] {
+            if (save)
+                WriteFileBytes(At("fifo"), "neu");
+            else
+                ReadFileBytes(At("fifo"), 1024);
+        });
+        QTest::qSleep(100);
+        int status = 0;
+        const pid_t ended = ::waitpid(peer, &status, WNOHANG);
+        ::kill(peer, SIGKILL);
+        ::waitpid(peer, &status, 0);
+        QCOMPARE(outcome, save ? CannotCreate(At("fifo")) : CannotOpen(At("fifo")));
+        QCOMPARE(ended, pid_t(0)); // still waiting
+    }
+
+    // A successful save keeps everything about the file: owner, group, mode, extended
+    // attributes (an ACL among them) and its other names. A new file beside it is used only where
+    // it can carry all of that; otherwise the file itself is rewritten.
+    void writeKeepsWhatTheFileIs_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("own file") << "own" << false;
+        QTest::newRow("another user's file, saved by root") << "other owner" << false;
+        QTest::newRow("set-ID bits") << "set-id" << false;
+        QTest::newRow("extended attributes") << "attributes" << false;
+        QTest::newRow("ACL") << "acl" << false;
+        QTest::newRow("attributes and ACL, saved by the owner") << "owner saves" << false;
+        QTest::newRow("hard link") << "hard link" << true;
+        QTest::newRow("group member saves the owner's shared file") << "member saves" << true;
+    }
+    void writeKeepsWhatTheFileIs() {
+        QFETCH(QString, situation);
+        QFETCH(bool, inPlace);
+        const TAccounts* accounts = nullptr;
+        if (situation == "owner saves" || situation == "member saves") {
+            accounts = Accounts();
+            if (!accounts) QSKIP(qPrintable(accounts_->Missing()));
+        }
+        if ((situation == "other owner" || situation == "set-id") && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const bool acl = situation == "acl" || situation == "owner saves";
+        if (acl && QStandardPaths::findExecutable("setfacl").isEmpty())
+            QSKIP("setfacl is not installed (package acl)");
+
+        // The owner's folder, shared with the group where a member saves.
+        QString folder = dir_;
+        if (accounts) {
+            folder = At("geteilt");
+            QVERIFY(QDir(dir_).mkdir("geteilt"));
+            SetOwner(folder, accounts->owner.uid, accounts->team);
+            SetMode(folder, situation == "member saves" ? 02770 : 0755);
+        }
+        const QString path = folder + "/text.txt";
+        PutFile(path, "alter Inhalt\r\n", 0640);
+        if (situation == "other owner") SetOwner(path, nobody, nobody);
+        if (situation == "set-id") {
+            SetOwner(path, nobody, nobody);
+            SetMode(path, 06750);
+        }
+        if (accounts) {
+            SetOwner(path, accounts->owner.uid, accounts->team);
+            SetMode(path, 0660);
+        }
+        if (situation == "attributes" || situation == "owner saves") {
+            const QByteArray native = QFile::encodeName(path);
+            QCOMPARE(::setxattr(native, "user.zeichwandel.herkunft", "DOS", 3, 0), 0);
+            QCOMPARE(::setxattr(native, "user.zeichwandel.bytes", "\0\xff\r\n", 4, 0), 0);
+            QCOMPARE(::setxattr(native, "user.zeichwandel.leer", "", 0, 0), 0);
+        }
+        if (acl) QCOMPARE(QProcess::execute("setfacl", {"-m", "u:nobody:r,g:nogroup:rw", path}), 0);
+        if (situation == "hard link")
+            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(folder + "/anderer.txt")),
+                     0);
+        const QString identity = IdentityOf(path);
+        const ino_t inode = InodeOf(path);
+        const QStringList entries = Entries(folder);
+
+        const TRunAs as = situation == "owner saves"    ? AsUser(accounts->owner)
+                          : situation == "member saves" ? AsUser(accounts->member)
+                                                        : Self;
+        QCOMPARE(OutcomeInChild([&] { WriteFileBytes(path, "neuer Inhalt\r\n"); }, as), QString());
+
+        QCOMPARE(Content(path), QByteArray("neuer Inhalt\r\n"));
+        QCOMPARE(IdentityOf(path), identity);
+        QCOMPARE(InodeOf(path) == inode, inPlace);
+        QCOMPARE(Entries(folder), entries);
+        if (situation == "hard link")
+            QCOMPARE(Content(folder + "/anderer.txt"), QByteArray("neuer Inhalt\r\n"));
+        if (situation == "member saves") {
+            // The owner still reads and writes the file.
+            QCOMPARE(OutcomeInChild(
+                         [&] {
+                             if (ReadFileBytes(path, 1024) != "neuer Inhalt\r\n")
+                                 throw std::runtime_error("other text");
+                             WriteFileBytes(path, "vom Besitzer\r\n");
+                         },
+                         AsUser(accounts->owner)),
+                     QString());
+            QCOMPARE(Content(path), QByteArray("vom Besitzer\r\n"));
+            QCOMPARE(IdentityOf(path), identity);
+        }
+    }
+
+    // Nobody else may read the new text before the file has its final permissions: the
+    // temporary file is private from its creation on, whatever the umask, and opens up only as
+    // far as the old file was open.
+    void temporaryFileStaysPrivate_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("private file") << 0600 << "created 0600 closed, before rename 0600 closed";
+        QTest::newRow("readable file") << 0644 << "created 0600 closed, before rename 0644 open";
+    }
+    void temporaryFileStaysPrivate() {
+        QFETCH(int, mode);
+        QFETCH(QString, seen);
+        if (::geteuid() != 0) QSKIP("trying the file as another user needs root");
+        PutFile(At("text.txt"), "alt", mode_t(mode));
+
+        const QString watched = InChild([&] {
+            ::umask(0);
+            detail::WholeFileSeams().tempFileReached = [](detail::TempFileStage stage,
+                                                           const char* tempPath) {
+                struct stat st {};
+                ::stat(tempPath, &st);
+                // Could another user open it now?
+                const pid_t reader = ::fork();
+                if (reader == 0)
+                    ::_exit(Become(Unprivileged).isEmpty() && ::open(tempPath, O_RDONLY) >= 0 ? 0
+                                                                                              : 1);
+                int status = 0;
+                ::waitpid(reader, &status, 0);
+                TempFileSeen() << QStringLiteral("%1 %2 %3")
+                                      .arg(stage == detail::TempFileStage::Created
+                                               ? "created"
+                                               : "before rename")
+                                      .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
+                                      .arg(WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                               ? "open"
+                                               : "closed");
+            };
+            const QString outcome = Outcome([&] { WriteFileBytes(At("text.txt"), "neu"); });
+            return outcome.isEmpty() ? TempFileSeen().join(", ") : outcome;
+        });
+        QCOMPARE(watched, seen);
+        QCOMPARE(Content(At("text.txt")), QByteArray("neu"));
+        QCOMPARE(int(ModeOf(At("text.txt"))), mode);
+    }
+
+    // Without write permission on the folder the file is rewritten in place (same inode), with
+    // the right length whether the text grows or shrinks, also where the file system cannot
+    // reserve space ahead.
+    void writeInPlaceWhenFolderIsReadOnly_data() {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("fallocate");
+        QTest::newRow("grows") << QByteArray("kurz") << QByteArray(10000, 'l') << true;
+        QTest::newRow("grows without fallocate")
+            << QByteArray("kurz") << QByteArray(10000, 'l') << false;
+        QTest::newRow("shrinks") << QByteArray(10000, 'l') << QByteArray("kurz") << true;
+        QTest::newRow("emptied") << QByteArray("alt") << QByteArray() << true;
+    }
+    void writeInPlaceWhenFolderIsReadOnly() {
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, fallocate);
+        PutFile(At("text.txt"), old, 0666);
+        const ino_t inode = InodeOf(At("text.txt"));
+        SetMode(dir_, 0555);
+
+        QCOMPARE(OutcomeInChild(
+                     [&] {
+                         if (!fallocate) detail::WholeFileSeams().reserveSpace = NoFallocate;
+                         WriteFileBytes(At("text.txt"), text.toStdString());
+                     },
+                     Unprivileged),
+                 QString());
+        QCOMPARE(Content(At("text.txt")), text);
+        QCOMPARE(InodeOf(At("text.txt")), inode);
+        QCOMPARE(int(ModeOf(At("text.txt"))), 0666);
+        QCOMPARE(Entries(dir_), QStringList{"text.txt"});
+    }
+
+    // A save that runs out of room (the file size limit, or a full disk) reports the failed
+    // write and leaves the old file byte for byte as it was, with no temporary file behind:
+    // when replacing through a temporary file, when writing in place, and when writing in place
+    // on a file system without fallocate. The whole case runs in a child, which may mount the
+    // small disk in a mount namespace of its own.
+    void failedWriteKeepsOldFile_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("fallocate");
+        QTest::addColumn<bool>("fullDisk");
+        for (const bool fullDisk : {false, true}) {
+            const char* limit = fullDisk ? ", full disk" : ", size limit";
+            QTest::addRow("replace%s", limit) << true << true << fullDisk;
+            QTest::addRow("in place%s", limit) << false << true << fullDisk;
+            QTest::addRow("in place without fallocate%s", limit) << false << false << fullDisk;
+        }
+    }
+    void failedWriteKeepsOldFile() {
+        QFETCH(bool, folderWritable);
+        QFETCH(bool, fallocate);
+        QFETCH(bool, fullDisk);
+        const QByteArray old = QByteArray::fromStdString(AllByteValues());
+        const std::string text(64 * 1024, 'n');
+
+        const QString result = InChild([&]() -> QString {
+            if (fullDisk)
+                if (const QString why = MountSmallDisk(dir_); !why.isEmpty()) return "skip: " + why;
+            // The saving user's own file, so that replacing it is allowed.
+            if (!WriteFile(At("text.txt"), old, 0666) ||
+                (::geteuid() == 0 &&
+                 ::chown(QFile::encodeName(At("text.txt")), nobody, nobody) != 0))
+                return QStringLiteral("setup failed");
+            if (fullDisk) FillDisk(At("voll"));
+            if (!folderWritable) ::chmod(QFile::encodeName(dir_), 0555);
+            if (!fallocate) detail::WholeFileSeams().reserveSpace = NoFallocate;
+            detail::WholeFileSeams().tempFileReached = [](detail::TempFileStage, const char*) {
+                TempFileSeen() << QString();
+            };
+            if (const QString why = Become(Unprivileged); !why.isEmpty()) return why;
+            LimitFileSize(fullDisk ? RLIM_INFINITY : 4096);
+            const QString outcome = Outcome([&] { WriteFileBytes(At("text.txt"), text); });
+            return QStringList{outcome, TempFileSeen().isEmpty() ? "in place" : "temporary file",
+                               Content(At("text.txt")) == old ? "intact" : "damaged",
+                               Entries(dir_).join(u',')}
+                .join(u'\n');
+        });
+        if (result.startsWith("skip: ")) QSKIP(qPrintable(result.mid(6)));
+        QCOMPARE(result, QStringList({writeFailed, folderWritable ? "temporary file" : "in place",
+                                      "intact", fullDisk ? "text.txt,voll" : "text.txt"})
+                             .join(u'\n'));
+    }
+
+    // A new file that could not be written whole goes again; a link it was made through stays.
+    void failedNewFileLeavesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("new name") << "neu.txt" << QStringList();
+        QTest::newRow("through a dangling link") << "link.txt" << QStringList{"link.txt"};
+    }
+    void failedNewFileLeavesNothing() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, left);
+        if (name == "link.txt") QVERIFY(QFile::link("neu.txt", At("link.txt")));
+        const std::string text(64 * 1024, 'n');
+        QCOMPARE(OutcomeInChild([&] { WriteFileBytes(At(name), text); }, Unprivileged, 4096),
+                 writeFailed);
+        QCOMPARE(Entries(dir_), left);
+    }
+};
+
+QTEST_GUILESS_MAIN(WholeFileTest)
+#include "WholeFile_test.moc"

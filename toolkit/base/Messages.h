@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+// The program's German messages, each written once here. Messages for the error box end without
+// a full stop, which the box adds; lines for the terminal are complete as they stand.
+namespace Msg {
+
+// Loading and saving.
+inline std::string CannotOpen(const QString& path) {
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path).toStdString();
+}
+inline std::string CannotCreate(const QString& path) {
+    return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path).toStdString();
+}
+inline constexpr const char* WriteFailed = "Stream-Write-Fehler";
+inline constexpr const char* OverwriteTitle = "Warnung";
+inline constexpr const char* OverwriteQuestion =
+    "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?";
+
+// A text that does not fit into the pane, whether it comes from a file, the clipboard or a key.
+inline constexpr const char* OverCapacity = "Text überschreitet Memo-Kapazität";
+
+// Drops that name no one local file.
+inline constexpr const char* OneFileAtATime = "Es kann nur eine Datei auf einmal geladen werden";
+inline constexpr const char* OnlyLocalFiles = "Nur lokale Dateien können geladen werden";
+inline constexpr const char* NoFolder = "Ein Ordner kann nicht geladen werden, nur eine Datei";
+
+inline std::string NoProgramForLink(const QString& link) {
+    return QStringLiteral("Für den Link %1 ist kein Programm eingerichtet").arg(link).toStdString();
+}
+
+// Whatever a command throws that carries no message of its own.
+inline constexpr const char* UnknownError = "Unbekannter Fehler";
+
+// Faults in a window's design or use, which the error box shows when the window cannot be built.
+inline std::string PictureNotLoadable(const QString& path) {
+    return QStringLiteral("Bild :/%1 kann nicht geladen werden").arg(path).toStdString();
+}
+inline std::string NumGlyphsOutOfRange(int highest, int count) {
+    return QStringLiteral("NumGlyphs muss zwischen 1 und %1 liegen, nicht %2")
+        .arg(highest)
+        .arg(count)
+        .toStdString();
+}
+inline constexpr const char* ActiveControlElsewhere =
+    "ActiveControl muss ein Steuerelement dieses Fensters sein";
+inline std::string FormNotAt96Dpi(int pixelsPerInch) {
+    return "Formulare werden mit 96 dpi entworfen, nicht mit " + std::to_string(pixelsPerInch);
+}
+inline std::string MissingComponent(const QString& form, const QString& name,
+                                    const char* className) {
+    return QStringLiteral("Das Formular %1 enthält keine Komponente %2 der Klasse %3")
+        .arg(form, name, QLatin1String(className))
+        .toStdString();
+}
+inline std::string ListIndexOutOfBounds(int index) {
+    return "Listenindex überschreitet das Maximum (" + std::to_string(index) + ")";
+}
+
+// Form resources the reader cannot apply. The reader prefixes most of them with the resource and
+// its line (FormAt).
+inline std::string FormNotReadable(const QString& path) {
+    return QStringLiteral("Formular %1 kann nicht gelesen werden").arg(path).toStdString();
+}
+inline std::string FormAt(const QString& source, int line, const QString& what) {
+    return QStringLiteral("Formular %1, Zeile %2: %3")
+        .arg(source)
+        .arg(line)
+        .arg(what)
+        .toStdString();
+}
+inline QString UnexpectedCharacter(QChar c) {
+    return QStringLiteral("unerwartetes Zeichen \"%1\"").arg(c);
+}
+inline QString InvalidNumber() {
+    return QStringLiteral("ungültige Zahl");
+}
+inline QString UnterminatedString() {
+    return QStringLiteral("Zeichenkette ohne schließendes \"");
+}
+inline QString UnknownEscape() {
+    return QStringLiteral("unbekannte Escape-Folge in Zeichenkette");
+}
+inline QString EndOfFormExpected(const QString& found) {
+    return QStringLiteral("Dateiende erwartet, gefunden: %1").arg(found);
+}
+inline QString Expected(const QString& what, const QString& found) {
+    return QStringLiteral("%1 erwartet, gefunden: %2").arg(what, found);
+}
+inline QString NestedTooDeep(const QString& name, int levels) {
+    return QStringLiteral("%1 liegt tiefer als %2 Ebenen").arg(name).arg(levels);
+}
+inline QString ValueExpected(const QString& found) {
+    return QStringLiteral("Wert erwartet, gefunden: %1").arg(found);
+}
+inline QString WindowOfOtherClass(const char* actual, const QString& written) {
+    return QStringLiteral("das Fenster ist ein %1, kein %2").arg(QLatin1String(actual), written);
+}
+inline QString ReservedName(const QString& name) {
+    return QStringLiteral("der Name %1 ist für interne Objekte vorbehalten").arg(name);
+}
+inline QString UnknownClass(const QString& className) {
+    return QStringLiteral("unbekannte Klasse %1").arg(className);
+}
+inline QString DuplicateComponent(const QString& name) {
+    return QStringLiteral("Komponente %1 gibt es schon").arg(name);
+}
+inline QString CannotBePlaced(const QString& name, const QString& className, const QString& owner) {
+    return QStringLiteral("%1 (%2) kann nicht in %3 liegen").arg(name, className, owner);
+}
+inline QString UnknownProperty(const QString& where) {
+    return QStringLiteral("unbekannte Eigenschaft %1").arg(where);
+}
+inline QString NoComponentNamed(const QString& where, const QString& name) {
+    return QStringLiteral("%1: keine Komponente %2").arg(where, name);
+}
+inline QString ComponentOfOtherClass(const QString& where, const QString& component,
+                                     const char* wanted) {
+    return QStringLiteral("%1: %2 ist kein %3").arg(where, component, QLatin1String(wanted));
+}
+inline constexpr const char* NoSuchEvent = "dieses Ereignis gibt es hier nicht";
+inline std::string MethodNameExpected(const QString& found) {
+    return "Methodenname erwartet, gefunden: " + found.toStdString();
+}
+inline std::string NoSuchMethod(const char* windowClass, const QString& method) {
+    return QStringLiteral("%1 hat keine Methode %2(TObject* Sender)")
+        .arg(QLatin1String(windowClass), method)
+        .toStdString();
+}
+inline std::string InvalidValue(const QString& value) {
+    return QStringLiteral("ungültiger Wert %1").arg(value).toStdString();
+}
+inline std::string UnsettableType(const char* typeName) {
+    return QStringLiteral("Eigenschaften vom Typ %1 kann ein Formular nicht setzen")
+        .arg(QLatin1String(typeName))
+        .toStdString();
+}
+
+// The command line, written to the terminal.
+inline constexpr const char* NoDisplay =
+    "zeichwandel: keine grafische Anzeige erreichbar; das Programm braucht eine Desktop-Sitzung "
+    "(DISPLAY oder WAYLAND_DISPLAY).";
+// Starts every line that refuses a command line.
+inline constexpr const char* RefusalPrefix = "zeichwandel: ";
+inline constexpr const char* TooManyFileNames =
+    "mehr als ein Dateiname angegeben; es wird nur eine Datei geöffnet.";
+inline std::string OptionNeedsValue(std::string_view option) {
+    return "die Option " + std::string(option) + " braucht einen Wert.";
+}
+inline std::string UnknownOption(std::string_view option) {
+    return "unbekannte Option \"" + std::string(option) + "\".";
+}
+inline constexpr const char* Usage =
+    "Aufruf: zeichwandel [OPTION] [--] [DATEI]\n"
+    "Repariert die deutschen Umlaute in Texten zwischen DOS (Codepage 437/850) und "
+    "Windows (Windows-1252).\n"
+    "Mit DATEI öffnet sich das Fenster mit dieser Datei, geladen wie mit \"Text laden\".\n"
+    "\n"
+    "  -h, --help     diese Hilfe zeigen und beenden\n"
+    "      --version  die Version zeigen und beenden\n"
+    "      --         alles Weitere ist der Dateiname, auch wenn er mit - beginnt\n"
+    "\n"
+    "Die Standardoptionen von Qt (-platform, -display, -style ...) werden an Qt "
+    "weitergegeben.\n"
+    "Rückgabewert: 0 bei Erfolg, 1 ohne grafische Anzeige oder bei einem Fehler beim "
+    "Start, 2 bei einem falschen Aufruf.\n";
+
+} // namespace Msg

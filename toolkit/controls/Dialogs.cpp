@@ -1,0 +1,254 @@
+#include "Dialogs.h"
+
+#include "ErrorBox.h"
+
+#include "LoadablePath.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTreeView>
+#include <QWidget>
+
+namespace {
+
+struct FilterChoice {
+    QString caption;
+    QStringList patterns;
+};
+
+// "Caption|*.a; *.b|Caption|*.*" -> one choice per caption. "*.*" means every file here, also
+// names without a dot, so it becomes "*".
+QList<FilterChoice> ParseFilter(const QString& filter) {
+    QList<FilterChoice> choices;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        FilterChoice choice{parts[i].trimmed(), {}};
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString trimmed = pattern.trimmed();
+            if (!trimmed.isEmpty())
+                choice.patterns << (trimmed == u"*.*" ? QStringLiteral("*") : trimmed);
+        }
+        if (choice.patterns.isEmpty()) choice.patterns << QStringLiteral("*");
+        choices << choice;
+    }
+    return choices;
+}
+
+QString NameFilterOf(const FilterChoice& choice) {
+    return choice.caption + QStringLiteral(" (") + choice.patterns.join(u' ') + u')';
+}
+
+QString BareExtension(QString extension) {
+    while (extension.startsWith(u'*') || extension.startsWith(u'.'))
+        extension.remove(0, 1);
+    return extension;
+}
+
+// Qt's file system model writes sizes and dates in the language of the system's locale, while
+// everything else in the dialog follows the program's German one. This view of the model writes
+// those two columns anew from the model's raw data in the program's locale; sorting, selection
+// and everything else still come from the model itself.
+class ProgramLocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    static constexpr int SizeColumn = 1;
+    static constexpr int TypeColumn = 2;
+    static constexpr int DateColumn = 3;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        // Folders have no size; the model leaves that cell empty.
+        if (index.column() == SizeColumn && !files->isDir(source))
+            return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == DateColumn)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's file dialog with sizes and dates in the program's locale, and the detail view's size,
+// type and date columns wide enough for their German headers and entries. Qt sizes them for
+// English texts ("mp3Folder"), which cuts "Verzeichnis" and longer file types. Columns only
+// grow, so a width the user chose for more room is kept; where they grow past the view, the
+// dialog grows with them as far as the screen allows, so no column hides behind the scroll bar.
+class ProgramLocaleFileDialog : public QFileDialog {
+public:
+    explicit ProgramLocaleFileDialog(QWidget* parent) : QFileDialog(parent) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        auto* columns = new ProgramLocaleFileColumns(this);
+        setProxyModel(columns);
+        // Entries arrive from a background scan, often after the dialog is shown.
+        if (auto* files = qobject_cast<QFileSystemModel*>(columns->sourceModel()))
+            connect(files, &QFileSystemModel::directoryLoaded, this, [this] {
+                if (FitDetailColumns()) MakeRoomForColumns();
+            });
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        FitDetailColumns();
+        MakeRoomForColumns();
+    }
+
+private:
+    QTreeView* DetailView() const { return findChild<QTreeView*>(QStringLiteral("treeView")); }
+
+    // True when a column had to grow.
+    bool FitDetailColumns() {
+        QTreeView* view = DetailView();
+        if (view == nullptr) return false;
+        QHeaderView* header = view->header();
+        bool widened = false;
+        for (int column :
+             {ProgramLocaleFileColumns::SizeColumn, ProgramLocaleFileColumns::TypeColumn,
+              ProgramLocaleFileColumns::DateColumn}) {
+            const int needed =
+                qMax(header->sectionSizeHint(column),
+                     static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+            if (header->sectionSize(column) < needed) {
+                header->resizeSection(column, needed);
+                widened = true;
+            }
+        }
+        return widened;
+    }
+
+    void MakeRoomForColumns() {
+        QTreeView* view = DetailView();
+        QScreen* screen = this->screen();
+        if (view == nullptr || !view->isVisible() || !isVisible() || screen == nullptr) return;
+        const int missing = view->header()->length() - view->viewport()->width();
+        if (missing <= 0) return;
+        const QRect available = screen->availableGeometry();
+        const int frameWidth = frameGeometry().width() - width();
+        QRect placed = geometry();
+        const int centre = placed.center().x();
+        placed.setWidth(qMin(placed.width() + missing, available.width() - frameWidth));
+        placed.moveLeft(centre - placed.width() / 2);
+        placed.moveRight(qMin(placed.right(), available.right() - frameWidth / 2));
+        placed.moveLeft(qMax(placed.left(), available.left() + frameWidth / 2));
+        setGeometry(placed);
+    }
+};
+
+} // namespace
+
+TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind) {}
+
+TOpenDialog::TOpenDialog(QObject* owner) : TFileDialog(Kind::Open, owner) {}
+
+TSaveDialog::TSaveDialog(QObject* owner) : TFileDialog(Kind::Save, owner) {}
+
+// A name without extension that names an existing file (DOS names like LIESMICH, or the
+// proposed file itself) means that file. Otherwise the save dialog appends the default
+// extension; the open dialog takes the name with it only if that names a file ("brief" for
+// brief.txt), and else keeps the name as typed, so a missing file ends the command silently.
+QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
+    const QString extension = BareExtension(defaultExt_);
+    const QFileInfo typed(chosen);
+    if (extension.isEmpty() || typed.fileName().contains(u'.') || typed.exists()) return chosen;
+    const QString withExtension = chosen + u'.' + extension;
+    if (kind_ == Kind::Save || NamesLoadableFile(withExtension)) return withExtension;
+    return chosen;
+}
+
+bool TFileDialog::Execute() {
+    ProgramLocaleFileDialog dialog(DialogParent());
+    // Only the captions are shown; the patterns are an implementation detail of the choice.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // DOS programs write upper-case names: "*.txt" must list README.TXT too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setAcceptMode(kind_ == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(options_.testFlag(ofFileMustExist) ? QFileDialog::ExistingFile
+                                                          : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options_.testFlag(ofOverwritePrompt));
+    dialog.setSizeGripEnabled(options_.testFlag(ofEnableSizing));
+
+    const QList<FilterChoice> choices = ParseFilter(filter_);
+    QStringList nameFilters;
+    for (const FilterChoice& choice : choices)
+        nameFilters << NameFilterOf(choice);
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        const int index =
+            filterIndex_ >= 1 && filterIndex_ <= nameFilters.size() ? filterIndex_ : 1;
+        dialog.selectNameFilter(nameFilters[index - 1]);
+    }
+
+    // The proposed name goes in after the filter: choosing a filter in a save dialog rewrites
+    // the extension of the name already typed.
+    if (!fileName_.isEmpty()) {
+        const QFileInfo proposed(fileName_);
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+
+    if (!options_.testFlag(ofEnableSizing)) dialog.setFixedSize(dialog.sizeHint());
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+
+    fileName_ = WithDefaultExtension(dialog.selectedFiles().constFirst());
+    // Qt reports the choice by its full filter or, with details hidden, by its caption.
+    const QString used = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        if (used == nameFilters[i] || used == choices[i].caption) filterIndex_ = int(i) + 1;
+    return true;
+}
+
+namespace {
+
+// Centres itself on the screen once Qt has laid it out; a parent would otherwise pull it over
+// the parent window.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+} // namespace
+
+bool AskYesNoWarning(const QString& caption, const QString& text) {
+    CentredMessageBox box(DialogParent());
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+// The classes of this unit that form resources may name.
+#include "FormStandardClasses.h"
+
+void RegisterDialogClasses(ClassTable& classes) {
+    classes.Register<TOpenDialog>(QStringLiteral("TOpenDialog"));
+    classes.Register<TSaveDialog>(QStringLiteral("TSaveDialog"));
+}

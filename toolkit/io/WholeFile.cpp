@@ -1,0 +1,383 @@
+#include "WholeFile.h"
+
+#include "Exception.h"
+#include "ExtendedAttributes.h"
+#include "Messages.h"
+#include "WholeFileSeams.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <span>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace detail {
+
+Seams& WholeFileSeams() {
+    static Seams seams{
+        [](int fd, off_t offset, off_t length) { return ::fallocate(fd, 0, offset, length); },
+        nullptr};
+    return seams;
+}
+
+} // namespace detail
+
+namespace {
+
+[[noreturn]] void ThrowCannotOpen(const QString& path) {
+    throw Exception(Msg::CannotOpen(path));
+}
+
+[[noreturn]] void ThrowCannotCreate(const QString& path) {
+    throw Exception(Msg::CannotCreate(path));
+}
+
+[[noreturn]] void ThrowWriteFailed() {
+    throw Exception(Msg::WriteFailed);
+}
+
+[[noreturn]] void ThrowOverCapacity() {
+    throw Exception(Msg::OverCapacity);
+}
+
+// Closes the descriptor on every path out of a file operation.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now and reports whether the kernel accepted the close (late write errors show here).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+private:
+    int fd_;
+};
+
+std::string NativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where the file open as fd really lives, after the kernel followed every link to it; empty
+// when that cannot be told for sure (the name was moved or removed meanwhile).
+std::string RealPathOf(int fd, const struct stat& opened, const std::string& path) {
+    std::string real(PATH_MAX, '\0');
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(self.c_str(), real.data(), real.size());
+    if (length > 0 && std::size_t(length) < real.size()) {
+        real.resize(std::size_t(length));
+    } else {
+        // Without /proc; the kernel has accepted every link on the way already.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) return {};
+        real = resolved;
+        std::free(resolved);
+    }
+    struct stat named;
+    if (real.empty() || real.front() != '/' || ::lstat(real.c_str(), &named) != 0 ||
+        !SameFile(named, opened))
+        return {};
+    return real;
+}
+
+// Writes all bytes from offset on or reports false (disk full, file size limit, I/O error).
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(std::size_t(written));
+        offset += off_t(written);
+    }
+    return true;
+}
+
+void Notify(detail::TempFileStage stage, const std::string& tempPath) {
+    if (const auto listener = detail::WholeFileSeams().tempFileReached)
+        listener(stage, tempPath.c_str());
+}
+
+// A new file beside the target, closed and removed again unless it was renamed into place.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty() && !renamed_) ::unlink(path_.c_str());
+    }
+
+    // Creates the file readable by us alone, whatever the umask, so that nobody sees the new
+    // text before it has the old file's permissions; false when the folder refuses it.
+    bool Create(const std::string& target) {
+        const std::string folder = DirectoryOf(target);
+        // Part of the name only, so that the longest allowed name (255 bytes) still leaves room
+        // for the dot, the random number and ".tmp" around it.
+        constexpr std::size_t NameBytesKept = 100;
+        // Random names collide only when someone plants them; this many tries and we give up.
+        constexpr int NameAttempts = 100;
+        const std::string base = target.substr(target.rfind('/') + 1).substr(0, NameBytesKept);
+        for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+            const std::string candidate = folder + "/." + base + '.' +
+                                          std::to_string(QRandomGenerator::global()->generate()) +
+                                          ".tmp";
+            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ >= 0) {
+                path_ = candidate;
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // Late write errors (network file systems, quotas) show up in close.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+    bool RenameTo(const std::string& target) {
+        renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
+        return renamed_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    bool renamed_ = false;
+};
+
+void SyncFolder(const std::string& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
+}
+
+// A text file we may replace: regular, and with a write bit, which binds root too, since
+// a file made read-only is meant to stay as it is.
+bool Replaceable(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0;
+}
+
+// Gives the temporary file the old owner and group; false when we may not, e.g. a group
+// member saving another user's file.
+bool TakeOwner(int fd, const struct stat& old) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (st.st_uid != old.st_uid) return ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    if (st.st_gid != old.st_gid) return ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+    return true;
+}
+
+// True when fd now shows the old file's owner, group and mode; the kernel may quietly drop
+// a set-group-ID bit for a group we are not in.
+bool SameIdentity(int fd, const struct stat& old) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_uid == old.st_uid && st.st_gid == old.st_gid &&
+           (st.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// The safe way: the old file stays whole until the complete new one takes its name. Used only
+// when the new file can be everything the old one was; false leaves the choice of writing in
+// place to the caller, with nothing changed.
+bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
+                     std::string_view bytes) {
+    // Other names of the file would keep the old text.
+    if (old.st_nlink != 1) return false;
+    const std::string target = RealPathOf(oldFd, old, path);
+    if (target.empty()) return false;
+    TempFile temp;
+    if (!temp.Create(target)) return false;
+    Notify(detail::TempFileStage::Created, temp.path());
+    // Owner first (a folder we may not create in is found before any byte is written); the
+    // attributes follow the content, since writing clears some of them (file capabilities);
+    // the mode comes last, as changing the owner clears set-ID bits.
+    if (!TakeOwner(temp.fd(), old)) return false;
+    if (!WriteAllAt(temp.fd(), bytes, 0) || ::fsync(temp.fd()) != 0) ThrowWriteFailed();
+    if (!CopyExtendedAttributes(oldFd, temp.fd()) ||
+        ::fchmod(temp.fd(), old.st_mode & 07777) != 0 || !SameIdentity(temp.fd(), old))
+        return false;
+    if (::fsync(temp.fd()) != 0) ThrowWriteFailed();
+    Notify(detail::TempFileStage::BeforeRename, temp.path());
+    if (!temp.Close()) ThrowWriteFailed();
+    if (!temp.RenameTo(target)) return false;
+    SyncFolder(DirectoryOf(target));
+    return true;
+}
+
+// Makes the file at least as long as bytes without touching its old content: fallocate where
+// the file system has it, else by writing the new text's tail past the old end. On failure the
+// file is cut back to its old length. Returns how much of bytes is still to be written.
+std::string_view ReserveRoom(int fd, off_t oldSize, std::string_view bytes) {
+    const off_t length = off_t(bytes.size());
+    if (length <= oldSize) return bytes;
+    if (detail::WholeFileSeams().reserveSpace(fd, oldSize, length - oldSize) == 0) return bytes;
+    if (WriteAllAt(fd, bytes.substr(std::size_t(oldSize)), oldSize))
+        return bytes.substr(0, std::size_t(oldSize));
+    (void)::ftruncate(fd, oldSize);
+    ThrowWriteFailed();
+}
+
+// Writes the new text into the file itself, so that its owner, group, mode, attributes and
+// other names stay. Room for the new length is made before the first old byte is overwritten,
+// so a full disk or a size limit is found while the old content is still intact.
+void RewriteInPlace(UniqueFd& fd, const struct stat& old, std::string_view bytes) {
+    const std::string_view rest = ReserveRoom(fd.get(), old.st_size, bytes);
+    if (!WriteAllAt(fd.get(), rest, 0) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0 ||
+        ::fsync(fd.get()) != 0 || !fd.Close())
+        ThrowWriteFailed();
+}
+
+// A file this save has just created holds nothing to protect: the text goes straight in, and
+// a failed save takes the file away again.
+void WriteNewFile(UniqueFd& fd, const struct stat& created, const std::string& path,
+                  std::string_view bytes) {
+    const bool written = WriteAllAt(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0;
+    const std::string real = RealPathOf(fd.get(), created, path);
+    if (fd.Close() && written) {
+        if (!real.empty()) SyncFolder(DirectoryOf(real));
+        return;
+    }
+    if (!real.empty()) ::unlink(real.c_str());
+    ThrowWriteFailed();
+}
+
+} // namespace
+
+bool FileExists(const QString& path) {
+    struct stat st;
+    return !path.isEmpty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+// Reads the whole file into bytes, which offers room to read into (Room) and counts what was
+// read (Fill). The size is only a hint (the file may grow, or report 0 like files under /proc):
+// this reads until the end, but never more than one byte past the capacity.
+template <typename Bytes> void ReadAll(const QString& path, std::size_t capacity, Bytes& bytes) {
+    const std::string native = NativePath(path);
+    // Opening a FIFO would wake a writer waiting for a reader, opening a device may act on it:
+    // anything but a regular file is refused by its name alone.
+    struct stat st;
+    if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        ThrowCannotOpen(path);
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, we do not wait for a writer.
+    const UniqueFd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) ThrowCannotOpen(path);
+    // Readers share the file; a writer's exclusive lock keeps us out until it is done. A file
+    // system without locks is read unlocked rather than refused.
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) ThrowCannotOpen(path);
+    if (std::uintmax_t(st.st_size) > capacity) ThrowOverCapacity();
+
+    const std::size_t limit = capacity < SIZE_MAX ? capacity + 1 : capacity;
+    bytes.Reserve(std::min<std::size_t>(std::size_t(st.st_size) + 1, limit));
+    for (;;) {
+        std::span<char> room = bytes.Room();
+        if (room.empty()) {
+            if (bytes.size() == limit) break;
+            bytes.Reserve(std::min(limit, std::max<std::size_t>(bytes.size() * 2, 64 * 1024)) -
+                          bytes.size());
+            room = bytes.Room();
+        }
+        const std::size_t wanted = std::min(room.size(), limit - bytes.size());
+        const ssize_t got = ::read(fd.get(), room.data(), wanted);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ThrowCannotOpen(path);
+        if (got == 0) break;
+        bytes.Fill(std::size_t(got));
+    }
+    if (bytes.size() > capacity) ThrowOverCapacity();
+}
+
+// A string read into in place: its bytes beyond size() are the room.
+class StringBytes {
+public:
+    std::size_t size() const { return filled_; }
+    void Reserve(std::size_t room) {
+        if (text_.size() - filled_ < room) text_.resize(filled_ + room);
+    }
+    std::span<char> Room() { return {text_.data() + filled_, text_.size() - filled_}; }
+    void Fill(std::size_t count) { filled_ += count; }
+    std::string Take() {
+        text_.resize(filled_);
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    std::size_t filled_ = 0;
+};
+
+} // namespace
+
+std::string ReadFileBytes(const QString& path, std::size_t capacity) {
+    StringBytes bytes;
+    ReadAll(path, capacity, bytes);
+    return bytes.Take();
+}
+
+GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity) {
+    GapBuffer<char> bytes;
+    ReadAll(path, capacity, bytes);
+    return bytes;
+}
+
+void WriteFileBytes(const QString& path, std::string_view bytes) {
+    const std::string target = NativePath(path);
+    if (target.empty()) ThrowCannotCreate(path);
+
+    // Looked at by name first: a FIFO or device is refused without being opened.
+    struct stat st;
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed ? !Replaceable(st) : errno != ENOENT) ThrowCannotCreate(path);
+
+    // The kernel follows any link, under the rules it sets for this user (a link planted by
+    // someone else in a shared folder such as /tmp is refused where protected_symlinks is on).
+    // O_CREAT only for a name that is free, so an existing file is never created anew.
+    UniqueFd fd(::open(target.c_str(),
+                       O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (existed ? 0 : O_CREAT),
+                       0666));
+    if (!fd || ::fstat(fd.get(), &st) != 0) ThrowCannotCreate(path);
+    // What we just created is ours to fill, whatever mode the umask gave it.
+    const bool created = !existed && st.st_size == 0;
+    if (created ? !S_ISREG(st.st_mode) : !Replaceable(st)) ThrowCannotCreate(path);
+    // Another program writing the file holds it exclusively; readers with our shared lock must
+    // not see it half written.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ThrowCannotCreate(path);
+
+    if (created) return WriteNewFile(fd, st, target, bytes);
+    if (ReplaceByRename(fd.get(), st, target, bytes)) return;
+    RewriteInPlace(fd, st, bytes);
+}
