@@ -22,7 +22,7 @@ test_packages=(
   xvfb xauth xdotool xclip x11-utils
   appstream desktop-file-utils
   acl
-  shellcheck
+  shellcheck clang-format
 )
 fuzz_packages=(
   clang libclang-rt-14-dev

@@ -1,7 +1,7 @@
 #include "FileBytes.h"
+#include "TestFolder.h"
 #include "WholeFile.h"
 #include "WholeFileSeams.h"
-#include "TestFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -792,7 +792,7 @@ private slots:
         const QString watched = InChild([&] {
             ::umask(0);
             detail::WholeFileSeams().tempFileReached = [](detail::TempFileStage stage,
-                                                           const char* tempPath) {
+                                                          const char* tempPath) {
                 struct stat st {};
                 ::stat(tempPath, &st);
                 // Could another user open it now?
