@@ -16,9 +16,9 @@ struct LineLengths {
 };
 
 // Short lines, as in lists and exports: about 6 million lines in 256 MiB.
-inline constexpr LineLengths kShortLines{32, 52};
+inline constexpr LineLengths ShortLines{32, 52};
 // Lines of 60 to 80 bytes: 64 MiB of them stay below a million lines.
-inline constexpr LineLengths kProseLines{60, 80};
+inline constexpr LineLengths ProseLines{60, 80};
 
 // xorshift: quick enough to write hundreds of MiB in a second or two.
 class BenchRandom {

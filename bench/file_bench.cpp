@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
-constexpr int kRounds = 5;
-constexpr int kPaneRounds = 3;
+constexpr std::size_t OneMiB = 1024 * 1024;
+constexpr int Rounds = 5;
+constexpr int PaneRounds = 3;
 
 std::string RawRead(const std::string& path, std::size_t size) {
     std::string bytes(size, '\0');
@@ -218,7 +218,7 @@ double BestMs(int rounds, const std::function<void()>& body) {
 Measure Run(const char* self, const std::string& step, const std::string& path, std::size_t size,
             const std::function<void()>& body) {
     Measure measure;
-    measure.bestMs = BestMs(kRounds, body);
+    measure.bestMs = BestMs(Rounds, body);
     const std::string idle = step.find("read") != std::string::npos ? "idle-read" : "idle-write";
     const long peak = PeakKiB(self, step, path, size);
     const long baseline = PeakKiB(self, idle, path, size);
@@ -234,7 +234,7 @@ Measure RunPane(const char* self, const std::string& step, const std::string& pa
                 std::size_t size,
                 const std::function<std::chrono::steady_clock::duration()>& body) {
     Measure measure;
-    for (int round = 0; round < kPaneRounds; ++round)
+    for (int round = 0; round < PaneRounds; ++round)
         measure.bestMs =
             std::min(measure.bestMs, std::chrono::duration<double, std::milli>(body()).count());
     const long extra = PeakKiB(self, step, path, size);
@@ -274,14 +274,14 @@ int main(int argc, char** argv) {
 
     std::printf("Whole-file load and save, best of %d rounds; memory = extra resident at the "
                 "peak, beyond the text itself for saves\n",
-                kRounds);
+                Rounds);
     std::printf("%-8s | %-24s | %-24s | %-24s | %-24s\n", "size", "ReadFileBytes", "read()",
                 "WriteFileBytes", "write()+fsync");
     std::printf("%s\n", std::string(8 + 4 * 27, '-').c_str());
     const std::size_t sizesMiB[] = {1, 16, 64};
     std::vector<Measure> rawReads, rawWrites;
     for (const std::size_t mib : sizesMiB) {
-        const std::size_t size = mib * kMiB;
+        const std::size_t size = mib * OneMiB;
         const std::string text = Text(size);
         const std::string ours = folder.filePath(QStringLiteral("ours.txt")).toStdString();
         const std::string raw = folder.filePath(QStringLiteral("raw.txt")).toStdString();
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
                                  [&] { sink += ReadFileBytes(oursPath, TMemo::Capacity).size(); });
         const Measure rawRead = Run(selfPath.c_str(), "raw-read", raw, size,
                                     [&] { sink += RawRead(raw, size).size(); });
-        if (sink != 2 * kRounds * size) {
+        if (sink != 2 * Rounds * size) {
             std::fprintf(stderr, "short read\n");
             return 1;
         }
@@ -308,12 +308,12 @@ int main(int argc, char** argv) {
 
     std::printf("\nThrough the text pane, best of %d rounds; memory = extra resident at the peak "
                 "beyond the window as it was (for saves: already holding the text)\n",
-                kPaneRounds);
+                PaneRounds);
     std::printf("%-8s | %-24s | %-24s | %-24s | %-24s | %-24s\n", "size", "load: read+CRLF+SetText",
                 "setPlainText alone", "read()", "save: Text+WriteBytes", "write()+fsync");
     std::printf("%s\n", std::string(8 + 5 * 27, '-').c_str());
     for (std::size_t row = 0; row < std::size(sizesMiB); ++row) {
-        const std::size_t size = sizesMiB[row] * kMiB;
+        const std::size_t size = sizesMiB[row] * OneMiB;
         const std::string text = Text(size);
         const std::string loaded = folder.filePath(QStringLiteral("pane.txt")).toStdString();
         const QString loadedPath = QString::fromStdString(loaded);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t OneMiB = 1024 * 1024;
 
 // Time of one command including the events it leaves behind (layout, painting).
 double Seconds(const std::function<void()>& command) {
@@ -49,7 +49,7 @@ long PeakMemoryMiB() {
 int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::string text = GermanDosText(mib * kMiB, kProseLines);
+    const std::string text = GermanDosText(mib * OneMiB, ProseLines);
     const std::string expected = DosUmlautsToWin(text);
     std::printf("inputs %ld\n", PeakMemoryMiB());
 
@@ -121,19 +121,19 @@ int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
 
 // Lines the old document could not take: one line of 16 MiB without a space, and four times the
 // million lines it stopped at. Prints "name value" pairs like RunChild.
-constexpr std::size_t kLongLine = 16 * kMiB;
-constexpr std::size_t kManyLines = std::size_t{4} << 20;
+constexpr std::size_t LongLine = 16 * OneMiB;
+constexpr std::size_t ManyLines = std::size_t{4} << 20;
 
 int RunLimit(int argc, char** argv, const std::string& which) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::string text;
     if (which == "long") {
-        text.assign(kLongLine, 'x');
+        text.assign(LongLine, 'x');
     } else {
         const std::string line = "0123456789\r\n";
-        text.reserve(kManyLines * line.size());
-        for (std::size_t i = 0; i < kManyLines; ++i)
+        text.reserve(ManyLines * line.size());
+        for (std::size_t i = 0; i < ManyLines; ++i)
             text += line;
     }
     std::printf("inputs %ld\n", PeakMemoryMiB());
@@ -163,7 +163,7 @@ int RunKeys(int argc, char** argv, std::size_t mib, bool oneLine = false) {
     memo.show();
     {
         const std::string text =
-            oneLine ? std::string(mib * kMiB, 'x') : GermanDosText(mib * kMiB, kProseLines);
+            oneLine ? std::string(mib * OneMiB, 'x') : GermanDosText(mib * OneMiB, ProseLines);
         memo.SetText(text);
     }
     QApplication::processEvents();

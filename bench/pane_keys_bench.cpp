@@ -31,12 +31,12 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
-constexpr int kKeyRounds = 7;
-constexpr double kFrameSeconds = 0.016;
+constexpr std::size_t OneMiB = 1024 * 1024;
+constexpr int KeyRounds = 7;
+constexpr double FrameSeconds = 0.016;
 // The window's pane, about as large as it opens.
-constexpr int kPaneWidth = 560;
-constexpr int kPaneHeight = 300;
+constexpr int PaneWidth = 560;
+constexpr int PaneHeight = 300;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -72,7 +72,7 @@ void Row(const char* step, double seconds, const char* reference, double referen
 void KeyRow(const char* step, TMemo& memo, const std::function<void()>& before,
             const std::function<void()>& key) {
     std::vector<double> times;
-    for (int round = 0; round < kKeyRounds; ++round) {
+    for (int round = 0; round < KeyRounds; ++round) {
         before();
         Paint(memo);
         const double start = Now();
@@ -80,7 +80,7 @@ void KeyRow(const char* step, TMemo& memo, const std::function<void()>& before,
         Paint(memo);
         times.push_back(Now() - start);
     }
-    Row(step, Median(times), "one frame", kFrameSeconds);
+    Row(step, Median(times), "one frame", FrameSeconds);
 }
 
 void PlaceCaret(TMemo& memo, std::size_t position) {
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
 
-    const std::string text = GermanDosText(mib * kMiB, kShortLines);
+    const std::string text = GermanDosText(mib * OneMiB, ShortLines);
     std::vector<unsigned char> table(256);
     for (int b = 0; b < 256; ++b)
         table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
@@ -148,13 +148,13 @@ int main(int argc, char** argv) {
     }
 
     TMemo memo;
-    memo.resize(kPaneWidth, kPaneHeight);
+    memo.resize(PaneWidth, PaneHeight);
     memo.show();
     memo.setFocus();
     memo.SetText(text);
     Paint(memo);
     std::printf("%zu MiB, %d lines, wrap on, pane %d x %d; keys: median of %d presses\n\n", mib,
-                memo.Lines()->Count(), kPaneWidth, kPaneHeight, kKeyRounds);
+                memo.Lines()->Count(), PaneWidth, PaneHeight, KeyRounds);
     std::printf("| %-38s | %12s | %-26s | %12s | %7s |\n", "step", "time", "reference", "time",
                 "ratio");
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(14, '-').c_str(),
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
                 std::string(9, '-').c_str());
     Keys(memo, "right after loading");
     const double counted = CountRows(memo);
-    Row("idle count of the rows (in slices)", counted, "one frame", kFrameSeconds);
+    Row("idle count of the rows (in slices)", counted, "one frame", FrameSeconds);
     Keys(memo, "once the rows are counted");
 
     {
@@ -178,18 +178,18 @@ int main(int argc, char** argv) {
         Row("DOS => Windows + paint", Now() - start, "256-entry table in memory", tableSeconds);
     }
     const double recounted = CountRows(memo);
-    Row("idle recount after it (in slices)", recounted, "one frame", kFrameSeconds);
+    Row("idle recount after it (in slices)", recounted, "one frame", FrameSeconds);
 
     // One line of 16 MiB without a space among short lines.
     {
-        std::string longText = GermanDosText(8 * kMiB, kShortLines);
+        std::string longText = GermanDosText(8 * OneMiB, ShortLines);
         const std::size_t at = longText.size() / 2;
-        std::string word(16 * kMiB, 'w');
+        std::string word(16 * OneMiB, 'w');
         for (std::size_t i = 0; i < word.size(); i += 7)
             word[i] = 'm';
         longText.insert(longText.find("\r\n", at) + 2, word + "\r\n");
         TMemo wide;
-        wide.resize(kPaneWidth, kPaneHeight);
+        wide.resize(PaneWidth, PaneHeight);
         wide.show();
         wide.setFocus();
         wide.SetText(longText);

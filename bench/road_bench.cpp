@@ -51,20 +51,20 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t OneMiB = 1024 * 1024;
 // The references are the best of a few runs: the goals are measured against the machine at its
 // quickest.
-constexpr int kReferenceRounds = 3;
+constexpr int ReferenceRounds = 3;
 // Keys are quick and noisy: the median of a few presses.
-constexpr int kKeyRounds = 5;
+constexpr int KeyRounds = 5;
 // The small text runs its whole road this often, each in a fresh process; its rows show medians.
-constexpr int kSmallRounds = 9;
-constexpr std::size_t kSmallMiB = 1;
+constexpr int SmallRounds = 9;
+constexpr std::size_t SmallMiB = 1;
 // Beyond this the QPlainTextEdit road takes minutes; it runs on this much of the same kind of
 // text, and its times are scaled linearly to the full size.
-constexpr std::size_t kPlainCapMiB = 64;
-constexpr double kFrameSeconds = 0.016;
-constexpr std::size_t kRoomToType = 64 * 1024;
+constexpr std::size_t PlainCapMiB = 64;
+constexpr double FrameSeconds = 0.016;
+constexpr std::size_t RoomToType = 64 * 1024;
 
 using Values = std::map<std::string, double>;
 
@@ -141,7 +141,7 @@ bool SameFiles(const std::string& first, const std::string& second) {
     std::FILE* a = std::fopen(first.c_str(), "rb");
     std::FILE* b = std::fopen(second.c_str(), "rb");
     bool same = a != nullptr && b != nullptr;
-    std::vector<char> bufferA(kMiB), bufferB(kMiB);
+    std::vector<char> bufferA(OneMiB), bufferB(OneMiB);
     while (same) {
         const std::size_t gotA = std::fread(bufferA.data(), 1, bufferA.size(), a);
         const std::size_t gotB = std::fread(bufferB.data(), 1, bufferB.size(), b);
@@ -250,7 +250,7 @@ void KeyRow(const char* name, QWidget& pane, const std::function<void()>& before
             const std::function<void()>& key, const std::function<bool()>& done) {
     std::vector<double> times;
     bool worked = true;
-    for (int round = 0; round < kKeyRounds; ++round) {
+    for (int round = 0; round < KeyRounds; ++round) {
         before();
         Paint(pane);
         const double start = Now();
@@ -332,7 +332,7 @@ int RoadChild(const std::string& path, bool keys) {
     const double saved = Now();
     QApplication::processEvents();
     PrintRoad({start, loaded, converted, saved}, peakBefore, residentBefore);
-    Print("paint", BestSeconds(kReferenceRounds, [&] { Paint(memo); }));
+    Print("paint", BestSeconds(ReferenceRounds, [&] { Paint(memo); }));
     if (!keys) return 0;
 
     std::fprintf(stderr, "road_bench:   keys in the loaded text\n");
@@ -561,13 +561,13 @@ private:
 std::string PerByte(double bytes, std::size_t textBytes) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f B/byte (%.0f MiB)", bytes / double(textBytes),
-                  bytes / double(kMiB));
+                  bytes / double(OneMiB));
     return text;
 }
 
 std::string SizeName(std::size_t bytes) {
-    const std::size_t mib = (bytes + kMiB - 1) / kMiB;
-    const std::size_t missing = mib * kMiB - bytes;
+    const std::size_t mib = (bytes + OneMiB - 1) / OneMiB;
+    const std::size_t missing = mib * OneMiB - bytes;
     if (missing == 0) return std::to_string(mib) + " MiB";
     if (missing % 1024 == 0)
         return std::to_string(mib) + " MiB less " + std::to_string(missing / 1024) + " KiB";
@@ -594,23 +594,22 @@ bool RoadTable(const QTemporaryDir& folder, std::size_t size, LineLengths length
 
     std::fprintf(stderr, "road_bench: %s: references\n", label.c_str());
     std::size_t got = 0;
-    const double readSeconds = BestSeconds(kReferenceRounds, [&] { got = ReadFresh(dos, size); });
+    const double readSeconds = BestSeconds(ReferenceRounds, [&] { got = ReadFresh(dos, size); });
     std::string bytes = ReadAll(dos);
     if (got != size || bytes.size() != size) std::fprintf(stderr, "road_bench: short read\n");
     std::string converted(bytes.size(), '\0');
     const double tableSeconds =
-        BestSeconds(kReferenceRounds, [&] { TableConvert(bytes, converted); });
+        BestSeconds(ReferenceRounds, [&] { TableConvert(bytes, converted); });
     bytes = {};
-    const double writeSeconds =
-        BestSeconds(kReferenceRounds, [&] { WriteAll(written, converted); });
+    const double writeSeconds = BestSeconds(ReferenceRounds, [&] { WriteAll(written, converted); });
     converted = {};
     std::remove(written.c_str());
     bool trRan = true;
     const double trSeconds =
-        BestSeconds(kReferenceRounds, [&] { trRan = RunTr(dos, trOut) && trRan; });
+        BestSeconds(ReferenceRounds, [&] { trRan = RunTr(dos, trOut) && trRan; });
 
-    // The plain editor's road on at most kPlainCapMiB of the same kind of text.
-    const std::size_t plainSize = std::min(size, kPlainCapMiB * kMiB);
+    // The plain editor's road on at most PlainCapMiB of the same kind of text.
+    const std::size_t plainSize = std::min(size, PlainCapMiB * OneMiB);
     WriteAll(plainIn, GermanDosText(plainSize, lengths));
     RunTr(plainIn, plainTr);
 
@@ -682,16 +681,16 @@ bool RoadTable(const QTemporaryDir& folder, std::size_t size, LineLengths length
     }
     if (measured)
         table.Row("one repaint, nothing changed", Duration(road.at("paint")), "one frame",
-                  Duration(kFrameSeconds), Table::Ratio(road.at("paint") / kFrameSeconds),
+                  Duration(FrameSeconds), Table::Ratio(road.at("paint") / FrameSeconds),
                   "(part of every row)", "-");
-    timed("typing a character + paint", "type", "one frame", kFrameSeconds, 1, "≤ 16 ms");
-    timed("page down + paint", "pageDown", "one frame", kFrameSeconds, 1, "≤ 16 ms");
-    timed("Ctrl+End + paint", "end", "one frame", kFrameSeconds, 1, "≤ 16 ms");
+    timed("typing a character + paint", "type", "one frame", FrameSeconds, 1, "≤ 16 ms");
+    timed("page down + paint", "pageDown", "one frame", FrameSeconds, 1, "≤ 16 ms");
+    timed("Ctrl+End + paint", "end", "one frame", FrameSeconds, 1, "≤ 16 ms");
     table.Print();
     return !refused;
 }
 
-// The small text's road, as often as kSmallRounds in fresh processes, each step's median beside
+// The small text's road, as often as SmallRounds in fresh processes, each step's median beside
 // the same step through a plain QPlainTextEdit in the same run. The goal is what the pane of
 // version 1.1.0.1, built on QPlainTextEdit, took as a multiple of that yardstick (median of 31
 // runs): a multiple carries over to another machine where a time would not. Single runs of the
@@ -700,11 +699,11 @@ void SmallTable(const QTemporaryDir& folder) {
     const std::string path = QFile::encodeName(folder.filePath("small.txt")).toStdString();
     const std::string plainPath =
         QFile::encodeName(folder.filePath("small-plain.txt")).toStdString();
-    const std::string text = GermanDosText(kSmallMiB * kMiB, kShortLines);
+    const std::string text = GermanDosText(SmallMiB * OneMiB, ShortLines);
     std::map<std::string, std::vector<double>> pane, plain;
     bool ran = true;
-    std::fprintf(stderr, "road_bench: %zu MiB: %d roads each\n", kSmallMiB, kSmallRounds);
-    for (int round = 0; round < kSmallRounds; ++round) {
+    std::fprintf(stderr, "road_bench: %zu MiB: %d roads each\n", SmallMiB, SmallRounds);
+    for (int round = 0; round < SmallRounds; ++round) {
         WriteAll(path, text);
         WriteAll(plainPath, text);
         const Values ours = Child({"--road", path, "nokeys"});
@@ -721,7 +720,7 @@ void SmallTable(const QTemporaryDir& folder) {
     std::remove(path.c_str());
     std::remove(plainPath.c_str());
 
-    std::printf("%zu MiB of the same text, median of %d runs each\n", kSmallMiB, kSmallRounds);
+    std::printf("%zu MiB of the same text, median of %d runs each\n", SmallMiB, SmallRounds);
     if (!ran) std::printf("(a road did not finish: the rows are void)\n");
     Table table;
     struct Step {
@@ -777,15 +776,15 @@ int main(int argc, char** argv) {
                 "shell runs it, without fsync; a save\nfsyncs. Paint = the pane's posted paint "
                 "and one rendered screen. Memory is above the process\nbefore loading, in bytes "
                 "per text byte.\n\n",
-                kReferenceRounds);
+                ReferenceRounds);
     std::fflush(stdout);
 
-    if (!RoadTable(folder, mib * kMiB, kShortLines)) {
+    if (!RoadTable(folder, mib * OneMiB, ShortLines)) {
         // So that the table has figures: texts the pane takes, the larger one with lines long
         // enough to stay below its line limit, and a little room left, since a full pane
         // refuses every key that types.
-        if (mib >= 64) RoadTable(folder, 64 * kMiB - kRoomToType, kProseLines);
-        if (mib > 16) RoadTable(folder, 16 * kMiB, kShortLines);
+        if (mib >= 64) RoadTable(folder, 64 * OneMiB - RoomToType, ProseLines);
+        if (mib > 16) RoadTable(folder, 16 * OneMiB, ShortLines);
     }
     SmallTable(folder);
     return 0;

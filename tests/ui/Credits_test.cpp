@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kMailLink = QStringLiteral("mailto:zeichwandel@example.org");
+const QString MailLink = QStringLiteral("mailto:zeichwandel@example.org");
 
 // Pixels of `widget` as painted that are plainly blue, as link text is.
 int BluePixels(QWidget* widget) {
@@ -102,7 +102,7 @@ private slots:
         TUrl* url = Url1();
         // CaptionChange was already false when Link was written, so the name stays.
         QCOMPARE(url->Caption(), QString("M. Beispiel"));
-        QCOMPARE(url->Link(), kMailLink);
+        QCOMPARE(url->Link(), MailLink);
         QVERIFY(!url->CaptionChange());
 
         QCOMPARE(url->font().family(), QString("Arial"));
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(url->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(BluePixels(url) > 20); // really painted blue, not just configured
         QCOMPARE(url->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(url->toolTip(), kMailLink);
+        QCOMPARE(url->toolTip(), MailLink);
     }
 
     void restingOnTheNameShowsTheLink() {
@@ -129,13 +129,13 @@ private slots:
         QTest::mouseMove(url, url->rect().center());
         // Qt's own tool-tip delay, as a user waits for it.
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), kMailLink);
+        QCOMPARE(QToolTip::text(), MailLink);
     }
 
     void clickingTheNameOpensTheMailLinkOnce() {
         TOpenerStandIn opener;
         QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
-        QTRY_COMPARE(opener.Links(), QStringList{kMailLink});
+        QTRY_COMPARE(opener.Links(), QStringList{MailLink});
         TOpenerStandIn::Settled();
         QCOMPARE(QApplication::activeModalWidget(), nullptr); // no error box
 
@@ -144,7 +144,7 @@ private slots:
         QTest::mouseRelease(Url1(), Qt::LeftButton, {},
                             Url1()->rect().bottomRight() + QPoint(5, 5));
         TOpenerStandIn::Settled();
-        QCOMPARE(opener.Links(), QStringList{kMailLink});
+        QCOMPARE(opener.Links(), QStringList{MailLink});
     }
 
     void aLinkThatOpensKeepsTheWindowAsItIs() {
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(state & Qt::WindowMaximized);
 
         QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
-        QTRY_COMPARE(opener.Links(), QStringList{kMailLink});
+        QTRY_COMPARE(opener.Links(), QStringList{MailLink});
         TOpenerStandIn::Settled();
         QCOMPARE(form_->windowState(), state);
         QCOMPARE(form_->geometry(), geometry);
@@ -182,7 +182,7 @@ private slots:
                                         "Programm eingerichtet."));
             QCOMPARE(seen.icon, QMessageBox::Critical);
             QVERIFY(seen.onlyOk);
-            QCOMPARE(opener.Links(), QStringList{kMailLink});
+            QCOMPARE(opener.Links(), QStringList{MailLink});
             QVERIFY(form_->isVisible());
         }
     }

@@ -127,7 +127,7 @@ void ByteView::EnsureCaretVisible() {
     if (!wordWrap_) {
         const qreal x = XOf(caret_);
         widest_ = std::max(widest_, LineWidth(caret.line));
-        const int width = viewport()->width() - 2 * kMargin;
+        const int width = viewport()->width() - 2 * Margin;
         if (x < xOffset_)
             xOffset_ = std::max(0, static_cast<int>(x) - width / 4);
         else if (x > xOffset_ + width - 2)
@@ -172,7 +172,7 @@ void ByteView::SyncScrollBars() {
     vertical.setPageStep(VisibleRows());
     vertical.setSingleStep(1);
     QScrollBar& horizontal = *horizontalScrollBar();
-    const int width = viewport()->width() - 2 * kMargin;
+    const int width = viewport()->width() - 2 * Margin;
     const int range = wordWrap_ ? 0 : std::max(0, static_cast<int>(std::ceil(widest_)) + 2 - width);
     horizontal.setRange(0, std::max(range, wordWrap_ ? 0 : xOffset_));
     horizontal.setPageStep(std::max(1, width));

@@ -13,16 +13,16 @@
 namespace byte_view {
 
 // Room between the frame and the text, as a plain text field leaves it.
-inline constexpr int kMargin = 4;
+inline constexpr int Margin = 4;
 // Bytes the idle scan measures at a time, a few milliseconds' work.
-inline constexpr std::size_t kScanBytes = std::size_t{4} << 20;
+inline constexpr std::size_t ScanBytes = std::size_t{4} << 20;
 // How far a line is wrapped ahead of what is asked for: a few screens.
-inline constexpr std::size_t kRowsAhead = 128;
-inline constexpr std::size_t kBytesAhead = 16 * 1024;
+inline constexpr std::size_t RowsAhead = 128;
+inline constexpr std::size_t BytesAhead = 16 * 1024;
 // Bytes of one overlong line the idle wrapping takes at a time, about a millisecond's work.
-inline constexpr std::size_t kWrapSliceBytes = 512 * 1024;
+inline constexpr std::size_t WrapSliceBytes = 512 * 1024;
 // How long the idle wrapping may keep the window busy at a time.
-inline constexpr qint64 kScanMilliseconds = 2;
+inline constexpr qint64 ScanMilliseconds = 2;
 
 inline bool IsWordByte(char byte) {
     const QChar c(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));

@@ -59,7 +59,7 @@ std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
 bool ByteView::WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap,
                         std::size_t rowLimit, std::size_t positionLimit) const {
     const std::size_t end = document_.LineEnd(line);
-    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * Margin);
     auto old = rewrap != nullptr ? rewrap->old.starts.begin() : starts.end();
     const auto oldEnd = rewrap != nullptr ? rewrap->old.starts.end() : starts.end();
     qreal x = 0;
@@ -120,7 +120,7 @@ ByteView::WrappedRows ByteView::RowsAfterEdit(std::size_t line, const WrappedRow
                        old.starts.begin() + static_cast<std::ptrdiff_t>(row) + 1);
     const std::size_t editEnd = change.position + change.inserted;
     const Rewrap rewrap{old, editEnd, change.inserted - change.removed};
-    rows.complete = WrapRows(line, rows.starts, &rewrap, 0, editEnd + kBytesAhead);
+    rows.complete = WrapRows(line, rows.starts, &rewrap, 0, editEnd + BytesAhead);
     return rows;
 }
 
@@ -138,8 +138,8 @@ const ByteView::WrappedRows& ByteView::RowsThrough(std::size_t line, std::size_t
     if (!rows.complete && wantsMore) {
         // Both reached, and a little beyond, so that the rows around are wrapped too.
         const bool whole = index == std::string::npos;
-        const std::size_t rowLimit = whole ? index : index + kRowsAhead;
-        const std::size_t positionLimit = position != std::string::npos ? position + kBytesAhead
+        const std::size_t rowLimit = whole ? index : index + RowsAhead;
+        const std::size_t positionLimit = position != std::string::npos ? position + BytesAhead
                                           : whole                       ? position
                                                                         : 0;
         rows.complete = WrapRows(line, rows.starts, nullptr, rowLimit, positionLimit);
@@ -195,7 +195,7 @@ bool ByteView::PreviousRow(Row& row) const {
 }
 
 int ByteView::VisibleRows() const {
-    return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
+    return std::max(1, (viewport()->height() - Margin) / lineHeight_);
 }
 
 // The highest top row that still fills the viewport: the last row at the bottom.
@@ -246,7 +246,7 @@ qreal ByteView::LineWidth(std::size_t line) const {
 void ByteView::ScanWidths() {
     std::size_t measured = 0;
     const std::size_t lines = document_.LineCount();
-    while (scanLine_ < lines && measured < kScanBytes) {
+    while (scanLine_ < lines && measured < ScanBytes) {
         const std::size_t start = document_.LineStart(scanLine_);
         const std::size_t end = document_.LineEnd(scanLine_);
         widest_ = std::max(widest_, LineWidth(scanLine_));

@@ -24,13 +24,13 @@ using namespace byte_view;
 
 std::size_t ByteView::PositionAt(QPoint point) const {
     Row row = top_;
-    for (int y = kMargin + lineHeight_; y <= point.y() && NextRow(row); y += lineHeight_) {
+    for (int y = Margin + lineHeight_; y <= point.y() && NextRow(row); y += lineHeight_) {
     }
     if (point.y() < 0) {
         for (int y = 0; y > point.y() && PreviousRow(row); y -= lineHeight_) {
         }
     }
-    return PositionInRow(row, point.x() - kMargin + xOffset_);
+    return PositionInRow(row, point.x() - Margin + xOffset_);
 }
 
 QRect ByteView::CaretRect() const {
@@ -39,7 +39,7 @@ QRect ByteView::CaretRect() const {
 
 QRect ByteView::PositionRect(std::size_t position) const {
     const Row caret = RowOf(position);
-    int y = kMargin;
+    int y = Margin;
     Row row = top_;
     if (caret < top_) {
         y = -lineHeight_;
@@ -49,7 +49,7 @@ QRect ByteView::PositionRect(std::size_t position) const {
             y += lineHeight_;
         }
     }
-    const int x = kMargin + static_cast<int>(std::round(XOf(position))) - xOffset_;
+    const int x = Margin + static_cast<int>(std::round(XOf(position))) - xOffset_;
     return QRect(x, y, 1, lineHeight_);
 }
 

@@ -80,8 +80,8 @@ void ByteView::paintEvent(QPaintEvent*) {
     };
 
     Row row = top_;
-    const qreal left = kMargin - xOffset_;
-    for (int y = kMargin; y < height; y += lineHeight_) {
+    const qreal left = Margin - xOffset_;
+    for (int y = Margin; y < height; y += lineHeight_) {
         const std::size_t start = RowStart(row);
         const std::size_t end = RowEnd(row);
         const std::string bytes = document_.Bytes(start, end - start);

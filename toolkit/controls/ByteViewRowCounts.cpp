@@ -55,7 +55,7 @@ double ByteView::BytesPerRow() const {
     const RowCounts::Sums known = lineRows_.Known();
     if (known.rows > 0 && known.bytes > 0)
         return static_cast<double>(known.bytes) / static_cast<double>(known.rows);
-    const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
+    const qreal width = std::max(1, viewport()->width() - 2 * Margin);
     return std::max<double>(1, width / std::max<qreal>(1, advances_['n']));
 }
 
@@ -155,7 +155,7 @@ void ByteView::KeepRowsAcross(const ByteDocument::Change& change, std::size_t fi
         // The last line begins inside what was inserted; behind it, it may meet the old rows.
         WrappedRows rows{{document_.LineStart(last)}, false};
         const Rewrap rewrap{lastRows->second, editEnd, delta};
-        rows.complete = WrapRows(last, rows.starts, &rewrap, 0, editEnd + kBytesAhead);
+        rows.complete = WrapRows(last, rows.starts, &rewrap, 0, editEnd + BytesAhead);
         kept.emplace(last, std::move(rows));
     }
     for (auto& [line, rows] : rows_) {
@@ -184,7 +184,7 @@ void ByteView::FlushPendingSubstitutions() {
 bool ByteView::FitsOneRow(std::size_t line) const {
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
-    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * Margin);
     const bool surely = static_cast<qreal>(end - start) * widestAdvance_ <= width;
     qreal x = 0;
     for (std::size_t at = start; at < end; ++at) {
@@ -208,8 +208,8 @@ void ByteView::ScanRows() {
         SyncScrollBars();
         return;
     }
-    while (scanLine_ < lines && measured < kScanBytes &&
-           ((scanLine_ & 31) != 0 || clock.elapsed() < kScanMilliseconds)) {
+    while (scanLine_ < lines && measured < ScanBytes &&
+           ((scanLine_ & 31) != 0 || clock.elapsed() < ScanMilliseconds)) {
         const std::size_t bytes = LineBytes(scanLine_);
         const bool counted = lineRows_.Rows(scanLine_) != 0;
         if (!counted && FitsOneRow(scanLine_)) {
@@ -219,7 +219,7 @@ void ByteView::ScanRows() {
             const auto cached = rows_.find(scanLine_);
             if (cached != rows_.end() && cached->second.complete) {
                 NoteLineRows(scanLine_, cached->second.starts.size());
-            } else if (bytes > kWrapSliceBytes) {
+            } else if (bytes > WrapSliceBytes) {
                 // An overlong line is wrapped over the next slices, one at a time.
                 unfinishedLine_ = scanLine_++;
                 break;
@@ -248,7 +248,7 @@ bool ByteView::FinishLine() {
     WrappedRows& rows = found->second;
     if (!rows.complete)
         rows.complete =
-            WrapRows(line, rows.starts, nullptr, 0, rows.starts.back() + kWrapSliceBytes);
+            WrapRows(line, rows.starts, nullptr, 0, rows.starts.back() + WrapSliceBytes);
     if (!rows.complete) return false;
     NoteLineRows(line, rows.starts.size());
     unfinishedLine_ = std::string::npos;

@@ -34,11 +34,11 @@ template <typename T> class GapBuffer {
         void resize(std::size_t size) {
             if (size == 0) {
                 values_.reset();
-            } else if (!values_ && size * sizeof(T) >= kPageAligned) {
+            } else if (!values_ && size * sizeof(T) >= PageAligned) {
                 // Whole pages: the kernel copies a file read into them twice as fast as into
                 // memory that starts inside a page. Growing keeps the start (remapped pages).
-                const std::size_t bytes = (size * sizeof(T) + kPage - 1) / kPage * kPage;
-                values_.reset(static_cast<T*>(std::aligned_alloc(kPage, bytes)));
+                const std::size_t bytes = (size * sizeof(T) + Page - 1) / Page * Page;
+                values_.reset(static_cast<T*>(std::aligned_alloc(Page, bytes)));
                 if (!values_) throw std::bad_alloc();
             } else {
                 void* moved = std::realloc(values_.get(), size * sizeof(T));
@@ -50,8 +50,8 @@ template <typename T> class GapBuffer {
         }
 
     private:
-        static constexpr std::size_t kPage = 4096;
-        static constexpr std::size_t kPageAligned = std::size_t{1} << 20;
+        static constexpr std::size_t Page = 4096;
+        static constexpr std::size_t PageAligned = std::size_t{1} << 20;
         struct Free {
             void operator()(T* values) const { std::free(values); }
         };

@@ -6,7 +6,7 @@
 namespace {
 
 // Lines a chunk holds when it is made; it is split once it holds twice as many.
-constexpr std::size_t kChunkLines = 1024;
+constexpr std::size_t ChunkLines = 1024;
 
 } // namespace
 
@@ -14,10 +14,10 @@ RowCounts::RowCounts(LineBytes lineBytes) : lineBytes_(std::move(lineBytes)) {}
 
 void RowCounts::Reset(std::size_t lines) {
     chunks_.clear();
-    chunks_.reserve(lines / kChunkLines + 1);
-    for (std::size_t first = 0; first < lines; first += kChunkLines) {
+    chunks_.reserve(lines / ChunkLines + 1);
+    for (std::size_t first = 0; first < lines; first += ChunkLines) {
         Block block;
-        block.rows.assign(std::min(kChunkLines, lines - first), 0);
+        block.rows.assign(std::min(ChunkLines, lines - first), 0);
         chunks_.push_back(std::move(block));
     }
     lines_ = lines;
@@ -125,14 +125,14 @@ void RowCounts::Replace(std::size_t first, std::size_t removed, std::size_t adde
 }
 
 void RowCounts::SplitIfLarge(std::size_t index) {
-    if (chunks_[index].rows.size() <= 2 * kChunkLines) return;
+    if (chunks_[index].rows.size() <= 2 * ChunkLines) return;
     std::vector<std::uint32_t> all = std::move(chunks_[index].rows);
     std::vector<Block> pieces;
-    for (std::size_t from = 0; from < all.size(); from += kChunkLines) {
+    for (std::size_t from = 0; from < all.size(); from += ChunkLines) {
         Block piece;
-        piece.rows.assign(
-            all.begin() + static_cast<std::ptrdiff_t>(from),
-            all.begin() + static_cast<std::ptrdiff_t>(std::min(from + kChunkLines, all.size())));
+        piece.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(from),
+                          all.begin() +
+                              static_cast<std::ptrdiff_t>(std::min(from + ChunkLines, all.size())));
         piece.stale = true;
         pieces.push_back(std::move(piece));
     }
