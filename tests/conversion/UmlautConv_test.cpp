@@ -41,12 +41,12 @@ TEST(UmlautConv, TableMatchesTheSystemCodePages) {
     ASSERT_EQ(std::size(letters), WinUmlauts.size());
     for (std::size_t i = 0; i < std::size(letters); ++i) {
         for (const char* dosPage : {"CP850", "CP437"}) {
-            const TIconvResult dos = IconvConvert(letters[i], "UTF-8", dosPage);
+            const IconvResult dos = IconvConvert(letters[i], "UTF-8", dosPage);
             ASSERT_EQ(dos.error, "");
             EXPECT_EQ(dos.bytes, DosUmlauts.substr(i, 1)) << letters[i] << " in " << dosPage;
             EXPECT_EQ(dos.bytes, dosLetters.substr(i, 1)) << letters[i] << " in " << dosPage;
         }
-        const TIconvResult win = IconvConvert(letters[i], "UTF-8", "WINDOWS-1252");
+        const IconvResult win = IconvConvert(letters[i], "UTF-8", "WINDOWS-1252");
         ASSERT_EQ(win.error, "");
         EXPECT_EQ(win.bytes, WinUmlauts.substr(i, 1)) << letters[i];
         EXPECT_EQ(win.bytes, winLetters.substr(i, 1)) << letters[i];

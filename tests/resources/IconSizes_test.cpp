@@ -13,7 +13,7 @@ QRgb Normalised(QRgb pixel) {
 
 } // namespace
 
-class TIconSizesTest : public QObject {
+class IconSizesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TIconSizesTest)
+QTEST_GUILESS_MAIN(IconSizesTest)
 #include "IconSizes_test.moc"

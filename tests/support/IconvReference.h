@@ -10,19 +10,19 @@
 #include <string>
 #include <string_view>
 
-struct TIconvResult {
+struct IconvResult {
     std::string bytes; // the converted text
     std::string error; // empty when the whole text was converted
 };
 
-class TIconv {
+class Iconv {
 public:
-    TIconv(const char* from, const char* to) : converter_(::iconv_open(to, from)) {}
-    ~TIconv() {
+    Iconv(const char* from, const char* to) : converter_(::iconv_open(to, from)) {}
+    ~Iconv() {
         if (Opened()) ::iconv_close(converter_);
     }
-    TIconv(const TIconv&) = delete;
-    TIconv& operator=(const TIconv&) = delete;
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
     bool Opened() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
     iconv_t Get() const { return converter_; }
 
@@ -30,9 +30,9 @@ private:
     iconv_t converter_;
 };
 
-inline TIconvResult IconvConvert(std::string_view text, const char* from, const char* to) {
+inline IconvResult IconvConvert(std::string_view text, const char* from, const char* to) {
     const std::string what = std::string(from) + " to " + to;
-    const TIconv converter(from, to);
+    const Iconv converter(from, to);
     if (!converter.Opened())
         return {{}, "iconv cannot convert " + what + ": " + std::strerror(errno)};
     std::string out(text.size() * 4 + 16, '\0');

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class TMainWindowFixture {
+class MainWindowFixture {
 protected:
     void StartApplication() {
         application_ = std::make_unique<TApplication>();

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
-struct TBoxSeen {
+struct BoxSeen {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -15,8 +15,8 @@ struct TBoxSeen {
     bool onlyOk = false;
 };
 
-inline TBoxSeen Look(QMessageBox* box) {
-    TBoxSeen seen{box->windowTitle(), box->text(), box->icon(), {}, false};
+inline BoxSeen Look(QMessageBox* box) {
+    BoxSeen seen{box->windowTitle(), box->text(), box->icon(), {}, false};
     for (QAbstractButton* button : box->buttons())
         seen.buttons << button->text();
     seen.buttons.sort();

@@ -27,22 +27,22 @@ inline QString Describe(QWidget* widget) {
 }
 
 // One modal window the user meets during a command, and what they do there.
-using TStep = std::function<void(QWidget*)>;
+using DialogStep = std::function<void(QWidget*)>;
 
 // Plays its steps on the modal windows that appear while it lives. A window with no step left
 // for it is noted and cancelled at once, and so is whatever a step leaves open, so a failed
 // check never leaves the test waiting on a dialog. Without any step it simply cancels every
 // dialog, for tests that only press keys which may reach a file command.
-class TUser {
+class DialogUser {
 public:
-    TUser() {
+    DialogUser() {
         QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
         poll_.start(10);
     }
-    TUser(const TUser&) = delete;
-    TUser& operator=(const TUser&) = delete;
+    DialogUser(const DialogUser&) = delete;
+    DialogUser& operator=(const DialogUser&) = delete;
 
-    TUser& Then(TStep step) {
+    DialogUser& Then(DialogStep step) {
         steps_.push_back(std::move(step));
         return *this;
     }
@@ -81,7 +81,7 @@ private:
         if (steps_.empty()) {
             unexpected_ << Describe(modal);
         } else {
-            const TStep step = std::move(steps_.front());
+            const DialogStep step = std::move(steps_.front());
             steps_.pop_front();
             step(modal);
             // Buttons answer keys with an animated click, a moment later.
@@ -94,13 +94,13 @@ private:
     }
 
     QTimer poll_;
-    std::deque<TStep> steps_;
+    std::deque<DialogStep> steps_;
     QStringList unexpected_;
     QStringList leftOpen_;
     bool busy_ = false;
 };
 
-template <class W> TStep In(std::function<void(W*)> act, const char* expected) {
+template <class W> DialogStep In(std::function<void(W*)> act, const char* expected) {
     return [act, expected](QWidget* widget) {
         auto* window = qobject_cast<W*>(widget);
         QVERIFY2(window, qPrintable(QStringLiteral("%1 was expected, not %2")
@@ -109,16 +109,16 @@ template <class W> TStep In(std::function<void(W*)> act, const char* expected) {
     };
 }
 
-inline TStep InFileDialog(std::function<void(QFileDialog*)> act) {
+inline DialogStep InFileDialog(std::function<void(QFileDialog*)> act) {
     return In<QFileDialog>(std::move(act), "a file dialog");
 }
 
-inline TStep InBox(std::function<void(QMessageBox*)> act) {
+inline DialogStep InBox(std::function<void(QMessageBox*)> act) {
     return In<QMessageBox>(std::move(act), "a message box");
 }
 
 // Types `path` into the file dialog and confirms it.
-inline TStep Choose(const QString& path) {
+inline DialogStep Choose(const QString& path) {
     return InFileDialog([path](QFileDialog* dialog) {
         TypeName(dialog, path);
         Confirm(dialog);
@@ -126,7 +126,7 @@ inline TStep Choose(const QString& path) {
 }
 
 // Takes the name the dialog proposes, noting the folder and name it showed.
-inline TStep TakeProposed(QString* proposed = nullptr) {
+inline DialogStep TakeProposed(QString* proposed = nullptr) {
     return InFileDialog([proposed](QFileDialog* dialog) {
         if (proposed)
             *proposed = QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
@@ -135,7 +135,7 @@ inline TStep TakeProposed(QString* proposed = nullptr) {
 }
 
 // Cancels the file dialog, after `look` has noted what it shows.
-inline TStep Cancel(std::function<void(QFileDialog*)> look = {}) {
+inline DialogStep Cancel(std::function<void(QFileDialog*)> look = {}) {
     return InFileDialog([look](QFileDialog* dialog) {
         if (look) look(dialog);
         dialog->reject();
@@ -175,7 +175,7 @@ inline void Press(QMessageBox* box, const QString& how) {
 }
 
 // Answers the message box with `how` (see Press), noting first what it shows.
-inline TStep Answer(const QString& how, TBoxSeen* seen = nullptr) {
+inline DialogStep Answer(const QString& how, BoxSeen* seen = nullptr) {
     return InBox([how, seen](QMessageBox* box) {
         if (seen) *seen = Look(box);
         Press(box, how);

@@ -14,16 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TOpenerStandIn {
+class OpenerStandIn {
 public:
-    enum TKind {
+    enum Kind {
         Recording,   // the stand-in script
         Missing,     // no xdg-open anywhere on PATH
         Unstartable, // an xdg-open whose interpreter does not exist
     };
 
-    explicit TOpenerStandIn(int exitCode = 0) : TOpenerStandIn(Recording, exitCode) {}
-    explicit TOpenerStandIn(TKind kind, int exitCode = 0) : oldPath_(qgetenv("PATH")) {
+    explicit OpenerStandIn(int exitCode = 0) : OpenerStandIn(Recording, exitCode) {}
+    explicit OpenerStandIn(Kind kind, int exitCode = 0) : oldPath_(qgetenv("PATH")) {
         QVERIFY(dir_.isValid());
         const QString opener = dir_.filePath("xdg-open");
         if (kind == Recording) {
@@ -44,9 +44,9 @@ public:
         const QByteArray folder = QFile::encodeName(dir_.path());
         qputenv("PATH", kind == Missing ? folder : folder + ':' + oldPath_);
     }
-    ~TOpenerStandIn() { qputenv("PATH", oldPath_); }
-    TOpenerStandIn(const TOpenerStandIn&) = delete;
-    TOpenerStandIn& operator=(const TOpenerStandIn&) = delete;
+    ~OpenerStandIn() { qputenv("PATH", oldPath_); }
+    OpenerStandIn(const OpenerStandIn&) = delete;
+    OpenerStandIn& operator=(const OpenerStandIn&) = delete;
 
     // The link of each call so far; a call with other than one argument shows as
     // "<n arguments: ...>".

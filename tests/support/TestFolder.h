@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-class TTestFolder {
+class TestFolder {
 protected:
     // Makes the current test's folder, with `mode`.
     void MakeTestFolder(mode_t mode = 0755) {

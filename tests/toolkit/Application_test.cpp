@@ -18,15 +18,15 @@
 
 namespace {
 
-struct TShownBox : TBoxSeen {
+struct ShownBox : BoxSeen {
     bool modalOverMainWindow = false;
     Qt::TextFormat format = Qt::AutoText;
 };
 
 // Notes what the message box shows and presses its OK button.
-TStep AnswerBox(QList<TShownBox>& seen) {
+DialogStep AnswerBox(QList<ShownBox>& seen) {
     return InBox([&seen](QMessageBox* box) {
-        TShownBox shown{Look(box)};
+        ShownBox shown{Look(box)};
         shown.modalOverMainWindow = Application->MainWindow() != nullptr &&
                                     box->parentWidget() == Application->MainWindow();
         shown.format = box->textFormat();
@@ -81,8 +81,8 @@ private slots:
         application.SetTitle("Zeichwandel");
         TForm* form = nullptr;
         application.CreateForm(form);
-        QList<TShownBox> seen;
-        TUser user;
+        QList<ShownBox> seen;
+        DialogUser user;
         user.Then(AnswerBox(seen));
         application.HandleException(Exception("Datei C:\\Grüße.txt kann nicht geöffnet werden"));
         QCOMPARE(seen.size(), 1);
@@ -103,9 +103,9 @@ private slots:
     void guardedCommandsNeverCrossTheEventLoop() {
         TApplication application;
         application.SetTitle("Zeichwandel");
-        QList<TShownBox> seen;
+        QList<ShownBox> seen;
         QStringList ran;
-        TUser user;
+        DialogUser user;
         user.Then(AnswerBox(seen)).Then(AnswerBox(seen));
         QEventLoop loop;
         // Each command runs from the event loop, as a click would; the loop carries on after

@@ -25,8 +25,8 @@ private slots:
             } else {
                 // glibc's converter is an independent account of the code page; it rejects the
                 // five bytes the code page leaves unassigned.
-                const TIconvResult unit = IconvConvert(std::string(1, static_cast<char>(byte)),
-                                                       "WINDOWS-1252", "UTF-16LE");
+                const IconvResult unit = IconvConvert(std::string(1, static_cast<char>(byte)),
+                                                      "WINDOWS-1252", "UTF-16LE");
                 QVERIFY2(unit.error.empty(),
                          qPrintable(QString::number(byte, 16) + ": " + unit.error.c_str()));
                 QCOMPARE(unit.bytes.size(), std::size_t{2});

@@ -133,7 +133,7 @@ private slots:
         TFileDialog& dialog = save ? static_cast<TFileDialog&>(saveDialog) : open;
         Configure(dialog);
         dialog.SetFileName(At("brief.txt"));
-        TUser user;
+        DialogUser user;
         user.Then(Cancel([](QFileDialog* shown) {
             ChooseFilter(shown, 1);
             TypeName(shown, "anders.txt");
@@ -163,7 +163,7 @@ private slots:
         Configure(dialog);
         dialog.SetFileName(At(name));
         QString shownFolder, shownName;
-        TUser user;
+        DialogUser user;
         user.Then(InFileDialog([&](QFileDialog* shown) {
             shownFolder = shown->directory().absolutePath();
             shownName = NameEdit(shown)->text();
@@ -183,7 +183,7 @@ private slots:
         Configure(dialog);
         dialog.SetFileName(At("brief.txt"));
         QStringList captions, textFiles, allFiles;
-        TUser user;
+        DialogUser user;
         user.Then(Cancel([&](QFileDialog* shown) {
             captions = FilterCaptions(shown);
             const QStringList expectedText{"BRIEF.DOK", "Notiz.Me", "README.TXT", "bericht.doc",
@@ -210,7 +210,7 @@ private slots:
         Configure(save);
         open.SetFileName(At("LIESMICH"));
 
-        TUser user;
+        DialogUser user;
         user.Then(InFileDialog([](QFileDialog* shown) {
             ChooseFilter(shown, 1);
             Confirm(shown);
@@ -258,7 +258,7 @@ private slots:
         TFileDialog& dialog = save ? static_cast<TFileDialog&>(saveDialog) : open;
         Configure(dialog);
         dialog.SetFileName(At("brief.txt"));
-        TUser user;
+        DialogUser user;
         user.Then(InFileDialog([&](QFileDialog* shown) {
             if (typed == "LIESMICH") ChooseFilter(shown, 1);
             TypeName(shown, typed);
@@ -273,7 +273,7 @@ private slots:
         TSaveDialog dialog;
         Configure(dialog);
         bool sizeGrip = false, asksOverwrite = true, nativeDialog = true;
-        TUser user;
+        DialogUser user;
         user.Then(Cancel([&](QFileDialog* shown) {
             sizeGrip = shown->isSizeGripEnabled();
             asksOverwrite = !shown->testOption(QFileDialog::DontConfirmOverwrite);
@@ -302,7 +302,7 @@ private slots:
                                        {"brief.txt", "7,10 KiB", "24.12.26 13:07"},
                                        {"kurz.txt", "10 Bytes", "30.06.05 23:59"}};
         QString folderSize = "unread";
-        TUser user;
+        DialogUser user;
         user.Then(Cancel([&](QFileDialog* shown) {
             QTreeView* view = DetailView(shown);
             QVERIFY(view->isVisible());
@@ -365,7 +365,7 @@ private slots:
         TOpenDialog dialog;
         Configure(dialog);
         dialog.SetFileName(details_.filePath("kurz.txt"));
-        TUser user;
+        DialogUser user;
         user.Then(InFileDialog([&](QFileDialog* shown) {
             QTreeView* view = DetailView(shown);
             QTRY_COMPARE(FilesInViewOrder(view), (QStringList{"alt.txt", "brief.txt", "kurz.txt"}));
@@ -392,10 +392,10 @@ private slots:
     }
 
     void askLooksRight() {
-        TBoxSeen seen;
+        BoxSeen seen;
         QString defaultText, escapeText;
         QPoint offCentre(-1, -1);
-        TUser user;
+        DialogUser user;
         user.Then(InBox([&](QMessageBox* box) {
             seen = Look(box);
             defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
@@ -428,7 +428,7 @@ private slots:
 
         TOpenDialog open;
         QWidget* dialogParent = nullptr;
-        TUser user;
+        DialogUser user;
         user.Then(Cancel([&](QFileDialog* shown) { dialogParent = shown->parentWidget(); }));
         QVERIFY(!open.Execute());
         QCOMPARE(dialogParent, main);
@@ -463,7 +463,7 @@ private slots:
     void askAnswers() {
         QFETCH(QString, answer);
         QFETCH(bool, yes);
-        TUser user;
+        DialogUser user;
         user.Then(Answer(answer));
         QCOMPARE(AskYesNoWarning("Warnung", "Überschreiben?"), yes);
         // Also tells a box that stayed open after the answer.

@@ -336,8 +336,8 @@ private slots:
         application.SetTitle("Prüfling");
         TTestForm form;
         form.Read("Form1 : TTestForm { B : TButton { OnClick = FailClick } }");
-        TBoxSeen shown;
-        TUser user;
+        BoxSeen shown;
+        DialogUser user;
         user.Then(Answer("OK", &shown));
         form.findChild<TButton*>("B")->click(); // returns: nothing crosses the signal
         QCOMPARE(user.Finish(), QString());

@@ -16,7 +16,7 @@ private slots:
 
     void openHandsLinkOverUnchanged() {
         QFETCH(QString, link);
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         const int result =
             ShellExecuteA(nullptr, "open", link.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED);
         QVERIFY2(result > 32, QByteArray::number(result));
@@ -26,7 +26,7 @@ private slots:
     // Blanks and quotes are percent-encoded, so the opener receives exactly one argument; shell
     // syntax such as "$(id)" stays inert text because no shell ever reads the URL.
     void shellSyntaxStaysInsideOneUrl() {
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         const int result =
             ShellExecuteA(nullptr, "open", "http://www.example.de/a b\"c\"\t;rm -rf ~;$(id)`id`",
                           "", "", SW_SHOWMAXIMIZED);
@@ -66,19 +66,19 @@ private slots:
         QFETCH(QByteArray, parameters);
         QFETCH(bool, nullVerb);
         QFETCH(bool, nullFile);
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         const int result = ShellExecuteA(nullptr, nullVerb ? nullptr : verb.constData(),
                                          nullFile ? nullptr : file.constData(),
                                          parameters.constData(), nullptr, SW_SHOWMAXIMIZED);
         QVERIFY2(result <= 32, QByteArray::number(result));
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QVERIFY(opener.Links().isEmpty());
     }
 
     void failingOpenerIsReported() {
         // Without xdg-open the link goes to Qt, and offscreen has no opener for it, like a
         // desktop without a news reader.
-        TOpenerStandIn none(TOpenerStandIn::Missing);
+        OpenerStandIn none(OpenerStandIn::Missing);
         const int result =
             ShellExecuteA(nullptr, "open", "news:de.comp.lang.misc", "", "", SW_SHOWMAXIMIZED);
         QVERIFY2(result <= 32, QByteArray::number(result));
@@ -86,13 +86,13 @@ private slots:
 
     void openerThatCannotStartIsReported() {
         // An xdg-open whose interpreter is missing cannot be started; that is known at once.
-        TOpenerStandIn opener;
-        TOpenerStandIn broken(TOpenerStandIn::Unstartable); // first on PATH
+        OpenerStandIn opener;
+        OpenerStandIn broken(OpenerStandIn::Unstartable); // first on PATH
         int failures = 0;
         const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
                                          SW_SHOWMAXIMIZED, [&] { ++failures; });
         QVERIFY2(result <= 32, QByteArray::number(result));
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QCOMPARE(failures, 0); // told once, by the result
     }
 
@@ -110,14 +110,14 @@ private slots:
     void laterFailureIsReportedOnce() {
         QFETCH(int, exitCode);
         QFETCH(int, failures);
-        TOpenerStandIn opener(exitCode);
+        OpenerStandIn opener(exitCode);
         int reported = 0;
         const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
                                          SW_SHOWMAXIMIZED, [&] { ++reported; });
         QVERIFY2(result > 32, QByteArray::number(result));
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
         QTRY_COMPARE(reported, failures);
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QCOMPARE(reported, failures);
     }
 };

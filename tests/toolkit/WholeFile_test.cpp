@@ -50,7 +50,7 @@ QString Outcome(const std::function<void()>& call) {
 }
 
 // A throwaway user of the test machine, made for the cases where two people share files.
-struct TAccount {
+struct UserAccount {
     QByteArray name;
     uid_t uid = 0;
     gid_t gid = 0; // the user's own group
@@ -58,28 +58,28 @@ struct TAccount {
 
 // Who runs a file call: the test itself, the unprivileged "nobody" (so permission cases hold
 // when the tests run as root), or one of the throwaway users with all their groups.
-struct TRunAs {
+struct RunAs {
     enum { Self, Unprivileged, User } kind = Self;
-    const TAccount* account = nullptr;
+    const UserAccount* account = nullptr;
 };
-constexpr TRunAs Self{TRunAs::Self};
-constexpr TRunAs Unprivileged{TRunAs::Unprivileged};
-TRunAs AsUser(const TAccount& account) {
-    return {TRunAs::User, &account};
+constexpr RunAs Self{RunAs::Self};
+constexpr RunAs Unprivileged{RunAs::Unprivileged};
+RunAs AsUser(const UserAccount& account) {
+    return {RunAs::User, &account};
 }
 
 // Switches the calling process to `as`: "" when it did, else the call that failed and why.
-QString Become(const TRunAs& as) {
+QString Become(const RunAs& as) {
     const auto failed = [](const char* call) {
         return QStringLiteral("cannot switch user: %1 failed: %2")
             .arg(QLatin1String(call), qt_error_string(errno));
     };
-    if (as.kind == TRunAs::User) {
+    if (as.kind == RunAs::User) {
         if (::initgroups(as.account->name.constData(), as.account->gid) != 0)
             return failed("initgroups");
         if (::setgid(as.account->gid) != 0) return failed("setgid");
         if (::setuid(as.account->uid) != 0) return failed("setuid");
-    } else if (as.kind == TRunAs::Unprivileged && ::geteuid() == 0) {
+    } else if (as.kind == RunAs::Unprivileged && ::geteuid() == 0) {
         if (::setgroups(0, nullptr) != 0) return failed("setgroups");
         if (::setgid(nobody) != 0) return failed("setgid");
         if (::setuid(nobody) != 0) return failed("setuid");
@@ -132,7 +132,7 @@ void LimitFileSize(rlim_t fileSizeLimit) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-QString OutcomeInChild(const std::function<void()>& call, TRunAs as = Self,
+QString OutcomeInChild(const std::function<void()>& call, RunAs as = Self,
                        rlim_t fileSizeLimit = RLIM_INFINITY) {
     return InChild([&] {
         if (const QString why = Become(as); !why.isEmpty()) return why;
@@ -214,9 +214,9 @@ bool IsTestAccountName(const QByteArray& name) {
 // The throwaway users and group of the two-user cases: "owner" and "member" share the group
 // "team", "other" is not in it. The names carry the test's process id, so parallel runs keep
 // apart, and leftovers of a run that died are removed when the next one starts.
-class TAccounts {
+class UserAccounts {
 public:
-    TAccounts() {
+    UserAccounts() {
         if (::geteuid() != 0) {
             why_ = QStringLiteral("switching users needs root");
             return;
@@ -230,7 +230,7 @@ public:
         const QByteArray prefix = "zwfs" + QByteArray::number(::getpid()) + '_';
         team_ = prefix + "team";
         if (!Run("groupadd", {team_})) return;
-        for (TAccount* account : {&owner, &member, &other}) {
+        for (UserAccount* account : {&owner, &member, &other}) {
             account->name = prefix + (account == &owner    ? "owner"
                                       : account == &member ? "member"
                                                            : "other");
@@ -253,18 +253,18 @@ public:
         }
         team = entry->gr_gid;
     }
-    ~TAccounts() {
+    ~UserAccounts() {
         for (const QString& user : users_)
             Run("userdel", {user});
         if (!team_.isEmpty()) Run("groupdel", {team_});
     }
-    TAccounts(const TAccounts&) = delete;
-    TAccounts& operator=(const TAccounts&) = delete;
+    UserAccounts(const UserAccounts&) = delete;
+    UserAccounts& operator=(const UserAccounts&) = delete;
 
     // Empty when the accounts exist, else why not, for the skip message.
     QString Missing() const { return why_; }
 
-    TAccount owner, member, other;
+    UserAccount owner, member, other;
     gid_t team = 0;
 
 private:
@@ -349,9 +349,9 @@ bool WriteFile(const QString& path, const QByteArray& bytes, mode_t mode) {
 // other test does, so tests running at the same time are not affected. The setting's own file is
 // kept locked meanwhile: a second run of these cases waits instead of finding it switched back
 // under its feet.
-class TProtectedSymlinks {
+class ProtectedSymlinks {
 public:
-    TProtectedSymlinks() {
+    ProtectedSymlinks() {
         fd_ = ::open(path, O_RDWR | O_CLOEXEC);
         if (fd_ < 0) fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
@@ -369,13 +369,13 @@ public:
         }
         changed_ = true;
     }
-    ~TProtectedSymlinks() {
+    ~ProtectedSymlinks() {
         if (changed_ && !Write(old_))
             qWarning("fs.protected_symlinks could not be set back to %s", old_.constData());
         if (fd_ >= 0) ::close(fd_); // and with it the lock
     }
-    TProtectedSymlinks(const TProtectedSymlinks&) = delete;
-    TProtectedSymlinks& operator=(const TProtectedSymlinks&) = delete;
+    ProtectedSymlinks(const ProtectedSymlinks&) = delete;
+    ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
 
     // Empty when the protection is on, else why it is not.
     QString Missing() const { return missing_; }
@@ -400,14 +400,14 @@ private:
 
 } // namespace
 
-class WholeFileTest : public QObject, TTestFolder {
+class WholeFileTest : public QObject, TestFolder {
     Q_OBJECT
 
-    std::unique_ptr<TAccounts> accounts_;
+    std::unique_ptr<UserAccounts> accounts_;
 
     // The throwaway users, or a skip of the current test with the reason they are missing.
-    const TAccounts* Accounts() {
-        if (!accounts_) accounts_ = std::make_unique<TAccounts>();
+    const UserAccounts* Accounts() {
+        if (!accounts_) accounts_ = std::make_unique<UserAccounts>();
         return accounts_->Missing().isEmpty() ? accounts_.get() : nullptr;
     }
 
@@ -617,8 +617,8 @@ private slots:
         PutFile(At("schreibgeschuetzt.txt"), "bleibt", 0444);
         QCOMPARE(::mkfifo(QFile::encodeName(At("fifo")).constData(), 0666), 0);
         PutFile(At("gesperrt.txt"), "halb geschrieben", 0666);
-        const TAccounts* accounts = nullptr;
-        std::optional<TProtectedSymlinks> protectedLinks;
+        const UserAccounts* accounts = nullptr;
+        std::optional<ProtectedSymlinks> protectedLinks;
         if (name.startsWith("geteilt/")) {
             accounts = Accounts();
             if (!accounts) QSKIP(qPrintable(accounts_->Missing()));
@@ -640,9 +640,9 @@ private slots:
         QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
         const QStringList before = Entries(dir_);
 
-        const TRunAs as = who == "root"     ? Self
-                          : who == "nobody" ? Unprivileged
-                                            : AsUser(accounts->member);
+        const RunAs as = who == "root"     ? Self
+                         : who == "nobody" ? Unprivileged
+                                           : AsUser(accounts->member);
         const QString outcome = OutcomeInChild([&] { WriteFileBytes(At(name), "neu"); }, as);
         ::close(writer);
         QCOMPARE(outcome, CannotCreate(At(name)));
@@ -704,7 +704,7 @@ private slots:
     void writeKeepsWhatTheFileIs() {
         QFETCH(QString, situation);
         QFETCH(bool, inPlace);
-        const TAccounts* accounts = nullptr;
+        const UserAccounts* accounts = nullptr;
         if (situation == "owner saves" || situation == "member saves") {
             accounts = Accounts();
             if (!accounts) QSKIP(qPrintable(accounts_->Missing()));
@@ -748,9 +748,9 @@ private slots:
         const ino_t inode = InodeOf(path);
         const QStringList entries = Entries(folder);
 
-        const TRunAs as = situation == "owner saves"    ? AsUser(accounts->owner)
-                          : situation == "member saves" ? AsUser(accounts->member)
-                                                        : Self;
+        const RunAs as = situation == "owner saves"    ? AsUser(accounts->owner)
+                         : situation == "member saves" ? AsUser(accounts->member)
+                                                       : Self;
         QCOMPARE(OutcomeInChild([&] { WriteFileBytes(path, "neuer Inhalt\r\n"); }, as), QString());
 
         QCOMPARE(Content(path), QByteArray("neuer Inhalt\r\n"));

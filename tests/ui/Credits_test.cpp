@@ -31,7 +31,7 @@ int BluePixels(QWidget* widget) {
 
 } // namespace
 
-class CreditsTest : public QObject, TMainWindowFixture {
+class CreditsTest : public QObject, MainWindowFixture {
     Q_OBJECT
 
     TLabel* Credit(const QString& name) const { return form_->Component<TLabel>(name); }
@@ -133,22 +133,22 @@ private slots:
     }
 
     void clickingTheNameOpensTheMailLinkOnce() {
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
         QTRY_COMPARE(opener.Links(), QStringList{MailLink});
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QCOMPARE(QApplication::activeModalWidget(), nullptr); // no error box
 
         // Dragging off the name before releasing is no click.
         QTest::mousePress(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
         QTest::mouseRelease(Url1(), Qt::LeftButton, {},
                             Url1()->rect().bottomRight() + QPoint(5, 5));
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QCOMPARE(opener.Links(), QStringList{MailLink});
     }
 
     void aLinkThatOpensKeepsTheWindowAsItIs() {
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         const Qt::WindowStates state = form_->windowState();
         const QRect geometry = form_->geometry();
         QWidget* focused = QApplication::focusWidget();
@@ -156,7 +156,7 @@ private slots:
 
         QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
         QTRY_COMPARE(opener.Links(), QStringList{MailLink});
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QCOMPARE(form_->windowState(), state);
         QCOMPARE(form_->geometry(), geometry);
         QVERIFY(form_->isActiveWindow());
@@ -168,9 +168,9 @@ private slots:
         // xdg-open ends with 4 when the desktop's own opener fails, as GNOME's does for a mail
         // link with no mail program, and with 3 when it finds no program at all.
         for (int exitCode : {4, 3}) {
-            TOpenerStandIn opener(exitCode);
-            TBoxSeen seen;
-            TUser user;
+            OpenerStandIn opener(exitCode);
+            BoxSeen seen;
+            DialogUser user;
             user.Then(Answer("OK", &seen));
 
             QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
@@ -188,7 +188,7 @@ private slots:
     }
 
     void staticLabelsReactToNothing() {
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         QWidget* focused = QApplication::focusWidget();
         QCOMPARE(focused, form_->LoadBtn);
         for (const char* name : {"Label7", "Label8"}) {
@@ -198,7 +198,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), focused);
         }
         QTest::mouseClick(Url1(), Qt::RightButton, {}, Url1()->rect().center());
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QCOMPARE(opener.Links(), QStringList());
         QCOMPARE(QApplication::focusWidget(), focused);
 

@@ -70,38 +70,38 @@ std::string AllBytesButBreaks() {
 // read permission stays unreadable also when the tests run as root. Only the file-system
 // identity of the calling thread changes (and root's file capabilities with it), so the rest of
 // the test process is not affected and the old identity comes back at the end.
-class TFileAccessAsNobody {
+class FileAccessAsNobody {
 public:
-    TFileAccessAsNobody() {
+    FileAccessAsNobody() {
         if (::geteuid() != 0) return;
         ::setfsgid(nobody);
         ::setfsuid(nobody);
     }
-    ~TFileAccessAsNobody() {
+    ~FileAccessAsNobody() {
         if (::geteuid() != 0) return;
         ::setfsuid(0);
         ::setfsgid(0);
     }
-    TFileAccessAsNobody(const TFileAccessAsNobody&) = delete;
-    TFileAccessAsNobody& operator=(const TFileAccessAsNobody&) = delete;
+    FileAccessAsNobody(const FileAccessAsNobody&) = delete;
+    FileAccessAsNobody& operator=(const FileAccessAsNobody&) = delete;
 };
 
 // Lowers the file size limit of the process, with SIGXFSZ ignored so that a write beyond it
 // fails instead of ending the process.
-class TFileSizeLimit {
+class FileSizeLimit {
 public:
-    explicit TFileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &old_);
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         const rlimit lowered{bytes, old_.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &lowered);
     }
-    ~TFileSizeLimit() {
+    ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &old_);
         std::signal(SIGXFSZ, oldHandler_);
     }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit old_{};
@@ -110,17 +110,17 @@ private:
 
 // Holds an exclusive lock on a file through a descriptor of its own, as another program writing
 // the file would.
-class TExclusiveLock {
+class ExclusiveLock {
 public:
-    explicit TExclusiveLock(const QString& path)
+    explicit ExclusiveLock(const QString& path)
         : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC)) {
         locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
     }
-    ~TExclusiveLock() {
+    ~ExclusiveLock() {
         if (fd_ >= 0) ::close(fd_);
     }
-    TExclusiveLock(const TExclusiveLock&) = delete;
-    TExclusiveLock& operator=(const TExclusiveLock&) = delete;
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
     bool Locked() const { return locked_; }
 
 private:
@@ -130,10 +130,10 @@ private:
 
 // Ends the test program with a message when a command has not come back after a long while:
 // a command that waits on a FIFO would otherwise freeze the test instead of failing it.
-class THangGuard {
+class HangGuard {
 public:
-    explicit THangGuard(const char* what) : what_(what), thread_([this] { Watch(); }) {}
-    ~THangGuard() {
+    explicit HangGuard(const char* what) : what_(what), thread_([this] { Watch(); }) {}
+    ~HangGuard() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_ = true;
@@ -141,8 +141,8 @@ public:
         wake_.notify_one();
         thread_.join();
     }
-    THangGuard(const THangGuard&) = delete;
-    THangGuard& operator=(const THangGuard&) = delete;
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
 
 private:
     void Watch() {
@@ -165,7 +165,7 @@ private:
 const QByteArray oldContent = "alter Inhalt\r\n";
 
 // What a fault's set-up puts in place for the command and what the checks afterwards need.
-struct TFaultScene {
+struct FaultScene {
     QString path; // the file the user chooses
     QString folder;
     TMemo* pane = nullptr;
@@ -175,9 +175,9 @@ struct TFaultScene {
     bool asksOverwrite = false;
     std::function<void(QFileDialog*)> whileChoosing; // before the name is confirmed
     std::function<void()> onceChosen;                // right after it is confirmed
-    std::unique_ptr<TExclusiveLock> lock;
-    std::unique_ptr<TFileAccessAsNobody> asNobody;
-    std::unique_ptr<TFileSizeLimit> limit;
+    std::unique_ptr<ExclusiveLock> lock;
+    std::unique_ptr<FileAccessAsNobody> asNobody;
+    std::unique_ptr<FileSizeLimit> limit;
 
     QByteArray Native() const { return QFile::encodeName(path); }
     // The conditions end once the command is back, before anything is checked.
@@ -188,40 +188,40 @@ struct TFaultScene {
     }
 };
 
-using TArrange = std::function<void(TFaultScene&)>;
-using TCheck = std::function<void(const TFaultScene&)>;
+using Arrange = std::function<void(FaultScene&)>;
+using Check = std::function<void(const FaultScene&)>;
 
 // One row of the fault table: the command, the file chosen (relative to the test's folder),
 // the message the error box must show ("@" stands for the file's full path), how the fault is
 // brought about and what must hold of the folder and the file afterwards.
-struct TFault {
+struct Fault {
     bool save = false;
     QString name;
     QString message;
-    TArrange arrange;
-    TCheck leaves;
+    Arrange arrange;
+    Check leaves;
 };
 
-void Nothing(TFaultScene&) {}
+void Nothing(FaultScene&) {}
 
-void OldFile(TFaultScene& scene) {
+void OldFile(FaultScene& scene) {
     PutFile(scene.path, oldContent);
 }
 
-void Fifo(TFaultScene& scene) {
+void Fifo(FaultScene& scene) {
     QCOMPARE(::mkfifo(scene.Native().constData(), 0644), 0);
 }
 
-void LockedByAnother(TFaultScene& scene) {
+void LockedByAnother(FaultScene& scene) {
     OldFile(scene);
-    scene.lock = std::make_unique<TExclusiveLock>(scene.path);
+    scene.lock = std::make_unique<ExclusiveLock>(scene.path);
     QVERIFY(scene.lock->Locked());
 }
 
-void Unreadable(TFaultScene& scene) {
+void Unreadable(FaultScene& scene) {
     OldFile(scene);
     QCOMPARE(::chmod(scene.Native().constData(), 0), 0);
-    scene.asNobody = std::make_unique<TFileAccessAsNobody>();
+    scene.asNobody = std::make_unique<FileAccessAsNobody>();
     const int probe = ::open(scene.Native().constData(), O_RDONLY);
     if (probe >= 0) {
         ::close(probe);
@@ -231,7 +231,7 @@ void Unreadable(TFaultScene& scene) {
 
 // A sparse file, cheap however large it claims to be; with `lineEvery` an LF ends each stretch of
 // that many bytes.
-void SparseFile(const TFaultScene& scene, off_t size, off_t lineEvery = 0) {
+void SparseFile(const FaultScene& scene, off_t size, off_t lineEvery = 0) {
     const int fd = ::open(scene.Native().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(::ftruncate(fd, size), 0);
@@ -241,19 +241,19 @@ void SparseFile(const TFaultScene& scene, off_t size, off_t lineEvery = 0) {
     ::close(fd);
 }
 
-void OverCapacity(TFaultScene& scene) {
+void OverCapacity(FaultScene& scene) {
     SparseFile(scene, off_t(scene.pane->MaxBytes()) + 1);
 }
 
 // Exactly the capacity in lines of 1 MiB ending in LF: it fits as it is, but not once every LF
 // has become CR LF. It is read whole, so it meets a smaller capacity.
-void OutgrowsCapacity(TFaultScene& scene) {
+void OutgrowsCapacity(FaultScene& scene) {
     scene.pane->SetMaxBytes(std::size_t{64} << 20);
     SparseFile(scene, off_t(scene.pane->MaxBytes()), 1 << 20);
 }
 
 // The chosen file is replaced by a folder between the dialog and the writing.
-void BecomesFolder(TFaultScene& scene) {
+void BecomesFolder(FaultScene& scene) {
     OldFile(scene);
     scene.whileChoosing = [path = scene.path](QFileDialog* dialog) {
         QObject::connect(dialog, &QFileDialog::fileSelected, [path] {
@@ -265,53 +265,53 @@ void BecomesFolder(TFaultScene& scene) {
 
 // The disk takes only part of a long text; only the command's own writing is limited, not the
 // test's setting up.
-void HitsSizeLimit(TFaultScene& scene) {
+void HitsSizeLimit(FaultScene& scene) {
     OldFile(scene);
     for (int i = 0; i < 2000; ++i)
         scene.paneText += "eine Zeile, die den Platz bis zur Grenze f\xFCllt\r\n";
     scene.asksOverwrite = true;
-    scene.onceChosen = [&scene] { scene.limit = std::make_unique<TFileSizeLimit>(4096); };
+    scene.onceChosen = [&scene] { scene.limit = std::make_unique<FileSizeLimit>(4096); };
 }
 
 // No half-written or temporary files.
-void AddsNoFile(const TFaultScene& scene) {
+void AddsNoFile(const FaultScene& scene) {
     QCOMPARE(Entries(scene.folder), scene.entriesBefore);
 }
 
-void KeepsOldFile(const TFaultScene& scene) {
+void KeepsOldFile(const FaultScene& scene) {
     AddsNoFile(scene);
     QCOMPARE(::chmod(scene.Native().constData(), 0644), 0);
     QCOMPARE(Content(scene.path), oldContent);
 }
 
-void StaysFifo(const TFaultScene& scene) {
+void StaysFifo(const FaultScene& scene) {
     AddsNoFile(scene);
     struct stat st {};
     QCOMPARE(::stat(scene.Native().constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
 }
 
-void IsFolder(const TFaultScene& scene) {
+void IsFolder(const FaultScene& scene) {
     QVERIFY(QFileInfo(scene.path).isDir());
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(TFault)
+Q_DECLARE_METATYPE(Fault)
 
-class DosToWinFilesTest : public QObject, TMainWindowFixture, TTestFolder {
+class DosToWinFilesTest : public QObject, MainWindowFixture, TestFolder {
     Q_OBJECT
 
     // Clicks a file command's button; the user plays their steps while it runs. Returns when the
     // command has ended, with every step played and no window left that nobody expected.
-    void Click(QAbstractButton* button, TUser& user) {
+    void Click(QAbstractButton* button, DialogUser& user) {
         QTest::mouseClick(button, Qt::LeftButton);
         // The click runs the whole command, dialogs and boxes included, before it returns.
         QCOMPARE(user.Finish(), QString());
     }
 
     void Load(const QString& path) {
-        TUser user;
+        DialogUser user;
         user.Then(Choose(path));
         Click(form_->LoadBtn, user);
     }
@@ -341,7 +341,7 @@ private slots:
         PutFile(At("a.txt"), "Datei\r\n");
         Load(At("a.txt"));
         form_->Memo1->SetText("Bereich\r\n");
-        TUser user;
+        DialogUser user;
         user.Then(Cancel([this](QFileDialog* dialog) {
             TypeName(dialog, At("anders.txt"));
             ChooseFilter(dialog, 1);
@@ -368,7 +368,7 @@ private slots:
         const QString path = At("weg.txt");
         if (folder) PutFile(path, "war einmal eine Datei");
         form_->Memo1->SetText("bleibt\r\n");
-        TUser user;
+        DialogUser user;
         user.Then(InFileDialog([path, folder](QFileDialog* dialog) {
             if (folder)
                 QObject::connect(dialog, &QFileDialog::fileSelected, [path] {
@@ -413,9 +413,9 @@ private slots:
         Load(path);
         QCOMPARE(Bytes(form_->Memo1->Text()), text);
 
-        TUser user;
+        DialogUser user;
         QString proposed;
-        TBoxSeen box;
+        BoxSeen box;
         user.Then(TakeProposed(&proposed)).Then(Answer("Enter", &box));
         Click(form_->SaveBtn, user);
         QCOMPARE(proposed, path);
@@ -426,7 +426,7 @@ private slots:
 
     void firstSaveProposesNoNameAndEmptyPaneWritesNothing() {
         QString proposedName = "<not shown>";
-        TUser user;
+        DialogUser user;
         user.Then(InFileDialog([&](QFileDialog* dialog) {
             proposedName = NameEdit(dialog)->text();
             TypeName(dialog, At("leer.txt"));
@@ -442,7 +442,7 @@ private slots:
     void saveProposesTheFileLastLoaded() {
         PutFile(At("a.txt"), "Inhalt von A\r\n");
         Load(At("a.txt"));
-        TUser saveAsB;
+        DialogUser saveAsB;
         saveAsB.Then(Choose(At("b.txt")));
         Click(form_->SaveBtn, saveAsB);
         QCOMPARE(Content(At("b.txt")), "Inhalt von A\r\n");
@@ -450,14 +450,14 @@ private slots:
         QCOMPARE(form_->OpenDialog1->FileName(), At("a.txt"));
 
         QString proposedSave, proposedLoad;
-        TUser again;
+        DialogUser again;
         again.Then(Cancel([&](QFileDialog* dialog) {
             proposedSave =
                 QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
         }));
         Click(form_->SaveBtn, again);
         QCOMPARE(proposedSave, At("a.txt"));
-        TUser load;
+        DialogUser load;
         load.Then(Cancel([&](QFileDialog* dialog) {
             proposedLoad =
                 QDir(dialog->directory().absolutePath()).filePath(NameEdit(dialog)->text());
@@ -483,8 +483,8 @@ private slots:
             old += "alte Zeile, viel l\xE4nger als der neue Text\r\n";
         PutFile(At("vorhanden.txt"), old);
         form_->Memo1->SetText("neu\r\n");
-        TBoxSeen box;
-        TUser user;
+        BoxSeen box;
+        DialogUser user;
         user.Then(Choose(At("vorhanden.txt"))).Then(Answer(answer, &box));
         Click(form_->SaveBtn, user);
         QCOMPARE(box.title, "Warnung");
@@ -502,7 +502,7 @@ private slots:
         for (const char* name : {"README.TXT", "BRIEF.DOK", "notiz.txt", "daten.csv", "LIESMICH"})
             PutFile(At(name), QByteArray(name) + "\r\n");
         QStringList captions, textFiles;
-        TUser user;
+        DialogUser user;
         user.Then(InFileDialog([&](QFileDialog* dialog) {
             TypeName(dialog, dir_); // a folder: the dialog opens it
             QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
@@ -522,12 +522,12 @@ private slots:
 
         QString loadStartsOn, saveStartsOn;
         QStringList savesTextFiles;
-        TUser again;
+        DialogUser again;
         again.Then(Cancel(
             [&](QFileDialog* dialog) { loadStartsOn = FilterCombo(dialog)->currentText(); }));
         Click(form_->LoadBtn, again);
         QCOMPARE(loadStartsOn, "Alle Dateien");
-        TUser save;
+        DialogUser save;
         save.Then(Cancel([&](QFileDialog* dialog) {
             saveStartsOn = FilterCombo(dialog)->currentText();
             QTRY_COMPARE(ListedFiles(dialog).size(), 3);
@@ -574,7 +574,7 @@ private slots:
             form_->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form_));
         };
-        TUser user;
+        DialogUser user;
         user.Then(Choose(path));
         QTest::keyClick(form_, Qt::Key_L, Qt::AltModifier);
         QTRY_VERIFY(user.Done());
@@ -587,7 +587,7 @@ private slots:
         QVERIFY(Shown(*form_->Memo1).endsWith(QString::fromUtf8("München\näöüßÄÖÜ")));
 
         QString proposed;
-        TBoxSeen box;
+        BoxSeen box;
         user.Then(TakeProposed(&proposed)).Then(Answer("Enter", &box));
         QTest::keyClick(form_, Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(user.Done());
@@ -600,16 +600,16 @@ private slots:
     // Each failure shows its message in the error box and leaves the pane and the old file as
     // they were.
     void faultsAreReported_data() {
-        QTest::addColumn<TFault>("fault");
+        QTest::addColumn<Fault>("fault");
         const QString cannotOpen = QStringLiteral("Datei @ kann nicht geöffnet werden");
         const QString cannotCreate = QStringLiteral("Datei @ kann nicht erstellt werden");
         const QString overCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
-        const auto load = [](QString message, TArrange arrange, TCheck leaves) {
-            return TFault{false, "ziel.txt", message, arrange, leaves};
+        const auto load = [](QString message, Arrange arrange, Check leaves) {
+            return Fault{false, "ziel.txt", message, arrange, leaves};
         };
-        const auto save = [](QString message, TArrange arrange, TCheck leaves,
+        const auto save = [](QString message, Arrange arrange, Check leaves,
                              QString name = "ziel.txt") {
-            return TFault{true, name, message, arrange, leaves};
+            return Fault{true, name, message, arrange, leaves};
         };
         QTest::newRow("load an unreadable file") << load(cannotOpen, Unreadable, KeepsOldFile);
         QTest::newRow("load a locked file") << load(cannotOpen, LockedByAnother, KeepsOldFile);
@@ -628,8 +628,8 @@ private slots:
             << save(QStringLiteral("Stream-Write-Fehler"), HitsSizeLimit, KeepsOldFile);
     }
     void faultsAreReported() {
-        QFETCH(TFault, fault);
-        TFaultScene scene;
+        QFETCH(Fault, fault);
+        FaultScene scene;
         scene.path = At(fault.name);
         scene.folder = dir_;
         scene.pane = form_->Memo1;
@@ -639,8 +639,8 @@ private slots:
         scene.entriesBefore = Entries(dir_);
         form_->Memo1->SetText(scene.paneText);
 
-        TBoxSeen seenError;
-        TUser user;
+        BoxSeen seenError;
+        DialogUser user;
         user.Then(InFileDialog([&](QFileDialog* dialog) {
             if (scene.whileChoosing) scene.whileChoosing(dialog);
             TypeName(dialog, scene.path);
@@ -650,7 +650,7 @@ private slots:
         if (scene.asksOverwrite) user.Then(Answer("Enter"));
         user.Then(Answer("OK", &seenError));
         {
-            THangGuard guard("file command");
+            HangGuard guard("file command");
             Click(fault.save ? form_->SaveBtn : form_->LoadBtn, user);
         }
         scene.EndConditions();

@@ -44,7 +44,7 @@ int OverrideShape() {
 
 } // namespace
 
-class DosToWinTest : public QObject, TMainWindowFixture {
+class DosToWinTest : public QObject, MainWindowFixture {
     Q_OBJECT
 
     void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
@@ -149,7 +149,8 @@ private slots:
     void mnemonicsPressTheirButtons() {
         QFETCH(char, letter);
         QFETCH(QString, button);
-        TUser closer; // cancels the dialog a file command opens, so the key cannot block the test
+        DialogUser
+            closer; // cancels the dialog a file command opens, so the key cannot block the test
         QSignalSpy clicked(form_->Component<TButton>(button), &QAbstractButton::clicked);
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
@@ -159,7 +160,7 @@ private slots:
     }
 
     void enterAndSpacePressTheFocusedButton() {
-        TUser closer; // cancels the open dialogs
+        DialogUser closer; // cancels the open dialogs
         QSignalSpy loadClicked(form_->LoadBtn, &QAbstractButton::clicked);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(loadClicked.count(), 1);
@@ -356,10 +357,10 @@ private slots:
         QTemporaryDir dir;
         const QString fifo = dir.filePath("<b>fett &amp; <i>brief.txt");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        TBoxSeen seen;
+        BoxSeen seen;
         Qt::TextFormat format = Qt::AutoText, labelFormat = Qt::AutoText;
         int cursorOverBox = 0;
-        TUser user;
+        DialogUser user;
         user.Then(InBox([&](QMessageBox* box) {
             seen = Look(box);
             format = box->textFormat();

@@ -132,14 +132,14 @@ private slots:
 
     void connectOpensKnownSchemesOnce() {
         QFETCH(QString, link);
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         TUrl url;
         url.SetLink(link);
         QCOMPARE(url.Link(), link);
 
         url.Connect(&url);
         QTRY_COMPARE(opener.Links(), QStringList{link});
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QCOMPARE(opener.Links(), QStringList{link});
     }
 
@@ -156,12 +156,12 @@ private slots:
 
     void connectIgnoresOtherLinks() {
         QFETCH(QString, link);
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         TUrl url;
         url.SetLink(link);
 
         url.Connect(&url);
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QVERIFY2(opener.Links().isEmpty(), qPrintable(opener.Links().join(' ')));
     }
 
@@ -222,13 +222,13 @@ private slots:
         QCOMPARE(url->Link(), QStringLiteral("mailto:autor@example.de"));
         QVERIFY(!url->CaptionChange());
 
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         url->Connect(url);
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
     }
 
     void mouseClickOpensLink() {
-        TOpenerStandIn opener;
+        OpenerStandIn opener;
         TUrl url;
         url.SetCaptionChange(false);
         url.SetCaption("Autor");
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&url));
 
         QTest::mouseClick(&url, Qt::RightButton);
-        TOpenerStandIn::Settled();
+        OpenerStandIn::Settled();
         QVERIFY(opener.Links().isEmpty());
         QTest::mouseClick(&url, Qt::LeftButton);
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
@@ -247,7 +247,7 @@ private slots:
 
     void linkNoProgramCanOpenIsAnError() {
         // No xdg-open, and offscreen has no opener of its own: the desktop cannot open the link.
-        TOpenerStandIn none(TOpenerStandIn::Missing);
+        OpenerStandIn none(OpenerStandIn::Missing);
         TUrl url;
         url.SetLink("autor@example.de");
         QString message;

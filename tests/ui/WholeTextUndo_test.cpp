@@ -53,7 +53,7 @@ void FileManagerData(QMimeData& data, const QList<QUrl>& urls) {
 
 } // namespace
 
-class WholeTextUndoTest : public QObject, TMainWindowFixture, TTestFolder {
+class WholeTextUndoTest : public QObject, MainWindowFixture, TestFolder {
     Q_OBJECT
 
     // The user's own work, typed into the pane: what one Ctrl+Z must bring back.
@@ -113,7 +113,7 @@ private slots:
     void loadingThroughTheDialogIsUndoneAtOnce() {
         const QString path = At("brief.txt");
         PutFile(path, "Neuer\nInhalt\n");
-        TUser user;
+        DialogUser user;
         user.Then(Choose(path));
         QTest::mouseClick(form_->LoadBtn, Qt::LeftButton);
         QCOMPARE(user.Finish(), QString());
@@ -205,8 +205,8 @@ private slots:
         QMimeData data;
         FileManagerData(data, list);
         const QString proposed = form_->OpenDialog1->FileName();
-        TBoxSeen seen;
-        TUser user;
+        BoxSeen seen;
+        DialogUser user;
         user.Then(Answer("OK", &seen));
         DropOn(Target(where), data);
         QTRY_VERIFY(user.Done());
