@@ -13,6 +13,7 @@
 #include "Codepage.h"
 #include "GermanDosText.h"
 #include "Memo.h"
+#include "PaneDriving.h"
 #include "UmlautConv.h"
 
 #include <QApplication>
@@ -37,29 +38,6 @@ constexpr double FrameSeconds = 0.016;
 // The window's pane, about as large as it opens.
 constexpr int PaneWidth = 560;
 constexpr int PaneHeight = 300;
-
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void Paint(QWidget& pane) {
-    QApplication::processEvents();
-    (void)pane.grab();
-}
-
-void Press(QWidget& pane, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-           const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(&pane, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(&pane, &release);
-}
 
 void Row(const char* step, double seconds, const char* reference, double referenceSeconds) {
     std::printf("| %-38s | %9.2f ms | %-26s | %9.2f ms | %6.2fx |\n", step, seconds * 1e3,

@@ -17,6 +17,7 @@
 #include "DosToWin.h"
 #include "GermanDosText.h"
 #include "Memo.h"
+#include "PaneDriving.h"
 #include "UmlautConv.h"
 #include "WholeFile.h"
 
@@ -68,11 +69,6 @@ constexpr std::size_t RoomToType = 64 * 1024;
 
 using Values = std::map<std::string, double>;
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 double BestSeconds(int rounds, const std::function<void()>& body) {
     double best = 1e300;
     for (int round = 0; round < rounds; ++round) {
@@ -81,12 +77,6 @@ double BestSeconds(int rounds, const std::function<void()>& body) {
         best = std::min(best, Now() - start);
     }
     return best;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string ReadAll(const std::string& path) {
@@ -226,21 +216,6 @@ long ResidentKiB() {
         std::fclose(statm);
     }
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Lets the pane do what the last command left it (layout, the posted paint) and renders one
-// screen of it, which forces a paint even where the platform would defer it.
-void Paint(QWidget& pane) {
-    QApplication::processEvents();
-    (void)pane.grab();
-}
-
-void Press(QWidget& pane, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-           const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(&pane, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(&pane, &release);
 }
 
 // Times a key and the paint of its result, the median of a few presses; `before` puts the pane
