@@ -6,7 +6,7 @@
 // once their dialog has named the file, beside a plain QPlainTextEdit::setPlainText of the same
 // text: what the pane itself costs on top of the file I/O.
 
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "LineBreaks.h"
 #include "Memo.h"
 #include "WholeFile.h"

@@ -10,7 +10,7 @@
 // twice: right after loading, while the rows are still being counted in idle time, and once the
 // count has ended.
 
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "GermanDosText.h"
 #include "Memo.h"
 #include "PaneDriving.h"

@@ -13,7 +13,7 @@
 // Progress goes to stderr, the table to stdout.
 
 #include "Application.h"
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "DosToWin.h"
 #include "GermanDosText.h"
 #include "Memo.h"

@@ -1,6 +1,6 @@
 // The pane's code page: bytes -> text -> bytes is the identity for every byte string, and text
 // -> bytes keeps every character the code page holds and turns each other one into one '?'.
-#include "Codepage.h"
+#include "CodepageText.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "IconvReference.h"
 
 #include <QTest>

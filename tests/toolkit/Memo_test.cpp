@@ -1,4 +1,4 @@
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "Exception.h"
 #include "LineBreaks.h"
 #include "Memo.h"

@@ -1,7 +1,7 @@
 // The file commands of the main window, driven as a user drives them: the real file dialogs and
 // message boxes are filled in and answered from a timer while the command waits on them.
 
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "FileBytes.h"
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"

@@ -1,4 +1,4 @@
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "FileBytes.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"

@@ -2,7 +2,7 @@
 
 #include "ByteViewAccessible.h"
 #include "ByteViewInternal.h"
-#include "Codepage.h"
+#include "CodepageText.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ByteViewAccessible.h"
 
 #include "ByteView.h"
-#include "Codepage.h"
+#include "CodepageText.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // What the files of ByteView share: the room around the text, the idle scan's slice and the
 // classes of bytes that words and wrapping go by.
 
-#include "Codepage.h"
+#include "CodepageText.h"
 
 #include <QChar>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "ByteView.h"
 
 #include "ByteViewInternal.h"
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "LineBreaks.h"
 
 #include <QInputMethodEvent>

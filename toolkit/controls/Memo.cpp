@@ -1,6 +1,6 @@
 #include "Memo.h"
 
-#include "Codepage.h"
+#include "CodepageText.h"
 #include "DroppedFile.h"
 #include "Exception.h"
 #include "LineBreaks.h"

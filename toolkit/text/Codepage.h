@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
-
 #include <string>
 #include <string_view>
 
@@ -13,8 +10,11 @@
 // 0x9D) stand for the C1 control characters of the same value, so bytes -> text -> bytes is
 // lossless for all 256 values. A character the code page cannot hold becomes '?' (one '?' for a
 // character outside the Basic Multilingual Plane, which UTF-16 stores as a surrogate pair).
-QString Win1252ToUnicode(std::string_view bytes);
-std::string UnicodeToWin1252(QStringView text);
+//
+// No Qt here: the pane's Qt strings use these through CodepageText.h.
+// `out` has room for bytes.size() UTF-16 code units.
+void Win1252ToUtf16(std::string_view bytes, char16_t* out);
+std::string Utf16ToWin1252(std::u16string_view text);
 
 // One character each way, for callers that convert in their own loops.
 char16_t Win1252ToUnicodeChar(unsigned char byte);

@@ -61,17 +61,14 @@ bool IsWin1252Char(char16_t unit) {
     return UnicodeToByte.held[unit];
 }
 
-QString Win1252ToUnicode(std::string_view bytes) {
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+void Win1252ToUtf16(std::string_view bytes, char16_t* out) {
     for (const char byte : bytes)
         *out++ = ByteToUnicode[static_cast<unsigned char>(byte)];
-    return text;
 }
 
-std::string UnicodeToWin1252(QStringView text) {
-    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
-    const char16_t* in = text.utf16();
+std::string Utf16ToWin1252(std::u16string_view text) {
+    std::string bytes(text.size(), '\0');
+    const char16_t* in = text.data();
     const char16_t* const end = in + text.size();
     char* out = bytes.data();
     while (in != end) {
