@@ -33,6 +33,10 @@ inline std::string NoProgramForLink(const QString& link) {
     return QStringLiteral("Für den Link %1 ist kein Programm eingerichtet").arg(link).toStdString();
 }
 
+// The buttons of the Yes/No box; & marks the key that presses each with Alt.
+inline constexpr const char* YesButton = "&Ja";
+inline constexpr const char* NoButton = "&Nein";
+
 // Whatever a command throws that carries no message of its own.
 inline constexpr const char* UnknownError = "Unbekannter Fehler";
 
@@ -85,11 +89,36 @@ inline QString UnterminatedString() {
 inline QString UnknownEscape() {
     return QStringLiteral("unbekannte Escape-Folge in Zeichenkette");
 }
-inline QString EndOfFormExpected(const QString& found) {
-    return QStringLiteral("Dateiende erwartet, gefunden: %1").arg(found);
-}
 inline QString Expected(const QString& what, const QString& found) {
     return QStringLiteral("%1 erwartet, gefunden: %2").arg(what, found);
+}
+// What the reader names in Expected: the end of the file, and the places of the syntax.
+inline QString EndOfForm() {
+    return QStringLiteral("Dateiende");
+}
+inline QString EndOfFormExpected(const QString& found) {
+    return Expected(EndOfForm(), found);
+}
+inline QString SymbolExpected(const QString& symbol, const QString& found) {
+    return Expected(QLatin1Char('"') + symbol + QLatin1Char('"'), found);
+}
+inline QString ComponentName() {
+    return QStringLiteral("Komponentenname");
+}
+inline QString ClassName() {
+    return QStringLiteral("Klassenname");
+}
+inline QString MemberOrEnd() {
+    return QStringLiteral("Eigenschaft, Komponente oder \"}\"");
+}
+inline QString AssignmentOrComponent(const QString& found) {
+    return Expected(QStringLiteral("\"=\" oder \":\""), found);
+}
+inline QString SetElement() {
+    return QStringLiteral("Element der Menge");
+}
+inline QString NextSetElementOrEnd(const QString& found) {
+    return Expected(QStringLiteral("\",\" oder \"]\""), found);
 }
 inline QString NestedTooDeep(const QString& name, int levels) {
     return QStringLiteral("%1 liegt tiefer als %2 Ebenen").arg(name).arg(levels);
@@ -112,6 +141,11 @@ inline QString DuplicateComponent(const QString& name) {
 inline QString CannotBePlaced(const QString& name, const QString& className, const QString& owner) {
     return QStringLiteral("%1 (%2) kann nicht in %3 liegen").arg(name, className, owner);
 }
+// Where a value goes, the `where` of the messages below.
+inline QString PropertyOf(const QString& property, const QString& component) {
+    return QStringLiteral("%1 von %2").arg(property, component);
+}
+inline constexpr const char* ReadOnlyProperty = "die Eigenschaft ist schreibgeschützt";
 inline QString UnknownProperty(const QString& where) {
     return QStringLiteral("unbekannte Eigenschaft %1").arg(where);
 }
@@ -133,6 +167,9 @@ inline std::string NoSuchMethod(const char* windowClass, const QString& method) 
 }
 inline std::string InvalidValue(const QString& value) {
     return QStringLiteral("ungültiger Wert %1").arg(value).toStdString();
+}
+inline QString InvalidValueAt(const QString& where, const QString& value) {
+    return where + QStringLiteral(": ") + QString::fromStdString(InvalidValue(value));
 }
 inline std::string UnsettableType(const char* typeName) {
     return QStringLiteral("Eigenschaften vom Typ %1 kann ein Formular nicht setzen")

@@ -1,8 +1,8 @@
 #include "Dialogs.h"
 
 #include "ErrorBox.h"
-
 #include "LoadablePath.h"
+#include "Messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -237,8 +237,8 @@ bool AskYesNoWarning(const QString& caption, const QString& text) {
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QString::fromUtf8(Msg::YesButton), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf8(Msg::NoButton), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

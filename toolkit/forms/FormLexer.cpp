@@ -13,7 +13,7 @@ QString DescribeToken(const FormToken& token) {
     case FormToken::Kind::Symbol:
         return QLatin1Char('"') + token.text + QLatin1Char('"');
     case FormToken::Kind::End:
-        return QStringLiteral("Dateiende");
+        return Msg::EndOfForm();
     }
     return {};
 }

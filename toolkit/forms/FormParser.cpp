@@ -13,8 +13,7 @@ public:
         : tokens_(std::move(tokens)), source_(source) {}
 
     FormNode Run() {
-        const FormToken name =
-            Expect(FormToken::Kind::Identifier, QStringLiteral("Komponentenname"));
+        const FormToken name = Expect(FormToken::Kind::Identifier, Msg::ComponentName());
         ExpectSymbol(QStringLiteral(":"));
         FormNode window = ReadComponent(name, 0);
         const FormToken& end = Next();
@@ -48,8 +47,7 @@ private:
     void ExpectSymbol(const QString& symbol) {
         const FormToken& token = Next();
         if (!IsSymbol(token, symbol))
-            Fail(token.line,
-                 QStringLiteral("\"%1\" erwartet, gefunden: %2").arg(symbol, DescribeToken(token)));
+            Fail(token.line, Msg::SymbolExpected(symbol, DescribeToken(token)));
     }
 
     // The rest of `Name : TClass { ... }` after the colon; `depth` 0 is the window.
@@ -59,7 +57,7 @@ private:
         component.kind = FormNode::Kind::Component;
         component.name = name.text;
         component.line = name.line;
-        const FormToken type = Expect(FormToken::Kind::Identifier, QStringLiteral("Klassenname"));
+        const FormToken type = Expect(FormToken::Kind::Identifier, Msg::ClassName());
         component.className = type.text;
         component.classLine = type.line;
         ExpectSymbol(QStringLiteral("{"));
@@ -73,8 +71,7 @@ private:
                 Next();
                 return;
             }
-            const FormToken name = Expect(FormToken::Kind::Identifier,
-                                          QStringLiteral("Eigenschaft, Komponente oder \"}\""));
+            const FormToken name = Expect(FormToken::Kind::Identifier, Msg::MemberOrEnd());
             const FormToken& after = Next();
             if (IsSymbol(after, QStringLiteral(":"))) {
                 component.members.push_back(ReadComponent(name, depth + 1));
@@ -85,8 +82,7 @@ private:
                 property.value = ReadValue();
                 component.members.push_back(std::move(property));
             } else {
-                Fail(after.line, QStringLiteral("\"=\" oder \":\" erwartet, gefunden: %1")
-                                     .arg(DescribeToken(after)));
+                Fail(after.line, Msg::AssignmentOrComponent(DescribeToken(after)));
             }
         }
     }
@@ -125,13 +121,11 @@ private:
             return value;
         }
         for (;;) {
-            value.items
-                << Expect(FormToken::Kind::Identifier, QStringLiteral("Element der Menge")).text;
+            value.items << Expect(FormToken::Kind::Identifier, Msg::SetElement()).text;
             const FormToken& separator = Next();
             if (IsSymbol(separator, QStringLiteral("]"))) return value;
             if (!IsSymbol(separator, QStringLiteral(",")))
-                Fail(separator.line, QStringLiteral("\",\" oder \"]\" erwartet, gefunden: %1")
-                                         .arg(DescribeToken(separator)));
+                Fail(separator.line, Msg::NextSetElementOrEnd(DescribeToken(separator)));
         }
     }
 

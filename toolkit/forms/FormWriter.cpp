@@ -83,7 +83,7 @@ private:
 
     void Assign(QObject* object, const FormNode& node) {
         const QString& property = node.name;
-        const QString where = QStringLiteral("%1 von %2").arg(property, Label(object));
+        const QString where = Msg::PropertyOf(property, Label(object));
         try {
             // Qt's own properties are lower case; the resource speaks only the toolkit's names.
             const int index = property.front().isUpper()
@@ -107,7 +107,7 @@ private:
 
     // Throws a plain Exception; Assign adds the resource line.
     void WriteProperty(QObject* object, const QMetaProperty& property, const FormNode& node) {
-        if (!property.isWritable()) throw Exception("die Eigenschaft ist schreibgeschützt");
+        if (!property.isWritable()) throw Exception(Msg::ReadOnlyProperty);
         if (property.metaType().flags() & QMetaType::PointerToQObject) {
             if (node.value.kind != PropertyValue::Kind::Identifier) InvalidValue(node.value);
             references_.push_back({object, property, node.value.text, node.line});
@@ -127,8 +127,7 @@ private:
                                   : root_->findChild<QObject*>(reference.target);
             const QMetaObject* wanted = reference.property.metaType().metaObject();
             const QString where =
-                QStringLiteral("%1 von %2")
-                    .arg(QLatin1String(reference.property.name()), Label(reference.object));
+                Msg::PropertyOf(QLatin1String(reference.property.name()), Label(reference.object));
             if (target == nullptr)
                 Fail(reference.line, Msg::NoComponentNamed(where, reference.target));
             if (wanted != nullptr && !target->metaObject()->inherits(wanted))
@@ -142,9 +141,7 @@ private:
                 Fail(reference.line,
                      QStringLiteral("%1: %2").arg(where, QString::fromUtf8(error.what())));
             }
-            if (!written)
-                Fail(reference.line,
-                     QStringLiteral("%1: ungültiger Wert %2").arg(where, reference.target));
+            if (!written) Fail(reference.line, Msg::InvalidValueAt(where, reference.target));
         }
     }
 
