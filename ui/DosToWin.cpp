@@ -1,10 +1,10 @@
 #include "DosToWin.h"
 
-#include "Application.h"
 #include "BusyCursor.h"
 #include "LineBreaks.h"
 #include "LoadablePath.h"
 #include "Messages.h"
+#include "RunGuarded.h"
 #include "UmlautConv.h"
 #include "Url.h"
 #include "WholeFile.h"
