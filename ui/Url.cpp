@@ -66,7 +66,7 @@ void TUrl::Connect(TObject* /*Sender*/) {
             };
             QWidget* owner = Application != nullptr ? Application->MainWindow() : nullptr;
             if (ShellExecuteA(owner, "open", link_.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED,
-                              failedLater) <= 32)
+                              failedLater) <= HighestShellError)
                 throw Exception(noProgram);
         }
     }

@@ -19,7 +19,7 @@ private slots:
         OpenerStandIn opener;
         const int result =
             ShellExecuteA(nullptr, "open", link.toUtf8().constData(), "", "", SW_SHOWMAXIMIZED);
-        QVERIFY2(result > 32, QByteArray::number(result));
+        QVERIFY2(result > HighestShellError, QByteArray::number(result));
         QTRY_COMPARE(opener.Links(), QStringList{link});
     }
 
@@ -30,7 +30,7 @@ private slots:
         const int result =
             ShellExecuteA(nullptr, "open", "http://www.example.de/a b\"c\"\t;rm -rf ~;$(id)`id`",
                           "", "", SW_SHOWMAXIMIZED);
-        QVERIFY(result > 32);
+        QVERIFY(result > HighestShellError);
         // Every character arrives, the blank, quotes, tab and back quotes as their %-codes.
         QTRY_COMPARE(
             opener.Links(),
@@ -70,7 +70,7 @@ private slots:
         const int result = ShellExecuteA(nullptr, nullVerb ? nullptr : verb.constData(),
                                          nullFile ? nullptr : file.constData(),
                                          parameters.constData(), nullptr, SW_SHOWMAXIMIZED);
-        QVERIFY2(result <= 32, QByteArray::number(result));
+        QVERIFY2(result <= HighestShellError, QByteArray::number(result));
         OpenerStandIn::Settled();
         QVERIFY(opener.Links().isEmpty());
     }
@@ -81,7 +81,7 @@ private slots:
         OpenerStandIn none(OpenerStandIn::Missing);
         const int result =
             ShellExecuteA(nullptr, "open", "news:de.comp.lang.misc", "", "", SW_SHOWMAXIMIZED);
-        QVERIFY2(result <= 32, QByteArray::number(result));
+        QVERIFY2(result <= HighestShellError, QByteArray::number(result));
     }
 
     void openerThatCannotStartIsReported() {
@@ -91,7 +91,7 @@ private slots:
         int failures = 0;
         const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
                                          SW_SHOWMAXIMIZED, [&] { ++failures; });
-        QVERIFY2(result <= 32, QByteArray::number(result));
+        QVERIFY2(result <= HighestShellError, QByteArray::number(result));
         OpenerStandIn::Settled();
         QCOMPARE(failures, 0); // told once, by the result
     }
@@ -114,7 +114,7 @@ private slots:
         int reported = 0;
         const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
                                          SW_SHOWMAXIMIZED, [&] { ++reported; });
-        QVERIFY2(result > 32, QByteArray::number(result));
+        QVERIFY2(result > HighestShellError, QByteArray::number(result));
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
         QTRY_COMPARE(reported, failures);
         OpenerStandIn::Settled();

@@ -7,11 +7,13 @@ class QWidget;
 // Show mode asking the opened program for a maximized window.
 constexpr int SW_SHOWMAXIMIZED = 3;
 
-// Results below or equal to 32 mean failure, as callers of the classic shell call expect.
+// Results up to HighestShellError mean failure, as callers of the classic shell call expect;
+// any value above it means success.
+constexpr int HighestShellError = 32;
 constexpr int SE_ERR_FNF = 2;          // no link given, or it is not an absolute URL
 constexpr int SE_ERR_ACCESSDENIED = 5; // the opener could not be started, or refused the link
 constexpr int SE_ERR_NOASSOC = 31;     // verb or arguments this shell cannot carry out
-constexpr int SE_OPENED = 42;          // any value above 32 means success
+constexpr int SE_OPENED = 42;          // what this shell returns when the opener started
 
 // Called when an opener that did start reports afterwards that it could not open the link.
 using OpenFailed = std::function<void()>;
