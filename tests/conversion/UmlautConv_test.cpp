@@ -44,12 +44,12 @@ TEST(UmlautConv, TableMatchesTheSystemCodePages) {
             const IconvResult dos = IconvConvert(letters[i], "UTF-8", dosPage);
             ASSERT_EQ(dos.error, "");
             EXPECT_EQ(dos.bytes, DosUmlauts.substr(i, 1)) << letters[i] << " in " << dosPage;
-            EXPECT_EQ(dos.bytes, dosLetters.substr(i, 1)) << letters[i] << " in " << dosPage;
+            EXPECT_EQ(dos.bytes, DosLetters.substr(i, 1)) << letters[i] << " in " << dosPage;
         }
         const IconvResult win = IconvConvert(letters[i], "UTF-8", "WINDOWS-1252");
         ASSERT_EQ(win.error, "");
         EXPECT_EQ(win.bytes, WinUmlauts.substr(i, 1)) << letters[i];
-        EXPECT_EQ(win.bytes, winLetters.substr(i, 1)) << letters[i];
+        EXPECT_EQ(win.bytes, WinLetters.substr(i, 1)) << letters[i];
     }
     for (char dos : DosUmlauts)
         EXPECT_EQ(WinUmlauts.find(dos), std::string_view::npos);

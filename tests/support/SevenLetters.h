@@ -5,12 +5,12 @@
 
 #include <string>
 
-inline const std::string dosLetters = "\x84\x94\x81\xE1\x8E\x99\x9A";
-inline const std::string winLetters = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
+inline const std::string DosLetters = "\x84\x94\x81\xE1\x8E\x99\x9A";
+inline const std::string WinLetters = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
 
 // `text` with each DOS letter replaced by its Windows partner and every other byte kept.
 inline std::string DosToWindows(std::string text) {
     for (char& c : text)
-        if (const auto at = dosLetters.find(c); at != std::string::npos) c = winLetters[at];
+        if (const auto at = DosLetters.find(c); at != std::string::npos) c = WinLetters[at];
     return text;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QRgb olive = qRgb(128, 128, 0);
+const QRgb Olive = qRgb(128, 128, 0);
 
 // A shown, active top-level window that is closed again when the test ends, so focus and
 // activation never leak from one test into the next.
@@ -53,7 +53,7 @@ QString cellMismatch(const QPixmap& shown, const QImage& source, int sourceLeft)
         for (int x = 0; x < 16; ++x) {
             const QRgb drawn = source.pixel(sourceLeft + x, y);
             const QRgb seen = argb.pixel(x, y);
-            const bool ok = drawn == olive ? qAlpha(seen) == 0 : seen == drawn;
+            const bool ok = drawn == Olive ? qAlpha(seen) == 0 : seen == drawn;
             if (!ok)
                 return QStringLiteral("(%1,%2) drawn %3 shown %4")
                     .arg(x)
@@ -102,7 +102,7 @@ void ButtonsTest::glyphIsSplitIntoNormalAndDisabledWithOliveTransparent() {
     QFETCH(bool, countFirst);
     const QImage source = sourceImage(glyph);
     QCOMPARE(source.size(), QSize(32, 16));
-    QCOMPARE(source.pixel(0, 15), olive);
+    QCOMPARE(source.pixel(0, 15), Olive);
 
     Window window;
     auto* button = window.add<TBitBtn>();

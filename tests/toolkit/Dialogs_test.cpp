@@ -17,10 +17,10 @@
 
 namespace {
 
-const QString filter = QStringLiteral("Textdateien|*.txt; *.doc; *.me; *.dok|Alle Dateien|*.*");
+const QString Filter = QStringLiteral("Textdateien|*.txt; *.doc; *.me; *.dok|Alle Dateien|*.*");
 
 void Configure(TFileDialog& dialog) {
-    dialog.setProperty("Filter", filter);
+    dialog.setProperty("Filter", Filter);
     dialog.setProperty("Options", "ofHideReadOnly|ofEnableSizing");
     dialog.setProperty("DefaultExt", "*.txt");
 }

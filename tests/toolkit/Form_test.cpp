@@ -20,7 +20,7 @@ public:
 
 namespace {
 
-const QByteArray designed = R"(Form1 : TSampleForm {
+const QByteArray Designed = R"(Form1 : TSampleForm {
     Left = 100
     Top = 42
     Width = 616
@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(numbers.size(), 4);
         const QRect expected(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(),
                              numbers[3].toInt());
-        TSampleForm form(designed);
+        TSampleForm form(Designed);
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.isMaximized());
@@ -75,7 +75,7 @@ private slots:
     }
 
     void outerSizeLessTheFrameIsTheClientArea() {
-        TSampleForm form(designed);
+        TSampleForm form(Designed);
         QCOMPARE(form.Caption(), QString("Zeichwandel"));
         QCOMPARE(form.pos(), QPoint(100, 42));
         QCOMPARE(form.size(), QSize(616 - TForm::FrameWidth, 455 - TForm::FrameHeight));
@@ -87,7 +87,7 @@ private slots:
     }
 
     void opensMaximizedAndRestoresToTheDesignedPlace() {
-        TSampleForm form(designed);
+        TSampleForm form(Designed);
         QCOMPARE(form.WindowState(), TForm::wsMaximized);
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -155,7 +155,7 @@ private slots:
     }
 
     void borderIconsChooseTheTitleBarButtons() {
-        TSampleForm form(designed);
+        TSampleForm form(Designed);
         const Qt::WindowFlags flags = form.windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
@@ -172,7 +172,7 @@ private slots:
     }
 
     void activeControlHasTheFocusWhenShown() {
-        TSampleForm form(designed);
+        TSampleForm form(Designed);
         auto* second = form.Component<TButton>("Second");
         QCOMPARE(form.ActiveControl(), second);
         form.Show();
@@ -185,7 +185,7 @@ private slots:
     }
 
     void componentsAreLookedUpByNameAndClass() {
-        TSampleForm form(designed);
+        TSampleForm form(Designed);
         QCOMPARE(form.Component<TButton>("First")->Caption(), QString("&Eins"));
         try {
             form.Component<TBitBtn>("First");
@@ -199,7 +199,7 @@ private slots:
     }
 
     void closingReportsClosed() {
-        TSampleForm form(designed);
+        TSampleForm form(Designed);
         QSignalSpy closed(&form, &TForm::Closed);
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uid_t nobody = 65534;
+constexpr uid_t Nobody = 65534;
 
 QString CannotOpen(const QString& path) {
     return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path);
@@ -36,8 +36,8 @@ QString CannotOpen(const QString& path) {
 QString CannotCreate(const QString& path) {
     return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path);
 }
-const QString overCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
-const QString writeFailed = QStringLiteral("Stream-Write-Fehler");
+const QString OverCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
+const QString WriteFailed = QStringLiteral("Stream-Write-Fehler");
 
 // What a file call ended with: "" for success, else the message it threw.
 QString Outcome(const std::function<void()>& call) {
@@ -81,8 +81,8 @@ QString Become(const RunAs& as) {
         if (::setuid(as.account->uid) != 0) return failed("setuid");
     } else if (as.kind == RunAs::Unprivileged && ::geteuid() == 0) {
         if (::setgroups(0, nullptr) != 0) return failed("setgroups");
-        if (::setgid(nobody) != 0) return failed("setgid");
-        if (::setuid(nobody) != 0) return failed("setuid");
+        if (::setgid(Nobody) != 0) return failed("setgid");
+        if (::setuid(Nobody) != 0) return failed("setuid");
     }
     return {};
 }
@@ -352,10 +352,11 @@ bool WriteFile(const QString& path, const QByteArray& bytes, mode_t mode) {
 class ProtectedSymlinks {
 public:
     ProtectedSymlinks() {
-        fd_ = ::open(path, O_RDWR | O_CLOEXEC);
-        if (fd_ < 0) fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(SettingPath, O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) fd_ = ::open(SettingPath, O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
-            missing_ = QStringLiteral("%1 cannot be read: %2").arg(path, qt_error_string(errno));
+            missing_ =
+                QStringLiteral("%1 cannot be read: %2").arg(SettingPath, qt_error_string(errno));
             return;
         }
         ::flock(fd_, LOCK_EX);
@@ -381,7 +382,7 @@ public:
     QString Missing() const { return missing_; }
 
 private:
-    static constexpr const char* path = "/proc/sys/fs/protected_symlinks";
+    static constexpr const char* SettingPath = "/proc/sys/fs/protected_symlinks";
 
     QByteArray Read() const {
         char value[16];
@@ -487,7 +488,7 @@ private slots:
         PutFile(At("text.txt"), content);
         std::string read;
         const QString outcome = Outcome([&] { read = ReadFileBytes(At("text.txt"), capacity); });
-        QCOMPARE(outcome, fits ? QString() : overCapacity);
+        QCOMPARE(outcome, fits ? QString() : OverCapacity);
         if (fits) QCOMPARE(QByteArray::fromStdString(read), content);
     }
 
@@ -497,7 +498,7 @@ private slots:
         const QString status = QStringLiteral("/proc/self/status");
         QVERIFY(FileExists(status));
         QVERIFY(ReadFileBytes(status, 1 << 20).find("Pid:") != std::string::npos);
-        QCOMPARE(Outcome([&] { ReadFileBytes(status, 16); }), overCapacity);
+        QCOMPARE(Outcome([&] { ReadFileBytes(status, 16); }), OverCapacity);
     }
 
     void readAlongsideOtherReaders() {
@@ -725,9 +726,9 @@ private slots:
         }
         const QString path = folder + "/text.txt";
         PutFile(path, "alter Inhalt\r\n", 0640);
-        if (situation == "other owner") SetOwner(path, nobody, nobody);
+        if (situation == "other owner") SetOwner(path, Nobody, Nobody);
         if (situation == "set-id") {
-            SetOwner(path, nobody, nobody);
+            SetOwner(path, Nobody, Nobody);
             SetMode(path, 06750);
         }
         if (accounts) {
@@ -882,7 +883,7 @@ private slots:
             // The saving user's own file, so that replacing it is allowed.
             if (!WriteFile(At("text.txt"), old, 0666) ||
                 (::geteuid() == 0 &&
-                 ::chown(QFile::encodeName(At("text.txt")), nobody, nobody) != 0))
+                 ::chown(QFile::encodeName(At("text.txt")), Nobody, Nobody) != 0))
                 return QStringLiteral("setup failed");
             if (fullDisk) FillDisk(At("voll"));
             if (!folderWritable) ::chmod(QFile::encodeName(dir_), 0555);
@@ -899,7 +900,7 @@ private slots:
                 .join(u'\n');
         });
         if (result.startsWith("skip: ")) QSKIP(qPrintable(result.mid(6)));
-        QCOMPARE(result, QStringList({writeFailed, folderWritable ? "temporary file" : "in place",
+        QCOMPARE(result, QStringList({WriteFailed, folderWritable ? "temporary file" : "in place",
                                       "intact", fullDisk ? "text.txt,voll" : "text.txt"})
                              .join(u'\n'));
     }
@@ -917,7 +918,7 @@ private slots:
         if (name == "link.txt") QVERIFY(QFile::link("neu.txt", At("link.txt")));
         const std::string text(64 * 1024, 'n');
         QCOMPARE(OutcomeInChild([&] { WriteFileBytes(At(name), text); }, Unprivileged, 4096),
-                 writeFailed);
+                 WriteFailed);
         QCOMPARE(Entries(dir_), left);
     }
 };

@@ -44,9 +44,9 @@ QString Shown(const TMemo& memo) {
     return Win1252ToUnicode(memo.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-constexpr uid_t nobody = 65534;
+constexpr uid_t Nobody = 65534;
 
-const QString overwriteText =
+const QString OverwriteText =
     QStringLiteral("Die angegebene Datei existiert bereits. Soll sie überschrieben werden?");
 
 std::string Str(const QByteArray& bytes) {
@@ -74,8 +74,8 @@ class FileAccessAsNobody {
 public:
     FileAccessAsNobody() {
         if (::geteuid() != 0) return;
-        ::setfsgid(nobody);
-        ::setfsuid(nobody);
+        ::setfsgid(Nobody);
+        ::setfsuid(Nobody);
     }
     ~FileAccessAsNobody() {
         if (::geteuid() != 0) return;
@@ -162,7 +162,7 @@ private:
 
 // ---- the faults of the file commands: how each is brought about, and what it leaves ----
 
-const QByteArray oldContent = "alter Inhalt\r\n";
+const QByteArray OldContent = "alter Inhalt\r\n";
 
 // What a fault's set-up puts in place for the command and what the checks afterwards need.
 struct FaultScene {
@@ -205,7 +205,7 @@ struct Fault {
 void Nothing(FaultScene&) {}
 
 void OldFile(FaultScene& scene) {
-    PutFile(scene.path, oldContent);
+    PutFile(scene.path, OldContent);
 }
 
 void Fifo(FaultScene& scene) {
@@ -281,7 +281,7 @@ void AddsNoFile(const FaultScene& scene) {
 void KeepsOldFile(const FaultScene& scene) {
     AddsNoFile(scene);
     QCOMPARE(::chmod(scene.Native().constData(), 0644), 0);
-    QCOMPARE(Content(scene.path), oldContent);
+    QCOMPARE(Content(scene.path), OldContent);
 }
 
 void StaysFifo(const FaultScene& scene) {
@@ -488,7 +488,7 @@ private slots:
         user.Then(Choose(At("vorhanden.txt"))).Then(Answer(answer, &box));
         Click(form_->SaveBtn, user);
         QCOMPARE(box.title, "Warnung");
-        QCOMPARE(box.text, overwriteText);
+        QCOMPARE(box.text, OverwriteText);
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons, (QStringList{"&Ja", "&Nein"}));
         QCOMPARE(Content(At("vorhanden.txt")), replaced ? QByteArray("neu\r\n") : old);
@@ -565,8 +565,8 @@ private slots:
         const std::string words = "Gr\x81\xE1"
                                   "e aus M\x81nchen";
         const QString path = At("DOSTEXT.TXT");
-        PutFile(path, Bytes(all + "\n" + words + "\n" + dosLetters));
-        const std::string expected = DosToWindows(all + "\r\n" + words + "\r\n" + dosLetters);
+        PutFile(path, Bytes(all + "\n" + words + "\n" + DosLetters));
+        const std::string expected = DosToWindows(all + "\r\n" + words + "\r\n" + DosLetters);
 
         // Offscreen there is no window manager to give the keyboard back to the window once a
         // dialog has closed; the test does what it would.
@@ -593,7 +593,7 @@ private slots:
         QTRY_VERIFY(user.Done());
         QCOMPARE(user.Unexpected(), QStringList());
         QCOMPARE(proposed, path);
-        QCOMPARE(box.text, overwriteText);
+        QCOMPARE(box.text, OverwriteText);
         QCOMPARE(Str(Content(path)), expected);
     }
 

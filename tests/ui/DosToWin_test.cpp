@@ -31,7 +31,7 @@ std::string LongDosLine(std::size_t length) {
     std::string line;
     line.reserve(length);
     for (std::size_t i = 0; line.size() < length; ++i)
-        line += (i % 10 == 0) ? dosLetters[i / 10 % 7] : static_cast<char>('a' + i % 26);
+        line += (i % 10 == 0) ? DosLetters[i / 10 % 7] : static_cast<char>('a' + i % 26);
     return line;
 }
 
@@ -167,13 +167,13 @@ private slots:
         QTest::keyClick(form_->LoadBtn, Qt::Key_Space);
         QCOMPARE(loadClicked.count(), 2);
 
-        form_->Memo1->SetText("Gr" + dosLetters);
+        form_->Memo1->SetText("Gr" + DosLetters);
         form_->AsciiAnsiBtn->setFocus();
         QTest::keyClick(form_->AsciiAnsiBtn, Qt::Key_Space);
-        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters);
+        QCOMPARE(form_->Memo1->Text(), "Gr" + WinLetters);
         form_->AnsiAsciiBtn->setFocus();
         QTest::keyClick(form_->AnsiAsciiBtn, Qt::Key_Enter);
-        QCOMPARE(form_->Memo1->Text(), "Gr" + dosLetters);
+        QCOMPARE(form_->Memo1->Text(), "Gr" + DosLetters);
     }
 
     void exitClosesTheWindow_data() {
@@ -201,9 +201,9 @@ private slots:
         const std::string others = std::string("A\0z\x1A\x7F\x80\xFF\xE1", 8);
         QTest::newRow("empty pane") << QByteArray() << true << QByteArray();
         QTest::newRow("DOS letters")
-            << Bytes("M" + dosLetters + "nchen") << true << Bytes("M" + winLetters + "nchen");
-        QTest::newRow("Windows letters") << Bytes(winLetters + "\r\n" + winLetters) << false
-                                         << Bytes(dosLetters + "\r\n" + dosLetters);
+            << Bytes("M" + DosLetters + "nchen") << true << Bytes("M" + WinLetters + "nchen");
+        QTest::newRow("Windows letters") << Bytes(WinLetters + "\r\n" + WinLetters) << false
+                                         << Bytes(DosLetters + "\r\n" + DosLetters);
         QTest::newRow("final break stays")
             << Bytes("a\x84\r\nb\x94\r\n") << true << Bytes("a\xE4\r\nb\xF6\r\n");
         QTest::newRow("empty lines")
@@ -212,11 +212,11 @@ private slots:
         QTest::newRow("other bytes")
             << Bytes(others) << true << Bytes(std::string("A\0z\x1A\x7F\x80\xFF\xDF", 8));
         QTest::newRow("Windows letters stay in DOS to Windows")
-            << Bytes(winLetters) << true << Bytes(winLetters);
+            << Bytes(WinLetters) << true << Bytes(WinLetters);
 
         std::string many, manyAfter;
         for (int i = 0; i < 3000; ++i) {
-            const std::string line = "Zeile " + std::to_string(i) + " " + dosLetters;
+            const std::string line = "Zeile " + std::to_string(i) + " " + DosLetters;
             many += line + "\r\n";
             manyAfter += DosToWindows(line) + "\r\n";
         }
@@ -251,7 +251,7 @@ private slots:
     void oneUndoTakesBackAConversion() {
         std::string text;
         for (int i = 0; i < 50; ++i)
-            text += "Stra" + dosLetters + " " + std::to_string(i) + "\r\n";
+            text += "Stra" + DosLetters + " " + std::to_string(i) + "\r\n";
         form_->Memo1->SetText(text);
         form_->AsciiAnsiBtn->click();
         QCOMPARE(form_->Memo1->Text(), DosToWindows(text));
@@ -261,7 +261,7 @@ private slots:
     }
 
     void copyTakesTheWholeTextWhateverIsSelected() {
-        const std::string text = "Erste Zeile\r\nzweite " + winLetters + "\r\n";
+        const std::string text = "Erste Zeile\r\nzweite " + WinLetters + "\r\n";
         form_->Memo1->SetText(text);
         form_->Memo1->SetSelStart(3);
         form_->Memo1->SetSelLength(8);
@@ -298,7 +298,7 @@ private slots:
     void pastedDosTextComesBackAsWindowsText() {
         // Another program offers the DOS bytes as it shows them: in the Windows code page.
         const std::string dos =
-            "Gr" + std::string("\x81\xE1") + "e aus M\x81nchen\r\n" + dosLetters + "\r\n";
+            "Gr" + std::string("\x81\xE1") + "e aus M\x81nchen\r\n" + DosLetters + "\r\n";
         const std::string windows = DosToWindows(dos);
         SetClipboardText(Win1252ToUnicode(dos));
         QTest::keyClick(form_, Qt::Key_A, Qt::AltModifier);
@@ -313,21 +313,21 @@ private slots:
     }
 
     void undoAndRedoReachThePaneFromAButton() {
-        const std::string dos = "Gr" + dosLetters + "\r\n";
+        const std::string dos = "Gr" + DosLetters + "\r\n";
         form_->Memo1->SetText(dos);
         QTest::mouseClick(form_->AsciiAnsiBtn, Qt::LeftButton);
-        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters + "\r\n");
+        QCOMPARE(form_->Memo1->Text(), "Gr" + WinLetters + "\r\n");
         QCOMPARE(QApplication::focusWidget(), form_->AsciiAnsiBtn);
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form_->Memo1->Text(), dos);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters + "\r\n");
+        QCOMPARE(form_->Memo1->Text(), "Gr" + WinLetters + "\r\n");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form_->Memo1->Text(), dos);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z,
                         Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(form_->Memo1->Text(), "Gr" + winLetters + "\r\n");
+        QCOMPARE(form_->Memo1->Text(), "Gr" + WinLetters + "\r\n");
         // The focus stays where it was.
         QCOMPARE(QApplication::focusWidget(), form_->AsciiAnsiBtn);
     }
@@ -335,20 +335,20 @@ private slots:
     void undoInsideThePaneActsOnce() {
         // Two undo steps, one conversion each way. One Ctrl+Z in the pane takes back only the
         // second; were the key handled by the pane and by the window, both would go.
-        const std::string before = dosLetters + winLetters;
+        const std::string before = DosLetters + WinLetters;
         form_->Memo1->SetText(before);
         form_->AsciiAnsiBtn->click();
         form_->AnsiAsciiBtn->click();
-        QCOMPARE(form_->Memo1->Text(), dosLetters + dosLetters);
+        QCOMPARE(form_->Memo1->Text(), DosLetters + DosLetters);
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form_->Memo1->Text(), winLetters + winLetters);
+        QCOMPARE(form_->Memo1->Text(), WinLetters + WinLetters);
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form_->Memo1->Text(), before);
         QTest::keyClick(form_->Memo1, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(form_->Memo1->Text(), winLetters + winLetters);
+        QCOMPARE(form_->Memo1->Text(), WinLetters + WinLetters);
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(form_->Memo1->Text(), dosLetters + dosLetters);
+        QCOMPARE(form_->Memo1->Text(), DosLetters + DosLetters);
     }
 
     void errorBoxShowsAFileNameAsItIs() {
@@ -392,8 +392,8 @@ private slots:
         QFETCH(QString, command);
         QTemporaryDir dir;
         const QString file = dir.filePath("brief.txt");
-        PutFile(file, Bytes("neu " + winLetters));
-        form_->Memo1->SetText("alt " + dosLetters + " " + winLetters);
+        PutFile(file, Bytes("neu " + WinLetters));
+        form_->Memo1->SetText("alt " + DosLetters + " " + WinLetters);
         SetClipboardText("aus der Ablage");
         // Noted at the moment the command changes the text or the clipboard.
         QList<int> shapes;

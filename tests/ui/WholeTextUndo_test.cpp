@@ -24,7 +24,7 @@
 
 namespace {
 
-const std::string ownText = "eigener Text\r\nzweite Zeile";
+const std::string OwnText = "eigener Text\r\nzweite Zeile";
 
 // Drags `data` from another program over `target` and drops it there.
 void DropOn(QWidget* target, const QMimeData& data) {
@@ -63,7 +63,7 @@ class WholeTextUndoTest : public QObject, MainWindowFixture, TestFolder {
         QTest::keyClicks(memo, "eigener Text");
         QTest::keyClick(memo, Qt::Key_Return);
         QTest::keyClicks(memo, "zweite Zeile");
-        QCOMPARE(memo->Text(), ownText);
+        QCOMPARE(memo->Text(), OwnText);
     }
 
     void UndoInPane() { QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier); }
@@ -107,7 +107,7 @@ private slots:
         QTest::mouseClick(form_->PasteBtn, Qt::LeftButton);
         QCOMPARE(form_->Memo1->Text(), std::string());
         UndoInPane();
-        QCOMPARE(form_->Memo1->Text(), ownText);
+        QCOMPARE(form_->Memo1->Text(), OwnText);
     }
 
     void loadingThroughTheDialogIsUndoneAtOnce() {
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(user.Finish(), QString());
         QCOMPARE(form_->Memo1->Text(), std::string("Neuer\r\nInhalt\r\n"));
         UndoInPane();
-        QCOMPARE(form_->Memo1->Text(), ownText);
+        QCOMPARE(form_->Memo1->Text(), OwnText);
     }
 
     void droppedFileIsLoadedProposedAndUndoneAtOnce_data() {
@@ -139,7 +139,7 @@ private slots:
                                                        "e\r\nvon hier\r\n"));
         QCOMPARE(form_->OpenDialog1->FileName(), path);
         UndoInPane();
-        QCOMPARE(form_->Memo1->Text(), ownText);
+        QCOMPARE(form_->Memo1->Text(), OwnText);
     }
 
     // The user adds to the converted text, at its end or at the start where the conversion leaves
@@ -156,8 +156,8 @@ private slots:
         QKeyEvent dosUmlaut(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
                             QString(QChar(0x201E)));
         QApplication::sendEvent(memo, &dosUmlaut);
-        const std::string before = ownText + "\x84";
-        const std::string converted = ownText + "\xE4";
+        const std::string before = OwnText + "\x84";
+        const std::string converted = OwnText + "\xE4";
         QCOMPARE(memo->Text(), before);
 
         QTest::mouseClick(form_->AsciiAnsiBtn, Qt::LeftButton);
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.text, message);
         QVERIFY(seen.onlyOk);
-        QCOMPARE(form_->Memo1->Text(), ownText);
+        QCOMPARE(form_->Memo1->Text(), OwnText);
         QCOMPARE(form_->OpenDialog1->FileName(), proposed);
     }
 };
