@@ -217,7 +217,7 @@ void ByteDocument::SetText(GapBuffer<char>&& bytes, GapBuffer<std::size_t>&& lin
     // Room for the first edits, made before anything changes so that running out of memory
     // leaves the document as it was; untouched until typed into, it costs nothing until then.
     bytes.Reserve(RoomAfterText(bytes.size()));
-    lineStarts.Reserve(1024);
+    lineStarts.Reserve(LineIndex::RoomForEdits);
     BeginStep();
     Remove(0, Size());
     if (!bytes.empty()) {

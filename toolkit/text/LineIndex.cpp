@@ -4,6 +4,14 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// An edit before the pending step takes the step back to itself when that crosses at most the
+// lines divided by this, a tenth of them; farther back, the step is settled and a new one starts.
+constexpr std::size_t StepBackDivisor = 10;
+
+} // namespace
+
 LineIndex::LineIndex() {
     Reset(std::string_view());
 }
@@ -21,13 +29,13 @@ void LineIndex::Reset(std::string_view text) {
         starts.push_back(static_cast<std::size_t>(at - begin));
     }
     starts.push_back(text.size());
-    Reset(GapBuffer<std::size_t>(std::span<const std::size_t>(starts), 1024));
+    Reset(GapBuffer<std::size_t>(std::span<const std::size_t>(starts), RoomForEdits));
 }
 
 void LineIndex::Reset(GapBuffer<std::size_t>&& starts) {
     starts_ = std::move(starts);
     // Room for the lines of the first edits.
-    starts_.Reserve(1024);
+    starts_.Reserve(RoomForEdits);
     stepLine_ = LineCount();
     stepDelta_ = 0;
 }
@@ -74,7 +82,7 @@ void LineIndex::ShiftAfter(std::size_t line, std::ptrdiff_t delta) {
     } else if (line >= stepLine_) {
         ApplyStepUpTo(line);
         stepDelta_ += step;
-    } else if (line + LineCount() / 10 >= stepLine_) {
+    } else if (line + LineCount() / StepBackDivisor >= stepLine_) {
         TakeStepBackTo(line);
         stepDelta_ += step;
     } else {

@@ -15,6 +15,9 @@
 // old and the new place of an edit, which for typing in one place is nothing at all.
 class LineIndex {
 public:
+    // Room for the starts of the lines the first edits add, kept whenever a whole text is indexed.
+    static constexpr std::size_t RoomForEdits = 1024;
+
     LineIndex();
 
     // Indexes a whole text anew.
