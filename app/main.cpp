@@ -3,6 +3,7 @@
 #include "DosToWin.h"
 #include "Messages.h"
 #include "ProgramIdentity.h"
+#include "RunGuarded.h"
 
 #include <QFile>
 #include <QTimer>

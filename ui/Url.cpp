@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Exception.h"
 #include "Messages.h"
+#include "RunGuarded.h"
 #include "Shell.h"
 
 #include <QCursor>

@@ -4,6 +4,7 @@
 #include "MessageBoxSeen.h"
 #include "ModalDriver.h"
 #include "ProgramIdentity.h"
+#include "RunGuarded.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
 #include "ModalDriver.h"
+#include "RunGuarded.h"
 #include "SevenLetters.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "CommandLine.h"
 #include "ErrorBox.h"
 #include "Form.h"
 #include "Messages.h"

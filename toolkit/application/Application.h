@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ErrorBox.h"
-#include "RunGuarded.h"
 
 #include <QPointer>
 #include <QString>
