@@ -6,6 +6,13 @@
 #include <new>
 #include <string>
 
+// A request memory cannot meet is answered with a null pointer, as the C library answers it,
+// also under AddressSanitizer, which would otherwise end the program there.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
 namespace {
 
 std::string Contents(const GapBuffer<char>& buffer) {
