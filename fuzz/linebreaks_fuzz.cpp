@@ -1,12 +1,15 @@
 // Line-break normalisation against a reference that follows the rule literally, plus the
-// properties a normalised text must have.
+// properties a normalised text must have. Both ways in are held against it: the copy of a text
+// and the take-over of a text just read, which checks and indexes its lines in one pass.
 #include "LineBreaks.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,15 @@ std::string Reference(std::string_view text) {
     return result;
 }
 
+// Each line's first byte, then the text's length, found byte by byte.
+std::vector<std::size_t> ReferenceStarts(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+    starts.push_back(text.size());
+    return starts;
+}
+
 void Check(bool condition) {
     if (!condition) std::abort();
 }
@@ -35,13 +47,23 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string expected = Reference(text);
     const std::string normalized = NormalizeLineBreaks(text);
-    Check(normalized == Reference(text));
+    Check(normalized == expected);
     Check(NormalizeLineBreaks(normalized) == normalized);
     // Every CR is followed by LF and every LF preceded by CR.
     for (std::size_t i = 0; i < normalized.size(); ++i) {
         if (normalized[i] == '\r') Check(i + 1 < normalized.size() && normalized[i + 1] == '\n');
         if (normalized[i] == '\n') Check(i > 0 && normalized[i - 1] == '\r');
     }
+
+    // The take-over, from a buffer whose room after the text varies with the input, so that
+    // the 64-byte blocks meet the text's end at every offset.
+    const std::size_t room = size == 0 ? 0 : data[0] % 80;
+    NormalizedText taken =
+        NormalizeLineBreaks(GapBuffer<char>(std::span<const char>(text.data(), text.size()), room));
+    Check(taken.View() == expected);
+    const std::span<const std::size_t> starts = taken.lineStarts.Whole();
+    Check(std::vector<std::size_t>(starts.begin(), starts.end()) == ReferenceStarts(expected));
     return 0;
 }

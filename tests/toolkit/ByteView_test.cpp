@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 using namespace std::string_literals;
@@ -450,6 +451,89 @@ private slots:
             QTRY_VERIFY(!shown.view.Counting());
             QVERIFY2(bar.maximum() == static_cast<int>(fresh.size()) - 5, step.what);
         }
+    }
+
+    // While two overlong lines are still being wrapped in idle time, edits before, in and
+    // after them, undo and redo, a narrower pane and scrolling up from deep inside one must
+    // show the rows of a fresh wrap, and the count must end exact.
+    void idleWrappingKeepsUpWithEditsUndoAndResize() {
+        ShownView shown(20, 5);
+        std::string overlong;
+        for (int i = 0; overlong.size() < 300000; ++i)
+            overlong += i % 7 == 0 ? "ohneleerzeichenbisweitueberdierandkante " : "wort ";
+        const std::string text =
+            "anfang\r\n" + overlong + "\r\nmitte\r\n" + std::string(200000, 'w') + "\r\nende";
+        const std::size_t second = text.find("mitte") + 7;
+        shown.Set(text, 150000, 150000);
+        QVERIFY(shown.view.Counting());
+        const int lineHeight = shown.view.CaretRect().height();
+        std::size_t freshRows = 0;
+        const auto expectFreshRows = [&](const char* what) {
+            const ByteDocument& document = shown.view.Document();
+            std::vector<std::size_t> fresh;
+            for (std::size_t line = 0; line < document.LineCount(); ++line) {
+                const std::vector<std::size_t> rows = shown.view.RowStarts(line);
+                fresh.insert(fresh.end(), rows.begin(), rows.end());
+            }
+            const auto top =
+                std::find(fresh.begin(), fresh.end(), shown.view.PositionAt(QPoint(6, 6)));
+            QVERIFY2(top != fresh.end(), what);
+            for (int row = 1; row < 5 && top + row < fresh.end(); ++row)
+                QVERIFY2(shown.view.PositionAt(QPoint(6, 6 + row * lineHeight)) == top[row], what);
+            freshRows = fresh.size();
+        };
+        const auto key = [&](Qt::Key k, const char* typed = "",
+                             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::sendKeyEvent(QTest::Click, &shown.view, k, QString::fromLatin1(typed),
+                                modifiers);
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+        };
+        const Step steps[] = {
+            {"typed deep in the line", [&] { key(Qt::Key_X, "x"); }},
+            {"a break deep in the line", [&] { key(Qt::Key_Return, "\r"); }},
+            {"undo", [&] { key(Qt::Key_Z, "", Qt::ControlModifier); }},
+            {"redo", [&] { key(Qt::Key_Y, "", Qt::ControlModifier); }},
+            {"a break before both",
+             [&] {
+                 shown.view.SetSelection(2, 2);
+                 key(Qt::Key_Return, "\r");
+             }},
+            {"deep into the second",
+             [&] { shown.view.SetSelection(second + 120002, second + 120002); }},
+            {"typed there", [&] { key(Qt::Key_Space, " "); }},
+            {"a narrower pane",
+             [&] {
+                 shown.view.resize(shown.view.width() - 3 * static_cast<int>(shown.advance),
+                                   shown.view.height());
+             }},
+            {"scrolled up into what is wrapped only partly",
+             [&] {
+                 for (int i = 0; i < 4; ++i)
+                     key(Qt::Key_PageUp);
+                 for (int i = 0; i < 7; ++i)
+                     key(Qt::Key_Up);
+             }},
+            {"undo all",
+             [&] {
+                 while (shown.view.Document().CanUndo())
+                     key(Qt::Key_Z, "", Qt::ControlModifier);
+             }},
+        };
+        for (const Step& step : steps) {
+            // A slice or two of idle wrapping between the steps.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            step.act();
+            expectFreshRows(step.what);
+            if (QTest::currentTestFailed()) return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.view.Counting(), 20000);
+        expectFreshRows("counted");
+        QCOMPARE(shown.view.verticalScrollBar()->maximum(), static_cast<int>(freshRows) - 5);
+        QCOMPARE(shown.view.PositionAt(shown.view.CaretRect().center()), shown.view.Caret());
     }
 
     void contextMenuOffersTheGermanEntries() {

@@ -19,13 +19,39 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 using namespace std::string_literals;
+
+namespace {
+
+// While not zero, an allocation of at least so many bytes fails, as when memory runs out.
+std::size_t failingAllocation = 0;
+
+} // namespace
+
+// Every allocation of this program passes here, so that a large one can be made to fail. Its
+// memory comes from malloc, which GCC would take for a mismatch with delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    if (failingAllocation != 0 && size >= failingAllocation) throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -689,6 +715,35 @@ private slots:
         TMemo empty;
         empty.SetText(taken(""));
         QVERIFY(!empty.IsUndoAvailable());
+    }
+
+    // A file too large for the memory left, found while the old text is kept for undo, leaves
+    // the pane as it was: its text, and a history that typing and undo go on with.
+    void loadOutOfMemoryLeavesThePane() {
+        TMemo memo;
+        const std::string old(16 << 20, 'a');
+        memo.SetText(old);
+        Type(memo, "b");
+        const std::string file = "neu\r\n";
+        NormalizedText loaded = NormalizeLineBreaks(
+            GapBuffer<char>(std::span<const char>(file.data(), file.size()), 0));
+        failingAllocation = 8 << 20;
+        bool failed = false;
+        try {
+            memo.SetText(std::move(loaded));
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        failingAllocation = 0;
+        QVERIFY(failed);
+        QCOMPARE(memo.TextLength(), old.size() + 1);
+        memo.SetSelStart(0);
+        Type(memo, "c");
+        QCOMPARE(memo.Text().substr(0, 3), "cba"s);
+        memo.undo();
+        QCOMPARE(memo.Text().substr(0, 3), "baa"s);
+        memo.undo();
+        QCOMPARE(memo.Text(), old);
     }
 
     // Typing right after a command that writes the pane is a step of its own: the first Ctrl+Z

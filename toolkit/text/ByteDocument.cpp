@@ -93,16 +93,25 @@ void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t
     if (observer_) observer_(Change{position, removed, inserted});
 }
 
+// Both raw edits change the bytes and their index together or, out of memory, neither.
 void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
     if (bytes.empty()) return;
     if (Size() == 0) {
         // A whole text arrives: indexed in one pass, with room for the first edits.
-        bytes_ = GapBuffer<char>(std::span<const char>(bytes.data(), bytes.size()),
-                                 RoomAfterText(bytes.size()));
-        lines_.Reset(bytes);
+        GapBuffer<char> text(std::span<const char>(bytes.data(), bytes.size()),
+                             RoomAfterText(bytes.size()));
+        LineIndex lines;
+        lines.Reset(bytes);
+        bytes_ = std::move(text);
+        lines_ = std::move(lines);
     } else {
         bytes_.Insert(position, std::span<const char>(bytes.data(), bytes.size()));
-        lines_.Inserted(position, bytes);
+        try {
+            lines_.Inserted(position, bytes);
+        } catch (...) {
+            bytes_.Erase(position, bytes.size());
+            throw;
+        }
     }
     Notify(position, 0, bytes.size());
 }
@@ -111,8 +120,9 @@ std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
     std::string removed = Bytes(position, count);
     if (removed.empty()) return removed;
     if (removed.size() == Size()) {
+        LineIndex none;
         bytes_ = GapBuffer<char>();
-        lines_.Reset(std::string_view());
+        lines_ = std::move(none);
     } else {
         bytes_.Erase(position, removed.size());
         lines_.Removed(position, removed.size());
@@ -126,10 +136,38 @@ ByteDocument::Step& ByteDocument::OpenStep() {
 }
 
 void ByteDocument::BeginStep() {
-    if (depth_++ > 0) return;
+    if (depth_ > 0) {
+        ++depth_;
+        return;
+    }
+    undo_.emplace_back(); // first: should it fail, no step is open
+    depth_ = 1;
     typingOpen_ = false;
-    undo_.emplace_back();
     stepOpen_ = true;
+}
+
+template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
+    BeginStep();
+    // The step open now, this one or an outer one, and what it held before.
+    const std::size_t kept = undo_.back().actions.size();
+    std::vector<Step> redo = std::move(redo_);
+    try {
+        edit();
+    } catch (...) {
+        std::vector<Action>& actions = undo_.back().actions;
+        while (actions.size() > kept) {
+            Action& action = actions.back();
+            if (action.kind == Action::Substitution) Substitute(action, false);
+            Toggle(action);
+            actions.pop_back();
+        }
+        redo_ = std::move(redo);
+        EndStep();
+        throw;
+    }
+    // A step that changed nothing keeps what could be redone.
+    if (undo_.back().actions.size() == kept && redo_.empty()) redo_ = std::move(redo);
+    EndStep();
 }
 
 void ByteDocument::EndStep() {
@@ -165,19 +203,29 @@ bool ByteDocument::MergeTyped(const Action& action) {
     return true;
 }
 
-void ByteDocument::Record(Action action, Entry entry) {
-    redo_.clear();
+void ByteDocument::Record(Action& action, Entry entry) {
+    // Each push below either takes action or, failing, leaves it and the history untouched.
     if (stepOpen_) {
-        std::vector<Action>& actions = OpenStep().actions;
-        actions.push_back(std::move(action));
+        OpenStep().actions.push_back(std::move(action));
+        redo_.clear();
         return;
     }
     const bool typed = entry == Entry::Typed && action.kind == Action::Splice &&
                        !HasBreak(action.present ? Bytes(action.position, action.length)
                                                 : std::string_view(action.absent));
-    if (typed && typingOpen_ && MergeTyped(action)) return;
-    undo_.push_back(Step{});
-    undo_.back().actions.push_back(std::move(action));
+    if (typed && typingOpen_ && MergeTyped(action)) {
+        redo_.clear();
+        return;
+    }
+    Step step;
+    step.actions.push_back(std::move(action));
+    try {
+        undo_.push_back(std::move(step));
+    } catch (...) {
+        action = std::move(step.actions.back());
+        throw;
+    }
+    redo_.clear();
     typingOpen_ = typed;
 }
 
@@ -188,7 +236,12 @@ void ByteDocument::Insert(std::size_t position, std::string_view bytes, Entry en
     Action action;
     action.position = position;
     action.length = bytes.size();
-    Record(std::move(action), entry);
+    try {
+        Record(action, entry);
+    } catch (...) {
+        RawRemove(position, bytes.size());
+        throw;
+    }
 }
 
 void ByteDocument::Remove(std::size_t position, std::size_t count, Entry entry) {
@@ -199,14 +252,19 @@ void ByteDocument::Remove(std::size_t position, std::size_t count, Entry entry) 
     action.length = removed.size();
     action.present = false;
     action.absent = std::move(removed);
-    Record(std::move(action), entry);
+    try {
+        Record(action, entry);
+    } catch (...) {
+        RawInsert(position, action.absent);
+        throw;
+    }
 }
 
 void ByteDocument::Replace(std::size_t position, std::size_t count, std::string_view bytes) {
-    BeginStep();
-    Remove(position, count);
-    Insert(position, bytes);
-    EndStep();
+    AllOrNothing([&] {
+        Remove(position, count);
+        Insert(position, bytes);
+    });
 }
 
 void ByteDocument::SetText(std::string_view text) {
@@ -218,18 +276,17 @@ void ByteDocument::SetText(GapBuffer<char>&& bytes, GapBuffer<std::size_t>&& lin
     // leaves the document as it was; untouched until typed into, it costs nothing until then.
     bytes.Reserve(RoomAfterText(bytes.size()));
     lineStarts.Reserve(LineIndex::RoomForEdits);
-    BeginStep();
-    Remove(0, Size());
-    if (!bytes.empty()) {
-        const std::size_t size = bytes.size();
+    AllOrNothing([&] {
+        Remove(0, Size());
+        if (bytes.empty()) return;
+        // Recorded first, since taking the text over cannot fail: the index has its room.
+        Action action;
+        action.length = bytes.size();
+        Record(action, Entry::Command);
         bytes_ = std::move(bytes);
         lines_.Reset(std::move(lineStarts));
-        Notify(0, 0, size);
-        Action action;
-        action.length = size;
-        Record(std::move(action), Entry::Command);
-    }
-    EndStep();
+        Notify(0, 0, bytes_.size());
+    });
 }
 
 void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
@@ -257,7 +314,12 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
     }
     if (end == 0) return;
     if (action == &own) {
-        Record(std::move(own), Entry::Command);
+        try {
+            Record(own, Entry::Command);
+        } catch (...) {
+            own.substitution.Apply(bytes_, false, first, end); // the bytes as they were
+            throw;
+        }
     } else {
         redo_.clear();
     }

@@ -128,7 +128,12 @@ private:
         std::vector<Action> actions;
     };
 
-    void Record(Action action, Entry entry);
+    // Adds an edit just made to the history. When that fails (out of memory) action is left as
+    // it was, so that the caller can take the edit back with it.
+    void Record(Action& action, Entry entry);
+    // Runs edit as one step. Should it fail, what it did so far is taken back and the step
+    // closed: running out of memory midway leaves the text and its history as they were.
+    template <typename Edit> void AllOrNothing(Edit&& edit);
     bool MergeTyped(const Action& action);
     Step& OpenStep();
     void CloseStep();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,8 +31,11 @@ template <typename T> class GapBuffer {
         const T* data() const { return values_.get(); }
         T& operator[](std::size_t index) { return values_.get()[index]; }
         T operator[](std::size_t index) const { return values_.get()[index]; }
-        // Keeps the first values that still fit.
+        // Keeps the first values that still fit. A size beyond what memory can address is
+        // refused like any other that cannot be had, before its bytes are counted: counted, it
+        // would wrap around to a small block.
         void resize(std::size_t size) {
+            if (size > (SIZE_MAX - Page) / sizeof(T)) throw std::bad_alloc();
             if (size == 0) {
                 values_.reset();
             } else if (!values_ && size * sizeof(T) >= PageAligned) {
@@ -72,7 +76,7 @@ public:
 
     // Copies the values and leaves room for gap more after them.
     GapBuffer(std::span<const T> values, std::size_t gap)
-        : data_(values.size() + gap, Uninitialized{}), gapStart_(values.size()),
+        : data_(Sum(values.size(), gap), Uninitialized{}), gapStart_(values.size()),
           gapEnd_(data_.size()) {
         if (!values.empty()) std::memcpy(data_.data(), values.data(), values.size() * sizeof(T));
     }
@@ -138,7 +142,7 @@ public:
     void Reserve(std::size_t room) {
         MoveGapTo(size());
         if (gapEnd_ - gapStart_ >= room) return;
-        data_.resize(gapStart_ + room);
+        data_.resize(Sum(gapStart_, room));
         gapEnd_ = data_.size();
     }
 
@@ -171,6 +175,12 @@ public:
     }
 
 private:
+    // A size that would wrap around is one memory cannot hold.
+    static std::size_t Sum(std::size_t a, std::size_t b) {
+        if (b > SIZE_MAX - a) throw std::bad_alloc();
+        return a + b;
+    }
+
     void MoveGapTo(std::size_t at) {
         if (at < gapStart_) {
             const std::size_t count = gapStart_ - at;
@@ -190,7 +200,7 @@ private:
         const std::size_t oldSize = data_.size();
         const std::size_t tail = oldSize - gapEnd_;
         const std::size_t extra = std::max({needed, std::size_t{4096}, size() / 16});
-        data_.resize(oldSize + extra);
+        data_.resize(Sum(oldSize, extra));
         std::memmove(data_.data() + gapEnd_ + extra, data_.data() + gapEnd_, tail * sizeof(T));
         gapEnd_ += extra;
     }

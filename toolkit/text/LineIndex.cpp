@@ -33,9 +33,9 @@ void LineIndex::Reset(std::string_view text) {
 }
 
 void LineIndex::Reset(GapBuffer<std::size_t>&& starts) {
+    // Room for the lines of the first edits, made first so that a failure leaves the index.
+    starts.Reserve(RoomForEdits);
     starts_ = std::move(starts);
-    // Room for the lines of the first edits.
-    starts_.Reserve(RoomForEdits);
     stepLine_ = LineCount();
     stepDelta_ = 0;
 }
@@ -95,17 +95,23 @@ void LineIndex::ShiftAfter(std::size_t line, std::ptrdiff_t delta) {
 
 void LineIndex::Inserted(std::size_t position, std::string_view bytes) {
     if (bytes.empty()) return;
-    const std::size_t line = LineOf(position);
-    ShiftAfter(line, static_cast<std::ptrdiff_t>(bytes.size()));
-    // The starts of the new lines, all between line and the next one.
+    // The starts of the new lines, all between line and the next one; found before anything
+    // changes, so that running out of memory leaves the index as it was.
     std::vector<std::size_t> starts;
     for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos;
          lf = bytes.find('\n', lf + 1))
         starts.push_back(position + lf + 1);
+    const std::size_t line = LineOf(position);
+    ShiftAfter(line, static_cast<std::ptrdiff_t>(bytes.size()));
     if (starts.empty()) return;
     // The new starts are exact, and so must be everything before the first one still stepped.
     if (stepLine_ < line + 1) ApplyStepUpTo(line + 1);
-    starts_.Insert(line + 1, std::span<const std::size_t>(starts));
+    try {
+        starts_.Insert(line + 1, std::span<const std::size_t>(starts));
+    } catch (...) {
+        ShiftAfter(line, -static_cast<std::ptrdiff_t>(bytes.size()));
+        throw;
+    }
     stepLine_ += starts.size();
 }
 
