@@ -119,9 +119,9 @@ void TForm1::LoadFile(const QString& path) {
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
     NormalizedText text = NormalizeLineBreaks(ReadFileBuffer(path, Memo1->MaxBytes()));
-    // The same text again keeps the pane as it is, with its caret and its undo steps; comparing
-    // the lengths first spares building the pane's text for every other file.
-    if (text.bytes.size() == Memo1->TextLength() && text.View() == Memo1->Text()) return;
+    // The same text again keeps the pane as it is, with its caret and its undo steps; compared
+    // with the pane's own bytes, so no copy of a text of up to a gigabyte is made for it.
+    if (text.View() == Memo1->TextView()) return;
     Memo1->SetText(std::move(text));
 }
 
