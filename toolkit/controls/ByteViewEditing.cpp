@@ -3,6 +3,7 @@
 #include "ByteViewInternal.h"
 #include "CodepageText.h"
 #include "LineBreaks.h"
+#include "Messages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,18 +206,17 @@ QMenu* ByteView::CreateStandardContextMenu() {
     };
     const bool selection = HasSelection();
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
-    add(QStringLiteral("Rückgängig"), QKeySequence::Undo, document_.CanUndo(), &ByteView::undo);
-    add(QStringLiteral("Wiederherstellen"), QKeySequence::Redo, document_.CanRedo(),
-        &ByteView::redo);
+    add(QString::fromUtf8(Msg::MenuUndo), QKeySequence::Undo, document_.CanUndo(), &ByteView::undo);
+    add(QString::fromUtf8(Msg::MenuRedo), QKeySequence::Redo, document_.CanRedo(), &ByteView::redo);
     menu->addSeparator();
-    add(QStringLiteral("Ausschneiden"), QKeySequence::Cut, selection, &ByteView::cut);
-    add(QStringLiteral("Kopieren"), QKeySequence::Copy, selection, &ByteView::copy);
-    add(QStringLiteral("Einfügen"), QKeySequence::Paste,
+    add(QString::fromUtf8(Msg::MenuCut), QKeySequence::Cut, selection, &ByteView::cut);
+    add(QString::fromUtf8(Msg::MenuCopy), QKeySequence::Copy, selection, &ByteView::copy);
+    add(QString::fromUtf8(Msg::MenuPaste), QKeySequence::Paste,
         clipboard != nullptr && canInsertFromMimeData(clipboard), &ByteView::paste);
-    add(QStringLiteral("Löschen"), QKeySequence::Delete, selection,
+    add(QString::fromUtf8(Msg::MenuDelete), QKeySequence::Delete, selection,
         [this] { RemoveSelection(ByteDocument::Entry::Command); });
     menu->addSeparator();
-    add(QStringLiteral("Alles auswählen"), QKeySequence::SelectAll, document_.Size() > 0,
+    add(QString::fromUtf8(Msg::MenuSelectAll), QKeySequence::SelectAll, document_.Size() > 0,
         &ByteView::selectAll);
     return menu;
 }

@@ -2,7 +2,6 @@
 
 #include "ByteViewInternal.h"
 #include "CodepageText.h"
-#include "LineBreaks.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -283,6 +283,9 @@ bool FileExists(const QString& path) {
 
 namespace {
 
+// A file that turns out larger than its size said is read on in steps of at least this much.
+constexpr std::size_t SmallestReadGrowth = 64 * 1024;
+
 // Reads the whole file into bytes, which offers room to read into (Room) and counts what was
 // read (Fill). The size is only a hint (the file may grow, or report 0 like files under /proc):
 // this reads until the end, but never more than one byte past the capacity.
@@ -307,8 +310,9 @@ template <typename Bytes> void ReadAll(const QString& path, std::size_t capacity
         std::span<char> room = bytes.Room();
         if (room.empty()) {
             if (bytes.size() == limit) break;
-            bytes.Reserve(std::min(limit, std::max<std::size_t>(bytes.size() * 2, 64 * 1024)) -
-                          bytes.size());
+            bytes.Reserve(
+                std::min(limit, std::max<std::size_t>(bytes.size() * 2, SmallestReadGrowth)) -
+                bytes.size());
             room = bytes.Room();
         }
         const std::size_t wanted = std::min(room.size(), limit - bytes.size());

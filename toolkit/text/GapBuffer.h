@@ -63,6 +63,9 @@ template <typename T> class GapBuffer {
         std::size_t size_ = 0;
     };
 
+    // A buffer filled value by value grows by at least this many values at once.
+    static constexpr std::size_t SmallestGrowth = 1024;
+
 public:
     GapBuffer() = default;
     // A buffer given away is left empty.
@@ -128,7 +131,7 @@ public:
 
     void PushBack(T value) {
         if (gapEnd_ != data_.size()) MoveGapTo(size());
-        if (gapStart_ == gapEnd_) Reserve(std::max<std::size_t>(size(), 1024));
+        if (gapStart_ == gapEnd_) Reserve(std::max<std::size_t>(size(), SmallestGrowth));
         data_[gapStart_++] = value;
     }
 
