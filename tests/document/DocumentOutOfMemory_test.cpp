@@ -2,6 +2,7 @@
 // allocation an edit makes is failed in turn, and after each failure the text, its line index
 // and the undo history must be those before the edit, with no step left open.
 #include "ByteDocument.h"
+#include "FailingAllocations.h"
 
 #include <gtest/gtest.h>
 
@@ -11,34 +12,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-namespace {
-
-// While not negative, the allocations still to succeed; the next one fails.
-long allocationsLeft = -1;
-
-} // namespace
-
-// Every allocation of this program passes here, so that one of them can be made to fail. Its
-// memory comes from malloc, which GCC would take for a mismatch with delete.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    if (allocationsLeft == 0) {
-        allocationsLeft = -1;
-        throw std::bad_alloc();
-    }
-    if (allocationsLeft > 0) --allocationsLeft;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -78,13 +51,13 @@ void FailEachAllocation(const std::function<void(ByteDocument&)>& edit,
         ByteDocument document;
         Prepare(document);
         bool failed = false;
-        allocationsLeft = allowed;
+        FailingAllocations::Left = allowed;
         try {
             edit(document);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-        allocationsLeft = -1;
+        FailingAllocations::Left = -1;
         if (!failed) {
             EXPECT_GT(allowed, 0) << "the edit allocates nothing";
             EXPECT_EQ(document.Text(), expected);

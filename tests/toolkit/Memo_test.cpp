@@ -1,5 +1,6 @@
 #include "CodepageText.h"
 #include "Exception.h"
+#include "FailingAllocations.h"
 #include "LineBreaks.h"
 #include "Memo.h"
 
@@ -28,30 +29,6 @@
 #include <vector>
 
 using namespace std::string_literals;
-
-namespace {
-
-// While not zero, an allocation of at least so many bytes fails, as when memory runs out.
-std::size_t failingAllocation = 0;
-
-} // namespace
-
-// Every allocation of this program passes here, so that a large one can be made to fail. Its
-// memory comes from malloc, which GCC would take for a mismatch with delete.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    if (failingAllocation != 0 && size >= failingAllocation) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -727,14 +704,14 @@ private slots:
         const std::string file = "neu\r\n";
         NormalizedText loaded = NormalizeLineBreaks(
             GapBuffer<char>(std::span<const char>(file.data(), file.size()), 0));
-        failingAllocation = 8 << 20;
+        FailingAllocations::FromSize = 8 << 20;
         bool failed = false;
         try {
             memo.SetText(std::move(loaded));
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-        failingAllocation = 0;
+        FailingAllocations::FromSize = 0;
         QVERIFY(failed);
         QCOMPARE(memo.TextLength(), old.size() + 1);
         memo.SetSelStart(0);
