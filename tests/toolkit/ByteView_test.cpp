@@ -47,6 +47,15 @@ struct ShownView {
         view.SetSelection(anchor, caret);
         return point;
     }
+    // The start of every screen row of the text, each line wrapped afresh.
+    std::vector<std::size_t> FreshRowStarts() const {
+        std::vector<std::size_t> fresh;
+        for (std::size_t line = 0; line < view.Document().LineCount(); ++line) {
+            const std::vector<std::size_t> rows = view.RowStarts(line);
+            fresh.insert(fresh.end(), rows.begin(), rows.end());
+        }
+        return fresh;
+    }
     ByteView view;
     qreal advance = 1;
 };
@@ -436,12 +445,7 @@ private slots:
         for (const Step& step : steps) {
             QTest::sendKeyEvent(QTest::Click, &shown.view, step.key, QString::fromLatin1(step.text),
                                 Qt::NoModifier);
-            const ByteDocument& document = shown.view.Document();
-            std::vector<std::size_t> fresh;
-            for (std::size_t line = 0; line < document.LineCount(); ++line) {
-                const std::vector<std::size_t> rows = shown.view.RowStarts(line);
-                fresh.insert(fresh.end(), rows.begin(), rows.end());
-            }
+            const std::vector<std::size_t> fresh = shown.FreshRowStarts();
             const auto top =
                 std::find(fresh.begin(), fresh.end(), shown.view.PositionAt(QPoint(6, 6)));
             QVERIFY2(top != fresh.end() && fresh.end() - top >= 5, step.what);
@@ -469,12 +473,7 @@ private slots:
         const int lineHeight = shown.view.CaretRect().height();
         std::size_t freshRows = 0;
         const auto expectFreshRows = [&](const char* what) {
-            const ByteDocument& document = shown.view.Document();
-            std::vector<std::size_t> fresh;
-            for (std::size_t line = 0; line < document.LineCount(); ++line) {
-                const std::vector<std::size_t> rows = shown.view.RowStarts(line);
-                fresh.insert(fresh.end(), rows.begin(), rows.end());
-            }
+            const std::vector<std::size_t> fresh = shown.FreshRowStarts();
             const auto top =
                 std::find(fresh.begin(), fresh.end(), shown.view.PositionAt(QPoint(6, 6)));
             QVERIFY2(top != fresh.end(), what);
