@@ -111,3 +111,44 @@ TEST(DocumentOutOfMemory, EditsLeaveTheDocument) {
         },
         "neu!\r\nZeile zwei\r\nEnde");
 }
+
+// A conversion substitutes line by line in one step, growing one record of changed bytes. A
+// line that fails leaves its bytes and the record as they were: the lines before it stay
+// converted, and undo brings back exactly the text before the step.
+TEST(DocumentOutOfMemory, SubstitutionGrowingInAStepLeavesTheFailedLine) {
+    const std::string before = "abc\r\n" + std::string(40, 'x') + "\r\nEnde";
+    const std::string firstDone = "AbC\r\n" + std::string(40, 'x') + "\r\nEnde";
+    const std::string second = std::string(20, 'y') + "x" + std::string(19, 'z');
+    for (long allowed = 0;; ++allowed) {
+        ByteDocument document;
+        document.SetText(before);
+        document.BeginStep();
+        document.Overwrite(0, "AbC");
+        bool failed = false;
+        FailingAllocations::Left = allowed;
+        try {
+            document.Overwrite(5, second);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        FailingAllocations::Left = -1;
+        const std::string expected = failed ? firstDone : "AbC\r\n" + second + "\r\nEnde";
+        ASSERT_EQ(document.Text(), expected) << "allocation " << allowed;
+        // The line may be tried again, and a later line still joins the same step.
+        if (failed) document.Overwrite(5, second);
+        document.Overwrite(47, "e");
+        document.EndStep();
+        const std::string after = "AbC\r\n" + second + "\r\nende";
+        ASSERT_EQ(document.Text(), after) << "allocation " << allowed;
+        document.Undo();
+        ASSERT_EQ(document.Text(), before) << "allocation " << allowed;
+        document.Redo();
+        ASSERT_EQ(document.Text(), after) << "allocation " << allowed;
+        document.Undo();
+        EXPECT_EQ(document.Text(), before);
+        if (!failed) {
+            EXPECT_GT(allowed, 0) << "the substitution allocates nothing";
+            return;
+        }
+    }
+}

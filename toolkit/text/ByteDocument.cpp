@@ -30,6 +30,18 @@ void ByteDocument::ChangedBytes::Add(std::size_t position, char before, char aft
     last_ = position;
 }
 
+ByteDocument::ChangedBytes::Mark ByteDocument::ChangedBytes::Size() const {
+    return Mark{distances_.size(), before_.size(), first_, last_};
+}
+
+void ByteDocument::ChangedBytes::Truncate(const Mark& mark) {
+    distances_.resize(mark.distances);
+    before_.resize(mark.bytes);
+    after_.resize(mark.bytes);
+    first_ = mark.first;
+    last_ = mark.last;
+}
+
 void ByteDocument::ChangedBytes::Apply(GapBuffer<char>& bytes, bool forward, std::size_t& low,
                                        std::size_t& high) const {
     const auto decode = [this](std::size_t from) {
@@ -302,17 +314,28 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
     if (stepOpen_ && !OpenStep().actions.empty() &&
         OpenStep().actions.back().kind == Action::Substitution)
         action = &OpenStep().actions.back();
+    const auto target = [&](std::size_t i) -> char& {
+        return contiguous != nullptr ? contiguous[i] : bytes_[position + i];
+    };
+    // Recorded first and written after, so that running out of memory midway leaves both the
+    // bytes and a record grown in place as they were.
+    const ChangedBytes::Mark mark = action->substitution.Size();
     std::size_t first = Size();
     std::size_t end = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char& target = contiguous != nullptr ? contiguous[i] : bytes_[position + i];
-        if (target == bytes[i]) continue;
-        action->substitution.Add(position + i, target, bytes[i]);
-        target = bytes[i];
-        first = std::min(first, position + i);
-        end = position + i + 1;
+    try {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (target(i) == bytes[i]) continue;
+            action->substitution.Add(position + i, target(i), bytes[i]);
+            first = std::min(first, position + i);
+            end = position + i + 1;
+        }
+    } catch (...) {
+        action->substitution.Truncate(mark);
+        throw;
     }
     if (end == 0) return;
+    for (std::size_t i = first - position; i < end - position; ++i)
+        target(i) = bytes[i];
     if (action == &own) {
         try {
             Record(own, Entry::Command);

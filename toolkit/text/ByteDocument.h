@@ -100,6 +100,15 @@ private:
     class ChangedBytes {
     public:
         void Add(std::size_t position, char before, char after);
+        // How far the record reaches, to take back what was added after it.
+        struct Mark {
+            std::size_t distances;
+            std::size_t bytes;
+            std::size_t first;
+            std::size_t last;
+        };
+        Mark Size() const;
+        void Truncate(const Mark& mark);
         bool Empty() const { return before_.empty(); }
         std::size_t First() const { return first_; }
         // Writes the new bytes in order, or the old ones from the last back, so that a byte
