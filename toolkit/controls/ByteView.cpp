@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 using namespace byte_view;
 
@@ -32,8 +33,13 @@ ByteView::ByteView(QWidget* owner)
     document_.SetStepObserver([this] {
         changesInStep_ = 0;
         if (!changedInStep_) return;
-        Settle();
-        viewport()->update();
+        // The step is done: running out of memory here must not report it as failed.
+        try {
+            Settle();
+            viewport()->update();
+        } catch (const std::bad_alloc&) {
+            RecountAfterFailure();
+        }
         emit textChanged();
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -197,7 +203,59 @@ void ByteView::SetWordWrap(bool wrap) {
     EnsureCaretVisible();
 }
 
+namespace {
+
+// Where a position lands after a change: behind it, moved with it.
+std::size_t Follow(std::size_t position, const ByteDocument::Change& change) {
+    if (position <= change.position) return position;
+    if (position < change.position + change.removed) return change.position + change.inserted;
+    return position - change.removed + change.inserted;
+}
+
+} // namespace
+
 void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
+    const std::size_t anchor = Follow(anchor_, change);
+    const std::size_t caret = Follow(caret_, change);
+    try {
+        FollowChange(change);
+    } catch (const std::bad_alloc&) {
+        anchor_ = anchor;
+        caret_ = caret;
+        RecountAfterFailure();
+    }
+}
+
+// Out of memory midway, the rows may be counted for a text that is no more: the cache goes,
+// and the rows are counted afresh in idle time. Should there be no memory even for the counts,
+// none are kept until there is. The edit itself is done: nothing here fails it.
+void ByteView::RecountAfterFailure() {
+    rows_.clear();
+    unfinishedLine_ = std::string::npos;
+    substitutedFrom_ = std::string::npos;
+    anchor_ = std::min(anchor_, document_.Size());
+    caret_ = std::min(caret_, document_.Size());
+    top_ = Row{std::min(top_.line, document_.LineCount() - 1), 0};
+    topLine_ = top_.line;
+    changedInStep_ = true;
+    try {
+        if (wordWrap_ && lineRows_.Lines() == document_.LineCount() && !lineRows_.Forgotten()) {
+            MarkLinesUnwrapped(0, lineRows_.Lines() - 1);
+            scanLine_ = 0;
+        } else {
+            ResetRowCounts();
+        }
+    } catch (const std::bad_alloc&) {
+        lineRows_.Forget(wordWrap_ ? document_.LineCount() : 0);
+    }
+    try {
+        if (lineRows_.Forgotten()) scanTimer_.start(0, this); // to try again
+        viewport()->update();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ByteView::FollowChange(const ByteDocument::Change& change) {
     const bool whole = change.removed >= document_.Size() + change.removed - change.inserted &&
                        change.position == 0;
     // Typing into a long wrapped line rewraps it from the edit on, not whole. A step of a few
@@ -262,12 +320,6 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
             FlushPendingSubstitutions();
         }
     }
-    // Positions behind the edit move with it.
-    const auto follow = [&](std::size_t position) {
-        if (position <= change.position) return position;
-        if (position < change.position + change.removed) return change.position + change.inserted;
-        return position - change.removed + change.inserted;
-    };
     for (std::size_t line = editedFrom; keepRows && line <= editedTo; ++line) {
         const auto edited = rows_.find(line);
         if (edited == rows_.end()) continue;
@@ -285,8 +337,9 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         unfinishedLine_ = line;
         scanTimer_.start(0, this);
     }
-    anchor_ = follow(anchor_);
-    caret_ = follow(caret_);
+    // Positions behind the edit move with it.
+    anchor_ = Follow(anchor_, change);
+    caret_ = Follow(caret_, change);
     changedInStep_ = true;
     // A screen reader hears of what was typed or pasted; larger changes it reads anew.
     if (QAccessible::isActive() && change.removed == 0 && change.inserted <= 4096) {

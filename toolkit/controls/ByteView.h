@@ -182,6 +182,8 @@ private:
     void ScrollRows(int rows);
     void SyncScrollBars();
     void OnDocumentChanged(const ByteDocument::Change& change);
+    void FollowChange(const ByteDocument::Change& change);
+    void RecountAfterFailure();
     // Brings caret, selection and the top row in line with the text after changes.
     void Settle();
     void OfferSelection();

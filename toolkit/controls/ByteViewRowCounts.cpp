@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 using namespace byte_view;
 
@@ -200,6 +201,15 @@ bool ByteView::FitsOneRow(std::size_t line) const {
 // Wraps the lines a slice at a time while the window has nothing else to do, so the scroll bar
 // comes to count the rows exactly.
 void ByteView::ScanRows() {
+    // Counts given up for want of memory are tried again.
+    if (lineRows_.Forgotten()) {
+        try {
+            ResetRowCounts();
+        } catch (const std::bad_alloc&) {
+            scanTimer_.stop();
+            return;
+        }
+    }
     std::size_t measured = 0;
     const std::size_t lines = lineRows_.Lines();
     QElapsedTimer clock;

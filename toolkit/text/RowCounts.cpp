@@ -1,6 +1,7 @@
 #include "RowCounts.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -13,13 +14,21 @@ constexpr std::size_t ChunkLines = 1024;
 RowCounts::RowCounts(LineBytes lineBytes) : lineBytes_(std::move(lineBytes)) {}
 
 void RowCounts::Reset(std::size_t lines) {
-    chunks_.clear();
-    chunks_.reserve(lines / ChunkLines + 1);
+    // Built aside and then swapped in: out of memory, the counts stay as they were.
+    std::vector<Block> chunks;
+    chunks.reserve((lines + ChunkLines - 1) / ChunkLines);
     for (std::size_t first = 0; first < lines; first += ChunkLines) {
         Block block;
         block.rows.assign(std::min(ChunkLines, lines - first), 0);
-        chunks_.push_back(std::move(block));
+        chunks.push_back(std::move(block));
     }
+    chunks_.swap(chunks);
+    lines_ = lines;
+    hintChunk_ = hintFirst_ = walkChunk_ = walkFirst_ = 0;
+}
+
+void RowCounts::Forget(std::size_t lines) {
+    std::vector<Block>().swap(chunks_);
     lines_ = lines;
     hintChunk_ = hintFirst_ = walkChunk_ = walkFirst_ = 0;
 }
@@ -46,12 +55,14 @@ std::size_t RowCounts::Locate(std::size_t line, std::size_t& first) const {
 }
 
 std::uint32_t RowCounts::Rows(std::size_t line) const {
+    if (chunks_.empty()) return 0;
     std::size_t first = 0;
     const std::size_t index = Locate(line, first);
     return chunks_[index].rows[line - first];
 }
 
 void RowCounts::Set(std::size_t line, std::uint32_t rows) {
+    if (chunks_.empty()) return;
     std::size_t first = 0;
     Block& block = chunks_[Locate(line, first)];
     std::uint32_t& known = block.rows[line - first];
@@ -72,7 +83,7 @@ void RowCounts::Set(std::size_t line, std::uint32_t rows) {
 }
 
 void RowCounts::Clear(std::size_t first, std::size_t last) {
-    if (lines_ == 0) return;
+    if (chunks_.empty()) return;
     last = std::min(last, lines_ - 1);
     if (first > last) return;
     std::size_t start = 0;
@@ -89,11 +100,34 @@ void RowCounts::Clear(std::size_t first, std::size_t last) {
 
 void RowCounts::Replace(std::size_t first, std::size_t removed, std::size_t added) {
     removed = std::min(removed, lines_ - std::min(first, lines_));
+    if (Forgotten()) {
+        lines_ = lines_ - removed + added;
+        return;
+    }
+    // The new lines go in before the old ones go out, since only that can run out of memory:
+    // then nothing has changed.
+    if (added > 0) {
+        const bool none = chunks_.empty();
+        if (none) chunks_.emplace_back();
+        std::size_t start = 0;
+        const std::size_t index = Locate(first, start);
+        Block& block = chunks_[index];
+        try {
+            block.rows.insert(block.rows.begin() + static_cast<std::ptrdiff_t>(first - start),
+                              added, 0);
+        } catch (...) {
+            if (none) chunks_.clear();
+            throw;
+        }
+        block.stale = true;
+        lines_ += added;
+        SplitIfLarge(index);
+    }
     std::size_t start = 0;
-    std::size_t index = chunks_.empty() ? 0 : Locate(first, start);
+    std::size_t index = removed > 0 ? Locate(first + added, start) : 0;
     for (std::size_t left = removed; left > 0;) {
         Block& block = chunks_[index];
-        const std::size_t from = first - start;
+        const std::size_t from = first + added - start;
         const std::size_t take = std::min(left, block.rows.size() - from);
         block.rows.erase(block.rows.begin() + static_cast<std::ptrdiff_t>(from),
                          block.rows.begin() + static_cast<std::ptrdiff_t>(from + take));
@@ -108,17 +142,6 @@ void RowCounts::Replace(std::size_t first, std::size_t removed, std::size_t adde
                                  [](const Block& block) { return block.rows.empty(); }),
                   chunks_.end());
     lines_ -= removed;
-    hintChunk_ = hintFirst_ = 0;
-    if (added > 0) {
-        if (chunks_.empty()) chunks_.emplace_back();
-        index = Locate(first, start);
-        Block& block = chunks_[index];
-        block.rows.insert(block.rows.begin() + static_cast<std::ptrdiff_t>(first - start), added,
-                          0);
-        block.stale = true;
-        lines_ += added;
-        SplitIfLarge(index);
-    }
     // The chunks before the edit stand; the remembered places behind it have moved.
     hintChunk_ = walkChunk_ = 0;
     hintFirst_ = walkFirst_ = 0;
@@ -126,19 +149,25 @@ void RowCounts::Replace(std::size_t first, std::size_t removed, std::size_t adde
 
 void RowCounts::SplitIfLarge(std::size_t index) {
     if (chunks_[index].rows.size() <= 2 * ChunkLines) return;
-    std::vector<std::uint32_t> all = std::move(chunks_[index].rows);
-    std::vector<Block> pieces;
-    for (std::size_t from = 0; from < all.size(); from += ChunkLines) {
-        Block piece;
-        piece.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(from),
-                          all.begin() +
-                              static_cast<std::ptrdiff_t>(std::min(from + ChunkLines, all.size())));
-        piece.stale = true;
-        pieces.push_back(std::move(piece));
+    // Splitting only speeds up what follows: out of memory, the chunk stays whole.
+    try {
+        const std::vector<std::uint32_t>& all = chunks_[index].rows;
+        std::vector<Block> pieces;
+        for (std::size_t from = 0; from < all.size(); from += ChunkLines) {
+            Block piece;
+            piece.rows.assign(
+                all.begin() + static_cast<std::ptrdiff_t>(from),
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(from + ChunkLines, all.size())));
+            piece.stale = true;
+            pieces.push_back(std::move(piece));
+        }
+        chunks_.reserve(chunks_.size() + pieces.size() - 1);
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(index));
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(index),
+                       std::make_move_iterator(pieces.begin()),
+                       std::make_move_iterator(pieces.end()));
+    } catch (const std::bad_alloc&) {
     }
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(index));
-    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(index),
-                   std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
 }
 
 void RowCounts::Refresh(const Block& block, std::size_t first) const {

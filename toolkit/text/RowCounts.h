@@ -23,14 +23,19 @@ public:
 
     explicit RowCounts(LineBytes lineBytes);
 
-    // So many lines, none counted.
+    // So many lines, none counted. Out of memory, the counts stay as they were.
     void Reset(std::size_t lines);
+    // So many lines, none counted, and none to be until the next Reset: the state that needs no
+    // memory, for when there is none left for Reset.
+    void Forget(std::size_t lines);
+    bool Forgotten() const { return chunks_.empty() && lines_ > 0; }
     std::size_t Lines() const { return lines_; }
     std::uint32_t Rows(std::size_t line) const;
     void Set(std::size_t line, std::uint32_t rows);
     // Lines first..last (inclusive) are no longer counted.
     void Clear(std::size_t first, std::size_t last);
-    // Lines first..first+removed-1 give way to `added` lines, not counted yet.
+    // Lines first..first+removed-1 give way to `added` lines, not counted yet. Out of memory,
+    // nothing changes.
     void Replace(std::size_t first, std::size_t removed, std::size_t added);
 
     // The counted lines' sums over the whole text.

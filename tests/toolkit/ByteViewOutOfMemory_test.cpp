@@ -1,0 +1,117 @@
+// Running out of memory while the pane follows an edit must not leave it counting rows for a
+// text that is no more: every allocation an edit makes is failed in turn, and afterwards the
+// rows counted must be those of a fresh wrap, and the pane must paint and take keys.
+#include "ByteView.h"
+#include "FailingAllocations.h"
+
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QTest>
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Short and long lines, over a few chunks of counts.
+std::string Lines() {
+    std::string text;
+    for (int i = 0; i < 2500; ++i)
+        text += std::string(static_cast<std::size_t>(3 + i % 50), i % 4 == 0 ? 'w' : 'x') +
+                (i % 3 == 0 ? " ende" : "") + "\r\n";
+    return text + "schluss";
+}
+
+// A pane as the tests show it: wrap on, a fixed-width font, room for a few words a row.
+void Show(ByteView& view) {
+    view.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+// The scroll range a pane counts for the text when it wraps it all afresh.
+int FreshRange(const std::string& text) {
+    ByteView fresh;
+    Show(fresh);
+    fresh.Document().SetText(text);
+    if (!QTest::qWaitFor([&] { return !fresh.Counting(); })) return -1;
+    return fresh.verticalScrollBar()->maximum();
+}
+
+} // namespace
+
+class ByteViewOutOfMemoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsMatchTheTextAfterAFailedEdit_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QByteArray>("inserted");
+        QTest::addColumn<bool>("inStep");
+        QTest::newRow("typed into a line") << 40 << 0 << QByteArray("a") << false;
+        QTest::newRow("lines removed") << 100 << 3000 << QByteArray() << false;
+        std::string many;
+        for (int i = 0; i < 2100; ++i)
+            many += "neue zeile mit worten\r\n";
+        QTest::newRow("thousands of lines inserted")
+            << 500 << 0 << QByteArray::fromStdString(many) << false;
+        QTest::newRow("a break inside a conversion's step")
+            << 700 << 1 << QByteArray("\r\n") << true;
+        QTest::newRow("substituted in a step") << 900 << 2 << QByteArray("yy") << true;
+    }
+    void rowsMatchTheTextAfterAFailedEdit() {
+        QFETCH(int, position);
+        QFETCH(int, removed);
+        QFETCH(QByteArray, inserted);
+        QFETCH(bool, inStep);
+        ByteView view;
+        Show(view);
+        view.setFocus();
+        int failures = 0;
+        for (long allowed = 0;; ++allowed) {
+            view.Document().SetText(Lines());
+            view.Document().ClearHistory();
+            view.SetSelection(0, 0);
+            QTRY_VERIFY(!view.Counting());
+            // Every line counted, and those shown wrapped, as the pane keeps them between edits.
+            view.viewport()->repaint();
+            const std::string before = view.Document().Text();
+            bool failed = false; // the edit failed, not only the pane's part
+            FailingAllocations::Left = allowed;
+            try {
+                if (inStep) view.Document().BeginStep();
+                view.Document().Replace(static_cast<std::size_t>(position),
+                                        static_cast<std::size_t>(removed), inserted.toStdString());
+                if (inStep) view.Document().EndStep();
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                if (inStep) view.Document().EndStep();
+            }
+            // An allocation failed once the budget ran out, whoever caught it.
+            const bool allocationFailed = FailingAllocations::Left < 0;
+            FailingAllocations::Left = -1;
+            const QByteArray what = "allocation " + QByteArray::number(allowed);
+            if (allocationFailed) ++failures;
+            if (failed) QVERIFY2(view.Document().Text() == before, what);
+            QTRY_VERIFY2(!view.Counting(), what);
+            QVERIFY2(view.verticalScrollBar()->maximum() == FreshRange(view.Document().Text()),
+                     what);
+            view.viewport()->repaint();
+            const std::size_t size = view.Document().Size();
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(&view, "!");
+            QVERIFY2(view.Document().Size() == size + 1 && view.Document().Text().back() == '!',
+                     what);
+            view.viewport()->repaint();
+            if (!allocationFailed) break;
+        }
+        QVERIFY(failures > 0);
+    }
+};
+
+QTEST_MAIN(ByteViewOutOfMemoryTest)
+#include "ByteViewOutOfMemory_test.moc"
