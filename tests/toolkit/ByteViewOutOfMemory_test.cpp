@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ private slots:
         Show(view);
         view.setFocus();
         int failures = 0;
+        std::map<std::string, int> fresh;
         for (long allowed = 0;; ++allowed) {
             view.Document().SetText(Lines());
             view.Document().ClearHistory();
@@ -98,8 +100,10 @@ private slots:
             if (allocationFailed) ++failures;
             if (failed) QVERIFY2(view.Document().Text() == before, what);
             QTRY_VERIFY2(!view.Counting(), what);
-            QVERIFY2(view.verticalScrollBar()->maximum() == FreshRange(view.Document().Text()),
-                     what);
+            // Most rounds end with the text before or after the edit: each is counted once.
+            const std::string text = view.Document().Text();
+            if (fresh.find(text) == fresh.end()) fresh.emplace(text, FreshRange(text));
+            QVERIFY2(view.verticalScrollBar()->maximum() == fresh.at(text), what);
             view.viewport()->repaint();
             const std::size_t size = view.Document().Size();
             QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
