@@ -129,11 +129,7 @@ quit_program
 say "== a FIFO: refused in the error box, the window stays open"
 mkfifo "$work/ROHR.TXT"
 start_program "$program" "$work/ROHR.TXT"
-box=$(wait_windows '^Zeichwandel$' 2 | grep -vx "$main")
-say "error box is up (window $box)"
-focus "$box"
-press Return
-wait_windows '^Zeichwandel$' 1 >/dev/null
+close_error_box
 say "error box closed, the window is still there"
 quit_program
 say "command line road passed"

@@ -100,11 +100,7 @@ load_file "$work/GROSS.TXT"
 press alt+d
 sleep 0.5
 save_over
-box=$(wait_windows '^Zeichwandel$' 2 | grep -vx "$main")
-say "error box is up (window $box)"
-focus "$box"
-press Return
-wait_windows '^Zeichwandel$' 1 >/dev/null
+close_error_box
 say "error box closed"
 expect_file "$work/GROSS.TXT" "$work/original-large"
 leftovers=$(find "$work" -name '.*.tmp' | wc -l)

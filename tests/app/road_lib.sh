@@ -97,6 +97,17 @@ wait_windows() {
     fail "expected $count window(s) named '$pattern', found: $(printf '%s' "$ids" | grep -c .)"
 }
 
+# The program's error box is up beside the main window: Enter closes it, and the main window
+# must be left alone on screen.
+close_error_box() {
+    local box
+    box=$(wait_windows '^Zeichwandel$' 2 | grep -vx "$main")
+    say "error box is up (window $box)"
+    focus "$box"
+    press Return
+    wait_windows '^Zeichwandel$' 1 >/dev/null
+}
+
 # Alt+B in the main window must end the program within ten seconds, with exit code 0.
 quit_program() {
     focus "$main"
