@@ -820,10 +820,10 @@ private slots:
         QCOMPARE(int(ModeOf(At("text.txt"))), mode);
     }
 
-    // Without write permission on the folder the file is rewritten in place (same inode), with
-    // the right length whether the text grows or shrinks, also where the file system cannot
-    // reserve space ahead.
-    void writeInPlaceWhenFolderIsReadOnly_data() {
+    // A file with a second name is rewritten in place (same inode, both names show the text),
+    // with the right length whether the text grows or shrinks, also where the file system cannot
+    // reserve space ahead; the backup it needed meanwhile is gone again.
+    void writeInPlace_data() {
         QTest::addColumn<QByteArray>("old");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("fallocate");
@@ -833,13 +833,14 @@ private slots:
         QTest::newRow("shrinks") << QByteArray(10000, 'l') << QByteArray("kurz") << true;
         QTest::newRow("emptied") << QByteArray("alt") << QByteArray() << true;
     }
-    void writeInPlaceWhenFolderIsReadOnly() {
+    void writeInPlace() {
         QFETCH(QByteArray, old);
         QFETCH(QByteArray, text);
         QFETCH(bool, fallocate);
         PutFile(At("text.txt"), old, 0666);
+        QCOMPARE(::link(QFile::encodeName(At("text.txt")), QFile::encodeName(At("anderer.txt"))),
+                 0);
         const ino_t inode = InodeOf(At("text.txt"));
-        SetMode(dir_, 0555);
 
         QCOMPARE(OutcomeInChild(
                      [&] {
@@ -849,18 +850,19 @@ private slots:
                      Unprivileged),
                  QString());
         QCOMPARE(Content(At("text.txt")), text);
+        QCOMPARE(Content(At("anderer.txt")), text);
         QCOMPARE(InodeOf(At("text.txt")), inode);
         QCOMPARE(int(ModeOf(At("text.txt"))), 0666);
-        QCOMPARE(Entries(dir_), QStringList{"text.txt"});
+        QCOMPARE(Entries(dir_), (QStringList{"anderer.txt", "text.txt"}));
     }
 
     // A save that runs out of room (the file size limit, or a full disk) reports the failed
     // write and leaves the old file byte for byte as it was, with no temporary file behind:
-    // when replacing through a temporary file, when writing in place, and when writing in place
-    // on a file system without fallocate. The whole case runs in a child, which may mount the
-    // small disk in a mount namespace of its own.
+    // when replacing through a temporary file, when writing in place (a file with a second name),
+    // and when writing in place on a file system without fallocate. The whole case runs in a child,
+    // which may mount the small disk in a mount namespace of its own.
     void failedWriteKeepsOldFile_data() {
-        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("replace");
         QTest::addColumn<bool>("fallocate");
         QTest::addColumn<bool>("fullDisk");
         for (const bool fullDisk : {false, true}) {
@@ -871,7 +873,7 @@ private slots:
         }
     }
     void failedWriteKeepsOldFile() {
-        QFETCH(bool, folderWritable);
+        QFETCH(bool, replace);
         QFETCH(bool, fallocate);
         QFETCH(bool, fullDisk);
         const QByteArray old = QByteArray::fromStdString(AllByteValues());
@@ -885,8 +887,10 @@ private slots:
                 (::geteuid() == 0 &&
                  ::chown(QFile::encodeName(At("text.txt")), Nobody, Nobody) != 0))
                 return QStringLiteral("setup failed");
+            if (!replace && ::link(QFile::encodeName(At("text.txt")),
+                                   QFile::encodeName(At("anderer.txt"))) != 0)
+                return QStringLiteral("link failed");
             if (fullDisk) FillDisk(At("voll"));
-            if (!folderWritable) ::chmod(QFile::encodeName(dir_), 0555);
             if (!fallocate) detail::WholeFileSeams().reserveSpace = NoFallocate;
             detail::WholeFileSeams().tempFileReached = [](detail::TempFileStage, const char*) {
                 TempFileSeen() << QString();
@@ -900,8 +904,9 @@ private slots:
                 .join(u'\n');
         });
         if (result.startsWith("skip: ")) QSKIP(qPrintable(result.mid(6)));
-        QCOMPARE(result, QStringList({WriteFailed, folderWritable ? "temporary file" : "in place",
-                                      "intact", fullDisk ? "text.txt,voll" : "text.txt"})
+        const QString entries = replace ? "text.txt" : "anderer.txt,text.txt";
+        QCOMPARE(result, QStringList({WriteFailed, replace ? "temporary file" : "in place",
+                                      "intact", fullDisk ? entries + ",voll" : entries})
                              .join(u'\n'));
     }
 
