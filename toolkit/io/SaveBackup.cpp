@@ -17,8 +17,8 @@ constexpr const char* BackupSuffix = ".zeichwandel-alt";
 // Names ".2" up to this are tried; more backups than that of one file only a hostile folder has.
 constexpr int NumberedNames = 999;
 // How much of the file's name the backup's name keeps: 255 bytes less the dot before it, the
-// suffix and the longest number.
-constexpr std::size_t NameBytesKept = 255 - 1 - 16 - 4;
+// suffix and the longest ending (".999", or ".tmp999" while it is made).
+constexpr std::size_t NameBytesKept = 255 - 1 - 16 - 7;
 static_assert(std::char_traits<char>::length(".zeichwandel-alt") == 16);
 
 // ".NAME.zeichwandel-alt", cut as needed: what every backup name of target begins with.
@@ -65,25 +65,38 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 
 } // namespace
 
+namespace {
+
+// Where the file system has no unnamed files, the backup is made under a name no backup has and
+// takes its own name only once it is whole: ".NAME.zeichwandel-alt.tmp", ".tmp2" ...
+std::string UnfinishedName(const std::string& target, int number) {
+    const std::string name = detail::DirectoryOf(target) + '/' + BackupStem(target) + ".tmp";
+    return number == 1 ? name : name + std::to_string(number);
+}
+
+} // namespace
+
 SaveBackup::SaveBackup(int file, const struct stat& old, const std::string& target,
                        const QString& shownPath)
     : size_(old.st_size) {
+    std::string unfinished; // the fallback's working name, removed on every way out
     const auto refuse = [&](int error) {
+        if (!unfinished.empty()) ::unlink(unfinished.c_str());
         if (OutOfRoom(error)) throw Exception(Msg::WriteFailed);
         throw Exception(Msg::BackupNotCreatable(shownPath));
     };
-    // Where the file system has unnamed files the backup gets its name only once it is whole, so
-    // that a backup that is there always holds the complete old text.
-    fd_.Reset(detail::OpenUnnamedIn(detail::DirectoryOf(target)));
-    const bool unnamed = bool(fd_);
-    if (!unnamed) {
+    // The backup gets its name only once it is whole, so that a backup that is there always
+    // holds the complete old text; where the file system allows, it has no name at all before.
+    const std::string folder = detail::DirectoryOf(target);
+    fd_.Reset(detail::OpenUnnamedIn(folder));
+    if (!fd_) {
         if (!detail::UnnamedFilesUnsupported(errno)) refuse(errno);
         for (int number = 1; number <= NumberedNames && !fd_; ++number) {
-            const std::string name = BackupName(target, number);
+            const std::string name = UnfinishedName(target, number);
             fd_.Reset(
                 ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (fd_) {
-                path_ = name;
+                unfinished = name;
                 detail::StepDone();
             } else if (errno != EEXIST) {
                 refuse(errno);
@@ -92,23 +105,26 @@ SaveBackup::SaveBackup(int file, const struct stat& old, const std::string& targ
         if (!fd_) refuse(EEXIST);
     }
     TakeOwnerAndMode(fd_.get(), old);
-    if (!detail::CopyBytes(file, fd_.get(), size_) || ::fsync(fd_.get()) != 0) {
-        // A copy that fails for another reason than room is a failed write all the same.
-        if (!path_.empty()) ::unlink(path_.c_str());
-        throw Exception(Msg::WriteFailed);
-    }
+    // A copy that fails for another reason than room is a failed write all the same.
+    if (!detail::CopyBytes(file, fd_.get(), size_) || ::fsync(fd_.get()) != 0) refuse(ENOSPC);
     detail::StepDone();
-    if (unnamed) {
-        for (int number = 1; number <= NumberedNames && path_.empty(); ++number) {
-            const std::string name = BackupName(target, number);
-            if (detail::GiveName(fd_.get(), name))
-                path_ = name;
-            else if (errno != EEXIST)
-                refuse(errno);
-        }
-        if (path_.empty()) refuse(EEXIST);
+    // Never over a name that is taken: that may be the only copy an earlier save left.
+    for (int number = 1; number <= NumberedNames && path_.empty(); ++number) {
+        const std::string name = BackupName(target, number);
+        const bool named = unfinished.empty() ? detail::GiveName(fd_.get(), name)
+                                              : ::link(unfinished.c_str(), name.c_str()) == 0;
+        if (named)
+            path_ = name;
+        else if (errno != EEXIST)
+            refuse(errno);
     }
-    detail::SyncFolder(detail::DirectoryOf(target));
+    if (path_.empty()) refuse(EEXIST);
+    if (!unfinished.empty()) {
+        detail::StepDone();
+        ::unlink(unfinished.c_str());
+        detail::StepDone();
+    }
+    detail::SyncFolder(folder);
 }
 
 bool SaveBackup::PutBack(int fd) const {

@@ -14,7 +14,11 @@ namespace detail {
 Seams& WholeFileSeams() {
     static Seams seams{
         [](int fd, off_t offset, off_t length) { return ::fallocate(fd, 0, offset, length); },
-        nullptr, ::pwrite, ::copy_file_range, nullptr};
+        nullptr,
+        [](const char* folder) { return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); },
+        ::pwrite,
+        ::copy_file_range,
+        nullptr};
     return seams;
 }
 
@@ -40,7 +44,7 @@ void SyncFolder(const std::string& folder) {
 }
 
 int OpenUnnamedIn(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int fd = WholeFileSeams().openUnnamed(folder.c_str());
     if (fd >= 0) StepDone();
     return fd;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Points where the tests step into WriteFileBytes: a file system without fallocate is rare on a
-// test machine, a temporary file lives too briefly to be looked at from outside, a disk that runs
-// full halfway through an overwrite (copy-on-write file systems) cannot be made on demand, and a
-// crash must be made to strike after each step of a save in turn. The program itself never
+// test machine, a temporary file lives too briefly to be looked at from outside, a file system
+// without unnamed files (NFS, many FUSE file systems) is rare on a test machine too, a disk that
+// runs full halfway through an overwrite (copy-on-write file systems) cannot be made on demand, and
+// a crash must be made to strike after each step of a save in turn. The program itself never
 // changes these.
 
 #include <sys/types.h>
@@ -21,6 +22,8 @@ struct Seams {
     // Told where the temporary file of a save stands; null when nobody listens. A file that has
     // no name yet is given as /proc/self/fd/N.
     void (*tempFileReached)(TempFileStage stage, const char* tempPath);
+    // Opens a file without a name in folder, like open with O_TMPFILE.
+    int (*openUnnamed)(const char* folder);
     // Writes the new text into a file that is rewritten in place, like pwrite.
     ssize_t (*overwrite)(int fd, const void* bytes, size_t count, off_t offset);
     // Copies between two files, like copy_file_range: the backup of an in-place save and its
