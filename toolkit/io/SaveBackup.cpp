@@ -63,10 +63,6 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     if (::fchmod(fd, mode) == 0) detail::StepDone();
 }
 
-} // namespace
-
-namespace {
-
 // Where the file system has no unnamed files, the backup is made under a name no backup has and
 // takes its own name only once it is whole: ".NAME.zeichwandel-alt.tmp", ".tmp2" ...
 std::string UnfinishedName(const std::string& target, int number) {
