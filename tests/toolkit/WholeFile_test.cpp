@@ -18,6 +18,7 @@
 #include <optional>
 #include <pwd.h>
 #include <sched.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -534,6 +536,39 @@ private slots:
         QCOMPARE(Content(path), text);
         QCOMPARE(QByteArray::fromStdString(ReadFileBytes(path, 1 << 20)), text);
         QCOMPARE(Entries(dir_), QStringList{name});
+    }
+
+    // A text handed over in pieces, empty ones among them, reaches the file as one, in order: as
+    // a new file, replacing a file, and rewritten in place, where the part past the old end may
+    // go first and start inside a piece.
+    void piecesAreWrittenInOrder_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QByteArray>("old");
+        QTest::newRow("new file") << "new" << QByteArray();
+        QTest::newRow("replaced") << "replace" << QByteArray("alt");
+        QTest::newRow("in place, shrinks") << "in place" << QByteArray(100, 'x');
+        QTest::newRow("in place, grows") << "in place" << QByteArray("1234567");
+        QTest::newRow("in place, grows without fallocate")
+            << "no fallocate" << QByteArray("1234567");
+    }
+    void piecesAreWrittenInOrder() {
+        QFETCH(QString, way);
+        QFETCH(QByteArray, old);
+        const QString path = At("text.txt");
+        const bool inPlace = way == "in place" || way == "no fallocate";
+        if (way != "new") PutFile(path, old);
+        if (inPlace)
+            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(At("anderer.txt"))), 0);
+        const std::vector<std::string_view> pieces{"", "Zei", "le 1\r\n", "", "Zeile 2", "\r\n"};
+        QCOMPARE(OutcomeInChild([&] {
+                     if (way == "no fallocate") detail::WholeFileSeams().reserveSpace = NoFallocate;
+                     WriteFileBytes(path, pieces);
+                 }),
+                 QString());
+        QCOMPARE(Content(path), QByteArray("Zeile 1\r\nZeile 2\r\n"));
+        const QStringList names =
+            inPlace ? QStringList{"anderer.txt", "text.txt"} : QStringList{"text.txt"};
+        QCOMPARE(Entries(dir_), names);
     }
 
     void writeKeepsPermissions_data() {
