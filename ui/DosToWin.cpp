@@ -127,8 +127,8 @@ void TForm1::LoadFile(const QString& path) {
     // as it is; the user decides which text to keep, so the error box says where the other is.
     const QStringList backups = InterruptedSaveBackups(path);
     if (!backups.isEmpty())
-        throw Exception(Msg::SaveWasInterrupted(QFileInfo(path).absoluteFilePath(),
-                                                backups.join(QStringLiteral(", "))));
+        throw Exception(
+            Msg::SaveWasInterrupted(OpenDialog1->FileName(), backups.join(QStringLiteral(", "))));
 }
 
 void TForm1::SaveBtnClick(TObject* /*Sender*/) {
