@@ -1,6 +1,7 @@
 #include "DosToWin.h"
 
 #include "BusyCursor.h"
+#include "FileNames.h"
 #include "LineBreaks.h"
 #include "LoadablePath.h"
 #include "Messages.h"
@@ -9,7 +10,6 @@
 #include "Url.h"
 #include "WholeFile.h"
 
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -113,7 +113,7 @@ void TForm1::LoadBtnClick(TObject* /*Sender*/) {
 void TForm1::LoadFile(const QString& path) {
     // Proposed by both dialogs from now on, as after a confirmed open dialog, even when there is
     // nothing to load yet.
-    OpenDialog1->SetFileName(QFileInfo(path).absoluteFilePath());
+    OpenDialog1->SetFileName(AbsoluteFileName(path));
     if (!NamesLoadableFile(path)) return;
     const BusyCursor busy;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileNames.h"
+
 #include <QString>
 
 #include <string>
@@ -9,12 +11,17 @@
 // a full stop, which the box adds; lines for the terminal are complete as they stand.
 namespace Msg {
 
-// Loading and saving.
+// Loading and saving. A file name shows with its undecodable bytes and control characters
+// escaped (ShownFileName).
 inline std::string CannotOpen(const QString& path) {
-    return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path).toStdString();
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden")
+        .arg(ShownFileName(path))
+        .toStdString();
 }
 inline std::string CannotCreate(const QString& path) {
-    return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path).toStdString();
+    return QStringLiteral("Datei %1 kann nicht erstellt werden")
+        .arg(ShownFileName(path))
+        .toStdString();
 }
 inline constexpr const char* WriteFailed = "Stream-Write-Fehler";
 inline constexpr const char* OverwriteTitle = "Warnung";

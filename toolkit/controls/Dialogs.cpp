@@ -161,7 +161,9 @@ TSaveDialog::TSaveDialog(QObject* owner) : TFileDialog(Kind::Save, owner) {}
 QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
     const QString extension = BareExtension(defaultExt_);
     const QFileInfo typed(chosen);
-    if (extension.isEmpty() || typed.fileName().contains(u'.') || typed.exists()) return chosen;
+    if (extension.isEmpty() || typed.fileName().contains(u'.') ||
+        WhatPathNames(chosen) != PathTarget::Nothing)
+        return chosen;
     const QString withExtension = chosen + u'.' + extension;
     if (kind_ == Kind::Save || NamesLoadableFile(withExtension)) return withExtension;
     return chosen;

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ExtendedAttributes.h"
+#include "FileNames.h"
 #include "Messages.h"
 #include "WholeFileSeams.h"
 
@@ -72,7 +73,7 @@ private:
 };
 
 std::string NativePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return FileNameBytes(path);
 }
 
 std::string DirectoryOf(const std::string& path) {
