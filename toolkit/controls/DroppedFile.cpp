@@ -48,7 +48,8 @@ QString DroppedFile(const QList<QUrl>& urls) {
     const QByteArray bytes =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     const QString path = FileNameFromBytes(std::string_view(bytes.constData(), bytes.size()));
-    if (!path.startsWith(u'/')) throw Exception(Msg::OnlyLocalFiles);
+    // A NUL byte ends a name for the system, which would take it for a different file.
+    if (!path.startsWith(u'/') || bytes.contains('\0')) throw Exception(Msg::OnlyLocalFiles);
     if (WhatPathNames(path) == PathTarget::Folder) throw Exception(Msg::NoFolder);
     return path;
 }
