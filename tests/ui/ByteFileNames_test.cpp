@@ -40,7 +40,7 @@ class ByteFileNamesTest : public QObject, MainWindowFixture, TestFolder {
     std::string Folder() const { return dir_.toStdString(); }
 
     // Each name, and the file a lossy reading of it would open instead: 0x8E left out, 0xFF
-    // read as U+FFFD, a name cut at its line break, the UTF-8 umlauts as Latin-1.
+    // read as U+FFFD, a name cut at its line break; a UTF-8 name beside its Latin-1 twin.
     static void Names() {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("decoy");
@@ -49,6 +49,9 @@ class ByteFileNamesTest : public QObject, MainWindowFixture, TestFolder {
                               << QStringLiteral("BRIEF\\x8E.TXT");
         QTest::newRow("0xFF") << QByteArray("a\xFF.txt") << QByteArray("a\xEF\xBF\xBD.txt")
                               << QStringLiteral("a\\xFF.txt");
+        // Without an extension the save keeps the name of the existing file, adding no ".txt".
+        QTest::newRow("0x8E, no extension")
+            << QByteArray("LIES\x8E") << QByteArray("LIES") << QStringLiteral("LIES\\x8E");
         QTest::newRow("line break") << QByteArray("zwei\nZeilen.txt") << QByteArray("zwei")
                                     << QStringLiteral("zwei\\x0AZeilen.txt");
         QTest::newRow("UTF-8 umlauts") << QByteArray("Gr\xC3\xBC\xC3\x9F"
