@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>

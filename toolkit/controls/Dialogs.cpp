@@ -161,6 +161,7 @@ TSaveDialog::TSaveDialog(QObject* owner) : TFileDialog(Kind::Save, owner) {}
 QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
     const QString extension = BareExtension(defaultExt_);
     const QFileInfo typed(chosen);
+    // Asked with the name's own bytes, so a DOS name such as LIES\x8E counts as existing.
     if (extension.isEmpty() || typed.fileName().contains(u'.') ||
         WhatPathNames(chosen) != PathTarget::Nothing)
         return chosen;
