@@ -172,6 +172,10 @@ private slots:
                                        << QByteArray("Gr\xFC\xDF"
                                                      "e.txt")
                                        << QString();
+        // Characters a URL gives meanings of its own, escaped as file managers send them.
+        QTest::newRow("percent, hash and question mark")
+            << "100%25%20%231%3F.txt" << QByteArray("100% #1?.txt") << QByteArray("100")
+            << QString();
         // No file can have it; read up to the NUL the name would be another file's.
         QTest::newRow("NUL names nothing")
             << "zwei%00Zeilen.txt" << QByteArray() << QByteArray("zwei")
