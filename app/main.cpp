@@ -1,11 +1,11 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DosToWin.h"
+#include "FileNames.h"
 #include "Messages.h"
 #include "ProgramIdentity.h"
 #include "RunGuarded.h"
 
-#include <QFile>
 #include <QTimer>
 
 #include <csignal>
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     if (!line.FileName.empty()) {
         // Loaded once the event loop runs: the window is up by then, so the user sees it and an
         // error box has it as its parent, and the window stays open whatever the file holds.
-        const QString path = QFile::decodeName(line.FileName.c_str());
+        // The name's bytes as given, also where they are no UTF-8.
+        const QString path = FileNameFromBytes(line.FileName);
         QTimer::singleShot(0, Form1, [path] { RunGuarded([&] { Form1->LoadFile(path); }); });
     }
     return Application->Run();

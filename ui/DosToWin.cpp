@@ -2,6 +2,7 @@
 
 #include "BusyCursor.h"
 #include "Exception.h"
+#include "FileNames.h"
 #include "LineBreaks.h"
 #include "LoadablePath.h"
 #include "Messages.h"
@@ -10,7 +11,6 @@
 #include "Url.h"
 #include "WholeFile.h"
 
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -114,7 +114,7 @@ void TForm1::LoadBtnClick(TObject* /*Sender*/) {
 void TForm1::LoadFile(const QString& path) {
     // Proposed by both dialogs from now on, as after a confirmed open dialog, even when there is
     // nothing to load yet.
-    OpenDialog1->SetFileName(QFileInfo(path).absoluteFilePath());
+    OpenDialog1->SetFileName(AbsoluteFileName(path));
     if (!NamesLoadableFile(path)) return;
     const BusyCursor busy;
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
@@ -127,8 +127,7 @@ void TForm1::LoadFile(const QString& path) {
     // as it is; the user decides which text to keep, so the error box says where the other is.
     const QStringList backups = InterruptedSaveBackups(path);
     if (!backups.isEmpty())
-        throw Exception(
-            Msg::SaveWasInterrupted(OpenDialog1->FileName(), backups.join(QStringLiteral(", "))));
+        throw Exception(Msg::SaveWasInterrupted(OpenDialog1->FileName(), backups));
 }
 
 void TForm1::SaveBtnClick(TObject* /*Sender*/) {

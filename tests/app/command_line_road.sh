@@ -4,7 +4,8 @@
 # and the one German line when there is no display or the display named does not answer. With
 # the window: a file given by name is loaded as "Text laden" loads it (line breaks made CR LF,
 # the save dialog proposes it), a name that names nothing leaves the pane empty without a word,
-# and a FIFO is refused in the error box while the window stays open.
+# a FIFO is refused in the error box while the window stays open, and a name that is no UTF-8
+# (bytes 0x8E and 0xFF, a line break) loads that very file and makes no other.
 # Usage: command_line_road.sh path/to/zeichwandel
 set -euo pipefail
 
@@ -132,4 +133,20 @@ start_program "$program" "$work/ROHR.TXT"
 close_error_box
 say "error box closed, the window is still there"
 quit_program
+say "== a name that is no UTF-8: that file is loaded, no other is read or made"
+name=$'BRIEF\x8E\xFF\nZWEI.TXT'
+printf 'richtig\n' >"$work/$name"
+printf 'richtig\r\n' >"$work/expected-pane"
+# What lossy readings of the name would open instead.
+printf 'falsch\n' >"$work/BRIEF"
+printf 'falsch\n' >"$work/"$'BRIEF\xEF\xBF\xBD\nZWEI.TXT'
+listing() { find "$work" -mindepth 1 -maxdepth 1 -print0 | sort -z; }
+listing >"$work/listing-before"
+start_program "$program" -- "$work/$name"
+press alt+z # In Zwischenablage kopieren
+expect_clipboard 'text/plain;charset=windows-1252' "$work/expected-pane"
+quit_program
+listing | cmp -s - "$work/listing-before" || fail "the folder's listing changed"
+cmp -s "$work/BRIEF" <(printf 'falsch\n') || fail "another file was changed"
+say "the file of that name was loaded, the folder holds what it held"
 say "command line road passed"

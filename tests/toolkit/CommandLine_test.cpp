@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "FileNames.h"
+
 #include <QStringList>
 #include <QTest>
 
@@ -88,6 +90,27 @@ private slots:
             QVERIFY(line.Error.starts_with("zeichwandel: "));
             QVERIFY(line.Error.find('\n') == std::string::npos);
         }
+    }
+
+    // A name is taken as the bytes given, also where they are no UTF-8, and the program's
+    // reading of it gives back those very bytes.
+    void fileNamesAreTheBytesGiven_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("UTF-8 umlauts") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                                     "e.txt");
+        QTest::newRow("DOS Ä") << QByteArray("\x8E.TXT");
+        QTest::newRow("0xFF") << QByteArray("a\xFF.txt");
+        QTest::newRow("a line break") << QByteArray("a\nb.txt");
+        QTest::newRow("starts with a dash") << QByteArray("-\x8E\xFF");
+    }
+    void fileNamesAreTheBytesGiven() {
+        QFETCH(QByteArray, name);
+        const std::string bytes(name.constData(), std::size_t(name.size()));
+        const char* argv[] = {"zeichwandel", "-platform", "xcb", "--", bytes.c_str(), nullptr};
+        const CommandLine line = CommandLine::Parse(5, argv);
+        QCOMPARE(line.Action, CommandLine::Start);
+        QCOMPARE(line.FileName, bytes);
+        QCOMPARE(FileNameBytes(FileNameFromBytes(line.FileName)), bytes);
     }
 
     void refusalsSayWhatIsWrong() {

@@ -1,10 +1,14 @@
 #include "LoadablePath.h"
 
+#include "ByteNamedFiles.h"
+#include "FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <string>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(PathTarget)
@@ -53,6 +57,33 @@ private slots:
         QCOMPARE(WhatPathNames(In(name)), target);
         QCOMPARE(NamesLoadableFile(In(name)), target == PathTarget::File);
     }
+
+    // Names are asked about with their own bytes. Each lossy reading of the undecodable ones has
+    // a file of its own here, which must not be taken for them.
+    void namesAreTheirBytes_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<PathTarget>("target");
+        QTest::newRow("a DOS Ä") << QByteArray("\x8E.TXT") << PathTarget::File;
+        QTest::newRow("a folder with 0xFF") << QByteArray("ordner\xFF") << PathTarget::Folder;
+        QTest::newRow("a line break") << QByteArray("a\nb") << PathTarget::File;
+        QTest::newRow("0xFF, only its replacement is there")
+            << QByteArray("weg\xFF") << PathTarget::Nothing;
+        QTest::newRow("0x8E, only the name without it is there")
+            << QByteArray("weg\x8E") << PathTarget::Nothing;
+        // The system would read the name up to the NUL only: brief.txt.
+        QTest::newRow("a NUL byte") << QByteArray("brief.txt\0.alt", 14) << PathTarget::Nothing;
+    }
+    void namesAreTheirBytes() {
+        QFETCH(QByteArray, name);
+        QFETCH(PathTarget, target);
+        const std::string folder = dir_.path().toStdString() + '/';
+        for (const char* present : {"\x8E.TXT", "a\nb", "weg\xEF\xBF\xBD", "weg"})
+            PutNamedFile(folder + present, "da");
+        ::mkdir((folder + "ordner\xFF").c_str(), 0755);
+        const QString path = FileNameFromBytes(folder + std::string(name.constData(), name.size()));
+        QCOMPARE(WhatPathNames(path), target);
+    }
+    void cleanupTestCase() { EmptyFolder(dir_.path().toStdString()); }
 
     void anEmptyNameNamesNothing() { QCOMPARE(WhatPathNames(QString()), PathTarget::Nothing); }
 };

@@ -5,6 +5,7 @@
 
 #include "FileBytes.h"
 #include "FileDialogDriver.h"
+#include "FileDrops.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
 #include "ModalDriver.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -25,31 +25,6 @@
 namespace {
 
 const std::string OwnText = "eigener Text\r\nzweite Zeile";
-
-// Drags `data` from another program over `target` and drops it there.
-void DropOn(QWidget* target, const QMimeData& data) {
-    const QPoint at = target->rect().center();
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QVERIFY(move.isAccepted());
-    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QVERIFY(drop.isAccepted());
-    QCOMPARE(drop.dropAction(), Qt::CopyAction); // never a move: the source keeps its file
-}
-
-// What a file manager drags: the URL list and the names as text beside it.
-void FileManagerData(QMimeData& data, const QList<QUrl>& urls) {
-    data.setUrls(urls);
-    QStringList names;
-    for (const QUrl& url : urls)
-        names << url.toString();
-    data.setText(names.join(u'\n'));
-}
 
 } // namespace
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FileNames.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <string_view>
@@ -9,12 +12,17 @@
 // a full stop, which the box adds; lines for the terminal are complete as they stand.
 namespace Msg {
 
-// Loading and saving.
+// Loading and saving. A file name shows with its undecodable bytes and control characters
+// escaped (ShownFileName).
 inline std::string CannotOpen(const QString& path) {
-    return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path).toStdString();
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden")
+        .arg(ShownFileName(path))
+        .toStdString();
 }
 inline std::string CannotCreate(const QString& path) {
-    return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path).toStdString();
+    return QStringLiteral("Datei %1 kann nicht erstellt werden")
+        .arg(ShownFileName(path))
+        .toStdString();
 }
 inline constexpr const char* WriteFailed = "Stream-Write-Fehler";
 // A file rewritten in place keeps a backup of its old content beside it until the new one is
@@ -22,19 +30,22 @@ inline constexpr const char* WriteFailed = "Stream-Write-Fehler";
 inline std::string BackupNotCreatable(const QString& path) {
     return QStringLiteral("Datei %1 kann nicht sicher überschrieben werden: neben ihr kann keine "
                           "Sicherungskopie angelegt werden")
-        .arg(path)
+        .arg(ShownFileName(path))
         .toStdString();
 }
 inline std::string OldTextKeptIn(const QString& path, const QString& backup) {
     return QStringLiteral("Stream-Write-Fehler: Datei %1 ist nur teilweise geschrieben, ihr "
                           "voriger Inhalt liegt in %2")
-        .arg(path, backup)
+        .arg(ShownFileName(path), ShownFileName(backup))
         .toStdString();
 }
-inline std::string SaveWasInterrupted(const QString& path, const QString& backups) {
+inline std::string SaveWasInterrupted(const QString& path, const QStringList& backups) {
+    QStringList shown;
+    for (const QString& backup : backups)
+        shown << ShownFileName(backup);
     return QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; der vorige Inhalt liegt "
                           "in %2")
-        .arg(path, backups)
+        .arg(ShownFileName(path), shown.join(QStringLiteral(", ")))
         .toStdString();
 }
 inline constexpr const char* OverwriteTitle = "Warnung";

@@ -161,7 +161,10 @@ TSaveDialog::TSaveDialog(QObject* owner) : TFileDialog(Kind::Save, owner) {}
 QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
     const QString extension = BareExtension(defaultExt_);
     const QFileInfo typed(chosen);
-    if (extension.isEmpty() || typed.fileName().contains(u'.') || typed.exists()) return chosen;
+    // Asked with the name's own bytes, so a DOS name such as LIES\x8E counts as existing.
+    if (extension.isEmpty() || typed.fileName().contains(u'.') ||
+        WhatPathNames(chosen) != PathTarget::Nothing)
+        return chosen;
     const QString withExtension = chosen + u'.' + extension;
     if (kind_ == Kind::Save || NamesLoadableFile(withExtension)) return withExtension;
     return chosen;

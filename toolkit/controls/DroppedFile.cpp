@@ -1,15 +1,18 @@
 #include "DroppedFile.h"
 
 #include "Exception.h"
+#include "FileNames.h"
 #include "LoadablePath.h"
 #include "Messages.h"
 #include "RunGuarded.h"
 
-#include <QDir>
+#include <QByteArray>
 #include <QDropEvent>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QSysInfo>
+
+#include <string_view>
 
 namespace {
 
@@ -39,11 +42,14 @@ void AcceptFileDrag(QDropEvent& event) {
 QString DroppedFile(const QList<QUrl>& urls) {
     if (urls.size() > 1) throw Exception(Msg::OneFileAtATime);
     const QUrl url = urls.isEmpty() ? QUrl() : urls.front();
-    QUrl local = url;
-    local.setHost(QString());
-    const QString path = local.toLocalFile();
-    if (!url.isLocalFile() || !NamesThisMachine(url) || !QDir::isAbsolutePath(path))
-        throw Exception(Msg::OnlyLocalFiles);
+    if (!url.isLocalFile() || !NamesThisMachine(url)) throw Exception(Msg::OnlyLocalFiles);
+    // The path's percent escapes are the name's bytes (%FC%DF from a Latin-1 file manager, %8E
+    // from a DOS disk); QUrl::toLocalFile would read them as UTF-8 and lose those that are not.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString path = FileNameFromBytes(std::string_view(bytes.constData(), bytes.size()));
+    // A NUL byte ends a name for the system, which would take it for a different file.
+    if (!path.startsWith(u'/') || bytes.contains('\0')) throw Exception(Msg::OnlyLocalFiles);
     if (WhatPathNames(path) == PathTarget::Folder) throw Exception(Msg::NoFolder);
     return path;
 }

@@ -3,12 +3,12 @@
 #include "Exception.h"
 #include "ExtendedAttributes.h"
 #include "FileDescriptor.h"
+#include "FileNames.h"
 #include "Messages.h"
 #include "SaveBackup.h"
 #include "SaveSteps.h"
 #include "WholeFileSeams.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -42,7 +42,7 @@ namespace {
 }
 
 std::string NativePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return FileNameBytes(path);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -285,7 +285,7 @@ void RewriteInPlace(UniqueFd& fd, const struct stat& old, const std::string& pat
         return;
     }
     if (!backup.PutBack(fd.get()))
-        throw Exception(Msg::OldTextKeptIn(shownPath, QFile::decodeName(backup.path().c_str())));
+        throw Exception(Msg::OldTextKeptIn(shownPath, FileNameFromBytes(backup.path())));
     backup.Remove();
     ThrowWriteFailed();
 }
@@ -432,6 +432,6 @@ QStringList InterruptedSaveBackups(const QString& path) {
     QStringList backups;
     if (real.empty()) return backups;
     for (const std::string& backup : SaveBackupsBeside(real))
-        backups << QFile::decodeName(backup.c_str());
+        backups << FileNameFromBytes(backup);
     return backups;
 }
