@@ -31,10 +31,12 @@ inline Spread SpreadOf(std::vector<double> values) {
     return {values.front(), values[values.size() / 2], values.back(), values.size()};
 }
 
-// Times `body` `runs` times.
-inline Spread TimeRuns(int runs, const std::function<void()>& body) {
+// Times `body` `runs` times, each after an untimed `before`.
+inline Spread TimeRuns(int runs, const std::function<void()>& body,
+                       const std::function<void()>& before = {}) {
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {
+        if (before) before();
         const double start = Now();
         body();
         seconds.push_back(Now() - start);
@@ -93,8 +95,8 @@ inline std::string SizeName(std::size_t bytes) {
     if (bytes % (1024 * MiB) == 0) return std::to_string(bytes / (1024 * MiB)) + " GiB";
     if (bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
     const std::size_t mib = (bytes + MiB - 1) / MiB;
-    const std::string whole = mib % 1024 == 0 ? std::to_string(mib / 1024) + " GiB"
-                                              : std::to_string(mib) + " MiB";
+    const std::string whole =
+        mib % 1024 == 0 ? std::to_string(mib / 1024) + " GiB" : std::to_string(mib) + " MiB";
     return whole + " less " + std::to_string((mib * MiB - bytes) / 1024) + " KiB";
 }
 

@@ -83,9 +83,8 @@ inline std::size_t ReadFresh(const std::string& path, std::size_t size) {
     return filled;
 }
 
-// write() of a file that did not exist, and fsync: the least a save can do.
+// write() of a file that does not exist yet, and fsync: the least a save can do.
 inline bool WriteNewSynced(const std::string& path, std::string_view bytes) {
-    ::unlink(path.c_str());
     OpenFile file(path, O_WRONLY | O_CREAT | O_EXCL);
     return file.Fd() >= 0 && WriteFully(file.Fd(), bytes) && ::fsync(file.Fd()) == 0 &&
            file.Close();

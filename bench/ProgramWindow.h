@@ -5,9 +5,9 @@
 
 #include "Application.h"
 #include "DosToWin.h"
+#include "FigureTable.h"
 #include "Memo.h"
 #include "ModalDriver.h"
-#include "FigureTable.h"
 #include "PaneDriving.h"
 
 #include <QApplication>

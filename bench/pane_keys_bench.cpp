@@ -68,27 +68,34 @@ public:
 private:
     void Round() {
         TMemo& memo = memo_;
-        Timed("Ctrl+Home", [&] { Press(memo, Qt::Key_Home, Qt::ControlModifier); },
-              [&] { return memo.SelStart() == 0; });
+        Timed(
+            "Ctrl+Home", [&] { Press(memo, Qt::Key_Home, Qt::ControlModifier); },
+            [&] { return memo.SelStart() == 0; });
         Type(FirstAtStart, Qt::Key_X, "x");
         Type("typing, the next key", Qt::Key_Y, "y");
         std::size_t length = memo.TextLength();
-        Timed("Enter", [&] { Press(memo, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
-              [&] { return memo.TextLength() == length + 2; });
-        Timed("Backspace", [&] { Press(memo, Qt::Key_Backspace); },
-              [&] { return memo.TextLength() == length; });
+        Timed(
+            "Enter", [&] { Press(memo, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
+            [&] { return memo.TextLength() == length + 2; });
+        Timed(
+            "Backspace", [&] { Press(memo, Qt::Key_Backspace); },
+            [&] { return memo.TextLength() == length; });
         const int before = memo.SelStart();
-        Timed("Page Down", [&] { Press(memo, Qt::Key_PageDown); },
-              [&] { return memo.SelStart() > before; });
-        Timed("Ctrl+End", [&] { Press(memo, Qt::Key_End, Qt::ControlModifier); },
-              [&] { return static_cast<std::size_t>(memo.SelStart()) == memo.TextLength(); });
+        Timed(
+            "Page Down", [&] { Press(memo, Qt::Key_PageDown); },
+            [&] { return memo.SelStart() > before; });
+        Timed(
+            "Ctrl+End", [&] { Press(memo, Qt::Key_End, Qt::ControlModifier); },
+            [&] { return static_cast<std::size_t>(memo.SelStart()) == memo.TextLength(); });
         Type(FirstAtEnd, Qt::Key_X, "x");
         length = memo.TextLength();
-        Timed("Backspace", [&] { Press(memo, Qt::Key_Backspace); },
-              [&] { return memo.TextLength() == length - 1; });
+        Timed(
+            "Backspace", [&] { Press(memo, Qt::Key_Backspace); },
+            [&] { return memo.TextLength() == length - 1; });
         QScrollBar& bar = *memo.verticalScrollBar();
-        Timed("scroll bar to the middle", [&] { bar.setValue(bar.maximum() / 2); },
-              [&] { return bar.value() > 0; });
+        Timed(
+            "scroll bar to the middle", [&] { bar.setValue(bar.maximum() / 2); },
+            [&] { return bar.value() > 0; });
         Timed(
             "a click far from the last edit",
             [&] {
@@ -160,6 +167,7 @@ bool LoadText(ProgramWindow& window, const QTemporaryDir& folder, const std::str
               Faults& faults, const std::string& label) {
     const QString file = folder.filePath(QStringLiteral("keys.txt"));
     const std::string path = QFile::encodeName(file).toStdString();
+    std::remove(path.c_str());
     if (!WriteNewSynced(path, text)) {
         faults.Note(label + ": the text could not be written");
         return false;
@@ -238,8 +246,8 @@ void LongLineTable(ProgramWindow& window, const QTemporaryDir& folder, Faults& f
     std::printf("%s among 8 MiB of short lines; %d presses each\n\n", label.c_str(),
                 LongLineRounds);
     Table table({"key + paint", "time", "goal", "met"});
-    for (const auto& [kind, times] :
-         {std::pair{"typing inside the line", typing}, std::pair{"Backspace inside it", backspace}}) {
+    for (const auto& [kind, times] : {std::pair{"typing inside the line", typing},
+                                      std::pair{"Backspace inside it", backspace}}) {
         const Spread spread = SpreadOf(times);
         table.Row({kind, Durations(spread), "max ≤ " + Duration(FrameSeconds),
                    Met(spread.max <= FrameSeconds)});

@@ -243,6 +243,7 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
         const std::string text = GermanDosText(size, ShortLines, umlauts);
         lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         share = UmlautShare(text);
+        std::remove(dos.c_str());
         if (!WriteNewSynced(dos, text)) faults.Note(label + ": the text could not be written");
         std::string target(size, '\0');
         copy = TimeRuns(References, [&] { std::memcpy(target.data(), text.data(), size); });
@@ -256,9 +257,12 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
             if (!RunTr(dos, trOut)) faults.Note(label + ": /usr/bin/tr did not run");
         });
         if (!FileHolds(trOut, expected)) faults.Note(label + ": tr's output is not the text's");
-        writeNew = TimeRuns(References, [&] {
-            if (!WriteNewSynced(written, expected)) faults.Note(label + ": write() failed");
-        });
+        writeNew = TimeRuns(
+            References,
+            [&] {
+                if (!WriteNewSynced(written, expected)) faults.Note(label + ": write() failed");
+            },
+            [&] { std::remove(written.c_str()); });
         // Each round replaces the file the last one left, of the same size.
         replace = TimeRuns(References, [&] {
             if (!ReplaceSafely(written, expected)) faults.Note(label + ": the replacement failed");
@@ -302,9 +306,8 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
     TimedRow(table, "whole road", times("road"), "tr file to file", tr, 10);
     MemoryRow(table, "peak memory, whole process", series["peak"], size, 4);
     MemoryRow(table, "memory at rest after the road, whole process", series["rest"], size, 1.5);
-    table.Row({"the window before loading, whole process", Numbers(SpreadOf(InMiB(series["window"])),
-                                                                   " MiB"),
-               "-", "-", "-", "-", "-"});
+    table.Row({"the window before loading, whole process",
+               Numbers(SpreadOf(InMiB(series["window"])), " MiB"), "-", "-", "-", "-", "-"});
     table.Print();
 }
 
@@ -321,6 +324,8 @@ void SmallTable(const QTemporaryDir& folder, Faults& faults) {
     Series pane, plain;
     const std::vector<std::string> steps = {"load", "convert", "save", "road"};
     for (int run = 0; run < SmallRuns; ++run) {
+        std::remove(path.c_str());
+        std::remove(plainPath.c_str());
         if (!WriteNewSynced(path, text) || !WriteNewSynced(plainPath, text))
             faults.Note(label + ": the text could not be written");
         const std::string what = label + ", road " + std::to_string(run + 1);
