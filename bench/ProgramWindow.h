@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "DosToWin.h"
 #include "FigureTable.h"
+#include "FileReferences.h"
 #include "Memo.h"
 #include "ModalDriver.h"
 #include "PaneDriving.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,4 +76,46 @@ inline std::optional<double> SaveOverLoadedFile(TForm1& form, const QString& loa
         return std::nullopt;
     }
     return done - answered;
+}
+
+struct SaveTimes {
+    double save;     // the window's save, from the answer to the end
+    double replace;  // the same safe replacement of a file of the same size, done by hand
+    double writeNew; // write()+fsync of a new file
+};
+
+// The window's save over the loaded file beside its two references on the pane's own bytes, in
+// this process one right after the other, so that all three meet the disk and the page cache
+// alike; `run` turns the order round from run to run, so that none is always first.
+// `replaceTarget` must exist with the text's size; `newTarget` is made anew.
+inline std::optional<SaveTimes> SaveBesideReferences(TForm1& form, const QString& loaded,
+                                                     const std::string& replaceTarget,
+                                                     const std::string& newTarget, int run,
+                                                     std::string& problem) {
+    TMemo& memo = *form.Memo1;
+    SaveTimes times{};
+    const std::array<std::function<bool()>, 3> steps = {
+        [&] {
+            const std::optional<double> saved = SaveOverLoadedFile(form, loaded, problem);
+            if (saved) times.save = *saved;
+            return saved.has_value();
+        },
+        [&] {
+            const double start = Now();
+            const bool replaced = ReplaceSafely(replaceTarget, memo.TextView());
+            times.replace = Now() - start;
+            if (!replaced) problem = "the replacement by hand failed";
+            return replaced;
+        },
+        [&] {
+            std::remove(newTarget.c_str());
+            const double start = Now();
+            const bool written = WriteNewSynced(newTarget, memo.TextView());
+            times.writeNew = Now() - start;
+            if (!written) problem = "write()+fsync failed";
+            return written;
+        }};
+    for (std::size_t step = 0; step < steps.size(); ++step)
+        if (!steps[(step + static_cast<std::size_t>(run)) % steps.size()]()) return std::nullopt;
+    return times;
 }

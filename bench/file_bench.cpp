@@ -3,7 +3,8 @@
 // (LoadFile: the file read into memory the pane takes over, the line breaks checked and
 // indexed, the first paint) beside read() into fresh memory; the window's save ("Text
 // speichern" over the loaded file, from the answer "&Ja" to the end) beside the same safe
-// replacement done by hand and beside write()+fsync of a new file.
+// replacement done by hand and beside write()+fsync of a new file, both timed in the same
+// process right beside the save, on the pane's own bytes.
 //
 // Every run is a child process of its own, with the whole process's peak memory. Reads come from
 // the page cache; every save fsyncs. A run that crashes, reads short, loads other bytes than the
@@ -37,7 +38,7 @@ void ReportStep(double seconds) {
 }
 
 // One timed step on `path` in this fresh process.
-int Step(const std::string& step, const std::string& path) {
+int Step(const std::string& step, const std::string& path, int run) {
     const QString file = QFile::decodeName(path.c_str());
     const std::size_t size = static_cast<std::size_t>(QFileInfo(file).size());
     if (step == "read") {
@@ -52,21 +53,13 @@ int Step(const std::string& step, const std::string& path) {
         ReportStep(Now() - start);
         return buffer.size() == size ? 0 : 1;
     }
-    if (step == "write-new" || step == "replace") {
-        const std::string bytes = ReadWhole(path + ".source");
-        const double start = Now();
-        const bool written =
-            step == "replace" ? ReplaceSafely(path, bytes) : WriteNewSynced(path, bytes);
-        ReportStep(Now() - start);
-        return written ? 0 : 1;
-    }
     ProgramWindow window;
     TMemo& memo = window.Memo();
     const double start = Now();
     window.Form().LoadFile(file);
     Paint(memo);
     const double loaded = Now() - start;
-    if (memo.TextLength() != size || memo.TextView() != ReadWhole(path)) {
+    if (memo.TextLength() != size || !FileHolds(path, memo.TextView())) {
         std::fprintf(stderr, "file_bench: the pane does not hold the file's bytes\n");
         return 1;
     }
@@ -75,12 +68,15 @@ int Step(const std::string& step, const std::string& path) {
         return 0;
     }
     std::string problem;
-    const std::optional<double> saved = SaveOverLoadedFile(window.Form(), file, problem);
+    const std::optional<SaveTimes> saved =
+        SaveBesideReferences(window.Form(), file, path + ".replace", path + ".new", run, problem);
     if (!saved) {
         std::fprintf(stderr, "file_bench: %s\n", problem.c_str());
         return 1;
     }
-    ReportStep(*saved);
+    ReportStep(saved->save);
+    Report("replace", saved->replace);
+    Report("writeNew", saved->writeNew);
     return 0;
 }
 
@@ -89,26 +85,35 @@ struct Measured {
     Spread peakMiB;
 };
 
-// `step` in `Runs` fresh processes on the file at `path`; `before` readies the file for each.
-Measured Measure(const std::string& step, const std::string& path, const std::string& what,
-                 Faults& faults, const std::function<void()>& before = {}) {
-    Series series;
-    for (int run = 0; run < Runs; ++run) {
-        if (before) before();
-        GatherRun({"--step", step, path}, {"seconds", "peak"}, series, faults,
-                  what + ", run " + std::to_string(run + 1));
-    }
+Measured FromSeries(Series& series, const char* seconds, bool withPeak) {
     std::vector<double> mib;
     for (const double bytes : series["peak"])
         mib.push_back(bytes / double(OneMiB));
-    return {SpreadOf(series["seconds"]), SpreadOf(mib)};
+    return {SpreadOf(series[seconds]), withPeak ? SpreadOf(mib) : Spread{}};
+}
+
+// `step` in `Runs` fresh processes on the file at `path`, with `extra` values besides its time
+// and peak; `before` readies the files for each run.
+Series Measure(const std::string& step, const std::string& path, const std::string& what,
+               Faults& faults, const std::vector<std::string>& extra = {},
+               const std::function<void()>& before = {}) {
+    Series series;
+    std::vector<std::string> names = {"seconds", "peak"};
+    names.insert(names.end(), extra.begin(), extra.end());
+    for (int run = 0; run < Runs; ++run) {
+        if (before) before();
+        GatherRun({"--step", step, path, std::to_string(run)}, names, series, faults,
+                  what + ", run " + std::to_string(run + 1));
+    }
+    return series;
 }
 
 void Row(Table& table, const std::string& step, const Measured& ours, const std::string& reference,
          const Measured& theirs) {
     const bool known = ours.seconds.runs > 0 && theirs.seconds.runs > 0;
     table.Row({step, Durations(ours.seconds), Numbers(ours.peakMiB, " MiB"), reference,
-               Durations(theirs.seconds), Numbers(theirs.peakMiB, " MiB"),
+               Durations(theirs.seconds),
+               theirs.peakMiB.runs ? Numbers(theirs.peakMiB, " MiB") : "(the same process)",
                known ? Ratio(ours.seconds.median / theirs.seconds.median) : "n/a"});
 }
 
@@ -123,40 +128,48 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, Faults& faults) {
     const auto fresh = [&] {
         if (!CopySynced(source, path)) faults.Note(label + ": the text could not be copied");
     };
-    const auto holdsText = [&](const std::string& what) {
-        if (!FileHolds(path, text)) faults.Note(label + ": " + what + " left other bytes");
+    const auto holdsText = [&](const std::string& what, const std::string& file) {
+        if (!FileHolds(file, text)) faults.Note(label + ": " + what + " left other bytes");
     };
     fresh();
-    const Measured read = Measure("read", path, label + ", read()", faults);
-    const Measured reader = Measure("reader", path, label + ", ReadFileBuffer", faults);
-    const Measured load = Measure("load", path, label + ", the window's load", faults);
-    const Measured save = Measure("save", path, label + ", the window's save", faults, fresh);
-    holdsText("the window's save");
-    const Measured replace = Measure("replace", path, label + ", the replacement", faults, fresh);
-    holdsText("the replacement");
-    const Measured writeNew = Measure("write-new", path, label + ", write()+fsync", faults,
-                                      [&] { std::remove(path.c_str()); });
-    holdsText("write()+fsync");
-    std::remove(path.c_str());
-    std::remove(source.c_str());
+    Series read = Measure("read", path, label + ", read()", faults);
+    Series reader = Measure("reader", path, label + ", ReadFileBuffer", faults);
+    Series load = Measure("load", path, label + ", the window's load", faults);
+    const std::string replaced = path + ".replace", written = path + ".new";
+    Series save =
+        Measure("save", path, label + ", the window's save", faults, {"replace", "writeNew"}, [&] {
+            fresh();
+            if (!CopySynced(source, replaced))
+                faults.Note(label + ": the text could not be copied");
+        });
+    holdsText("the window's save", path);
+    holdsText("the replacement by hand", replaced);
+    holdsText("write()+fsync", written);
+    for (const std::string& name : {path, source, replaced, written})
+        std::remove(name.c_str());
 
     std::printf("%s\n\n", label.c_str());
     Table table({"step", "Zeichwandel", "peak memory", "reference", "reference time",
                  "reference peak memory", "ratio"});
-    Row(table, "ReadFileBuffer (the load's reader)", reader, "read() into fresh memory", read);
-    Row(table, "the window's load (LoadFile + first paint)", load, "read() into fresh memory",
-        read);
-    Row(table, "the window's save, from \"Ja\" to done", save,
-        "same work: temporary file, fsync, rename, folder fsync", replace);
-    Row(table, "the window's save, from \"Ja\" to done", save, "write()+fsync of a new file",
-        writeNew);
+    const Measured readTimes = FromSeries(read, "seconds", true);
+    const Measured saveTimes = FromSeries(save, "seconds", true);
+    Row(table, "ReadFileBuffer (the load's reader)", FromSeries(reader, "seconds", true),
+        "read() into fresh memory", readTimes);
+    Row(table, "the window's load (LoadFile + first paint)", FromSeries(load, "seconds", true),
+        "read() into fresh memory", readTimes);
+    Row(table, "the window's save, from \"Ja\" to done", saveTimes,
+        "same work: temporary file, fsync, rename, folder fsync",
+        FromSeries(save, "replace", false));
+    Row(table, "the window's save, from \"Ja\" to done", saveTimes, "write()+fsync of a new file",
+        FromSeries(save, "writeNew", false));
     table.Print();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--step") == 0) return Step(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--step") == 0)
+        return Step(argv[2], argv[3], std::atoi(argv[4]));
 
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) {

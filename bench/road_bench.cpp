@@ -1,7 +1,8 @@
 // The whole road of the program on a large German DOS text - load, "DOS => Windows", save over
 // the same file - in the program's own window, each step beside what the machine itself does
-// with the same bytes in the same run: read() of the file, `tr` file to file, memcpy, the same
-// safe replacement of a file and write()+fsync of a new one.
+// with the same bytes in the same run: read() of the file, `tr` file to file, memcpy, and for
+// the save, in the same process right beside it, the same safe replacement of a file done by
+// hand and write()+fsync of a new one.
 //
 // The window is driven through its own commands (LoadFile, the conversion button's handler,
 // "Text speichern" with its real save dialog and question), so the figures mean the same
@@ -54,6 +55,7 @@ constexpr std::size_t SmallSize = OneMiB;
 
 const std::vector<std::string> RoadValues = {"width", "height", "window", "load", "convert",
                                              "save",  "road",   "peak",   "rest"};
+const std::vector<std::string> SaveValues = {"replace", "writeNew"};
 
 // Lets the idle work a command left (counting rows) run out, so that memory is taken at rest.
 void Settle(TMemo& memo) {
@@ -65,7 +67,10 @@ void Settle(TMemo& memo) {
 
 // The program's road in the program's window: the file loaded as "Text laden" loads it once its
 // dialog named the file, "DOS => Windows", "Text speichern" over the same file answered "&Ja".
-int RoadChild(const std::string& path) {
+// With `replaceTarget` and `newTarget`, the save's references are timed beside it (see
+// SaveBesideReferences), in the order `run` gives.
+int RoadChild(const std::string& path, const std::string& replaceTarget,
+              const std::string& newTarget, int run) {
     ProgramWindow window;
     TMemo& memo = window.Memo();
     Report("width", memo.width());
@@ -92,15 +97,24 @@ int RoadChild(const std::string& path) {
     Paint(memo);
     const double converted = Now();
     std::string problem;
-    const std::optional<double> saved = SaveOverLoadedFile(window.Form(), file, problem);
-    if (!saved) {
+    double saved = 0;
+    if (replaceTarget.empty()) {
+        const std::optional<double> save = SaveOverLoadedFile(window.Form(), file, problem);
+        if (save) saved = *save;
+    } else if (const std::optional<SaveTimes> times = SaveBesideReferences(
+                   window.Form(), file, replaceTarget, newTarget, run, problem)) {
+        saved = times->save;
+        Report("replace", times->replace);
+        Report("writeNew", times->writeNew);
+    }
+    if (!problem.empty()) {
         std::fprintf(stderr, "road_bench: %s\n", problem.c_str());
         return 1;
     }
     Report("load", loaded - start);
     Report("convert", converted - loaded);
-    Report("save", *saved);
-    Report("road", converted - start + *saved);
+    Report("save", saved);
+    Report("road", converted - start + saved);
     Report("peak", static_cast<double>(PeakBytes()));
     Settle(memo);
     Report("rest", static_cast<double>(RestBytes()));
@@ -233,12 +247,13 @@ std::string PathIn(const QTemporaryDir& folder, const char* name) {
 void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Faults& faults) {
     const std::string dos = PathIn(folder, "dos.txt"), road = PathIn(folder, "road.txt");
     const std::string trOut = PathIn(folder, "tr.txt"), written = PathIn(folder, "write.txt");
+    const std::string replaced = PathIn(folder, "replace.txt");
     const std::string label = SizeName(size) + ", " + Percent(umlauts) + " umlauts";
     std::fprintf(stderr, "road_bench: %s: writing the text and the references\n", label.c_str());
 
     std::size_t lines = 0;
     double share = 0;
-    Spread read, copy, floor, tr, writeNew, replace;
+    Spread read, copy, floor, tr;
     {
         const std::string text = GermanDosText(size, ShortLines, umlauts);
         lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -257,18 +272,6 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
             if (!RunTr(dos, trOut)) faults.Note(label + ": /usr/bin/tr did not run");
         });
         if (!FileHolds(trOut, expected)) faults.Note(label + ": tr's output is not the text's");
-        writeNew = TimeRuns(
-            References,
-            [&] {
-                if (!WriteNewSynced(written, expected)) faults.Note(label + ": write() failed");
-            },
-            [&] { std::remove(written.c_str()); });
-        // Each round replaces the file the last one left, of the same size.
-        replace = TimeRuns(References, [&] {
-            if (!ReplaceSafely(written, expected)) faults.Note(label + ": the replacement failed");
-        });
-        if (!FileHolds(written, expected))
-            faults.Note(label + ": the replaced file is not the text's");
         std::remove(written.c_str());
     }
 
@@ -276,17 +279,25 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
     std::fprintf(stderr, "road_bench: %s: %d roads\n", label.c_str(), runs);
     Series series;
     for (int run = 0; run < runs; ++run) {
-        if (!CopySynced(dos, road)) faults.Note(label + ": the text could not be copied");
+        if (!CopySynced(dos, road) || !CopySynced(dos, replaced))
+            faults.Note(label + ": the text could not be copied");
         const std::string what = label + ", road " + std::to_string(run + 1);
-        if (GatherRun({"--road", road}, RoadValues, series, faults, what) &&
-            !SameFiles(road, trOut))
+        std::vector<std::string> names = RoadValues;
+        names.insert(names.end(), SaveValues.begin(), SaveValues.end());
+        if (!GatherRun({"--road", road, replaced, written, std::to_string(run)}, names, series,
+                       faults, what))
+            continue;
+        if (!SameFiles(road, trOut))
             faults.Note(what + ": the saved file is not byte for byte what tr makes of the text");
+        if (!SameFiles(replaced, trOut) || !SameFiles(written, trOut))
+            faults.Note(what + ": a reference save wrote other bytes than the pane's");
     }
-    for (const std::string& name : {dos, road, trOut})
+    for (const std::string& name : {dos, road, trOut, replaced, written})
         std::remove(name.c_str());
 
     std::printf("%s of German DOS text: %s lines of %d to %d bytes and CR LF, %s of the bytes "
-                "DOS umlauts; roads: %d, references: %d\n\n",
+                "DOS umlauts; roads: %d, each with the save's references beside it; other "
+                "references: %d\n\n",
                 SizeName(size).c_str(), Grouped(lines).c_str(), ShortLines.shortest,
                 ShortLines.longest, Percent(share).c_str(), runs, References);
     Table table({"step", "Zeichwandel", "reference", "reference time", "ratio", "goal", "met"});
@@ -300,9 +311,9 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
                Durations(floor), convert.runs ? Ratio(convert.median / floor.median) : "n/a",
                "(floor)", "-"});
     TimedRow(table, "save, from \"Ja\" to done", times("save"),
-             "same work: temporary file, fsync, rename, folder fsync", replace, 1.2);
+             "same work: temporary file, fsync, rename, folder fsync", times("replace"), 1.2);
     TimedRow(table, "save, from \"Ja\" to done", times("save"), "write()+fsync of a new file",
-             writeNew, 1.5);
+             times("writeNew"), 1.5);
     TimedRow(table, "whole road", times("road"), "tr file to file", tr, 10);
     MemoryRow(table, "peak memory, whole process", series["peak"], size, 4);
     MemoryRow(table, "memory at rest after the road, whole process", series["rest"], size, 1.5);
@@ -329,7 +340,7 @@ void SmallTable(const QTemporaryDir& folder, Faults& faults) {
         if (!WriteNewSynced(path, text) || !WriteNewSynced(plainPath, text))
             faults.Note(label + ": the text could not be written");
         const std::string what = label + ", road " + std::to_string(run + 1);
-        if (GatherRun({"--road", path}, RoadValues, pane, faults, what) &&
+        if (GatherRun({"--road", path, "", "", "0"}, RoadValues, pane, faults, what) &&
             !FileHolds(path, expected))
             faults.Note(what + ": the saved file is not the converted text");
         // The yardstick gets a pane of the same size.
@@ -369,7 +380,8 @@ void SmallTable(const QTemporaryDir& folder, Faults& faults) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--road") == 0) return RoadChild(argv[2]);
+    if (argc == 6 && std::strcmp(argv[1], "--road") == 0)
+        return RoadChild(argv[2], argv[3], argv[4], std::atoi(argv[5]));
     if (argc == 5 && std::strcmp(argv[1], "--plain") == 0)
         return PlainChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
 
