@@ -44,7 +44,8 @@ namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
 // Each figure is the spread of this many runs: the references in this process, the roads each
-// in a fresh one. 1 GiB roads cost about 15 s each, so they run fewer times.
+// in a fresh one. A 1 GiB road with the save's references costs about 20 s, so they run
+// fewer times.
 constexpr int References = 3;
 int RoadRuns(std::size_t size) {
     return size > 256 * OneMiB ? 3 : 5;
@@ -272,7 +273,6 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
             if (!RunTr(dos, trOut)) faults.Note(label + ": /usr/bin/tr did not run");
         });
         if (!FileHolds(trOut, expected)) faults.Note(label + ": tr's output is not the text's");
-        std::remove(written.c_str());
     }
 
     const int runs = RoadRuns(size);
