@@ -43,7 +43,8 @@ test-asan: deps-test
 bench: deps-run
 	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DZW_BENCH=ON"
 	cmake --build $(BUILD) -j $(JOBS) --target benches
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@# Every benchmark runs even when one before it found a wrong result; any such ends with 1.
+	@status=0; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || status=1; done; exit $$status
 
 # build/zeichwandel_<version>_<architecture>.deb, to install with apt.
 package: deps-package

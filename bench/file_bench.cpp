@@ -1,359 +1,200 @@
-// Cost of loading and saving whole text files: ReadFileBytes and WriteFileBytes beside a plain
-// read() / write() of the same file, with the extra memory each needs at its peak. Reads come
-// from the page cache (the file was just written); both write columns include fsync, since a
-// save that says it is done must have reached the disk.
-// A second table takes the same files through the text pane, as the load and save commands do
-// once their dialog has named the file, beside a plain QPlainTextEdit::setPlainText of the same
-// text: what the pane itself costs on top of the file I/O.
+// Loading and saving whole text files the way the program does, beside what the machine itself
+// does with the same file: the load's reader (ReadFileBuffer) and the window's whole load
+// (LoadFile: the file read into memory the pane takes over, the line breaks checked and
+// indexed, the first paint) beside read() into fresh memory; the window's save ("Text
+// speichern" over the loaded file, from the answer "&Ja" to the end) beside the same safe
+// replacement done by hand and beside write()+fsync of a new file, both timed in the same
+// process right beside the save, on the pane's own bytes.
+//
+// Every run is a child process of its own, with the whole process's peak memory. Reads come from
+// the page cache; every save fsyncs. A run that crashes, reads short, loads other bytes than the
+// file's or saves other bytes than the pane's makes the benchmark end with 1.
 
-#include "CodepageText.h"
-#include "LineBreaks.h"
-#include "Memo.h"
+#include "ChildRuns.h"
+#include "FigureTable.h"
+#include "FileReferences.h"
+#include "GermanDosText.h"
+#include "ProcessMemory.h"
+#include "ProgramWindow.h"
 #include "WholeFile.h"
 
-#include <QApplication>
-#include <QPlainTextEdit>
+#include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
-constexpr int Rounds = 5;
-constexpr int PaneRounds = 3;
+constexpr int Runs = 3;
 
-std::string RawRead(const std::string& path, std::size_t size) {
-    std::string bytes(size, '\0');
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, size - filled);
-        if (got <= 0) break;
-        filled += std::size_t(got);
+void ReportStep(double seconds) {
+    Report("seconds", seconds);
+    Report("peak", static_cast<double>(PeakBytes()));
+}
+
+// One timed step on `path` in this fresh process.
+int Step(const std::string& step, const std::string& path, int run) {
+    const QString file = QFile::decodeName(path.c_str());
+    const std::size_t size = static_cast<std::size_t>(QFileInfo(file).size());
+    if (step == "read") {
+        const double start = Now();
+        const std::size_t got = ReadFresh(path, size);
+        ReportStep(Now() - start);
+        return got == size ? 0 : 1;
     }
-    ::close(fd);
-    bytes.resize(filled);
-    return bytes;
-}
-
-void RawWrite(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put <= 0) break;
-        done += std::size_t(put);
+    if (step == "reader") {
+        const double start = Now();
+        const auto buffer = ReadFileBuffer(file, TMemo::Capacity);
+        ReportStep(Now() - start);
+        return buffer.size() == size ? 0 : 1;
     }
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// DOS text with CR LF line breaks, lines of about 90 bytes (64 MiB stay within the pane's line
-// limit).
-std::string Text(std::size_t size) {
-    std::string text;
-    text.reserve(size);
-    const std::string line = "Der Br\x81"
-                             "ckenw\x84rter \x94"
-                             "ffnet t\x84glich um acht Uhr, "
-                             "und abends schlie\xE1t er die Br\x81"
-                             "cke wieder.\r\n";
-    while (text.size() < size)
-        text.append(line, 0, std::min(line.size(), size - text.size()));
-    return text;
-}
-
-long StatusKiB(const char* field) {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long value = -1;
-    const std::string format = std::string(field) + ": %ld";
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, format.c_str(), &value) == 1) break;
-    std::fclose(status);
-    return value;
-}
-
-// Highest resident size of this process so far, in KiB.
-long OwnPeakKiB() {
-    return StatusKiB("VmHWM");
-}
-
-// What the load command does once its dialog has named the file.
-void LoadIntoPane(TMemo& memo, const QString& path) {
-    const std::string text = NormalizeLineBreaks(ReadFileBytes(path, TMemo::Capacity));
-    if (text.size() == memo.TextLength() && text == memo.Text()) return;
-    memo.SetText(text);
-}
-
-// What the save command does once its dialog has named the file (and the user said "&Ja").
-void SaveFromPane(TMemo& memo, const QString& path) {
-    WriteFileBytes(path, memo.TextView());
-}
-
-// A shown pane in a window of ordinary size; laid out and painted before it returns.
-template <class Pane> void ShowPane(Pane& pane) {
-    pane.resize(800, 600);
-    pane.show();
-    QCoreApplication::processEvents();
-}
-
-// One pane step on `path` in a fresh copy of this program; prints the extra resident memory
-// at its peak beyond what the process held right before the step (the window, and for a save
-// the text already in the pane), found by resetting the kernel's peak mark.
-int PaneStep(const std::string& step, const std::string& path, std::size_t size) {
-    int argc = 1;
-    char name[] = "file_bench";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    const QString file = QString::fromStdString(path);
-    TMemo memo;
-    QPlainTextEdit plain;
-    QString shown;
-    if (step == "plain-set") {
-        shown = Win1252ToUnicode(Text(size));
-        ShowPane(plain);
-    } else {
-        ShowPane(memo);
-        if (step == "pane-save") LoadIntoPane(memo, file);
-        QCoreApplication::processEvents();
+    ProgramWindow window;
+    TMemo& memo = window.Memo();
+    const double start = Now();
+    window.Form().LoadFile(file);
+    Paint(memo);
+    const double loaded = Now() - start;
+    if (memo.TextLength() != size || !FileHolds(path, memo.TextView())) {
+        std::fprintf(stderr, "file_bench: the pane does not hold the file's bytes\n");
+        return 1;
     }
-    const long before = StatusKiB("VmRSS");
-    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
-    const bool reset = clear && std::fputs("5", clear) >= 0 && std::fclose(clear) == 0;
-    if (!reset) return 1;
-
-    if (step == "pane-load") {
-        LoadIntoPane(memo, file);
-        QCoreApplication::processEvents();
-    } else if (step == "pane-save") {
-        SaveFromPane(memo, file);
-    } else if (step == "plain-set") {
-        plain.setPlainText(shown);
-        QCoreApplication::processEvents();
+    if (step == "load") {
+        ReportStep(loaded);
+        return 0;
     }
-    std::printf("%ld\n", std::max(0L, OwnPeakKiB() - before));
-    std::fflush(stdout);
-    return step == "plain-set" || memo.TextLength() == size ? 0 : 1;
+    std::string problem;
+    const std::optional<SaveTimes> saved =
+        SaveBesideReferences(window.Form(), file, path + ".replace", path + ".new", run, problem);
+    if (!saved) {
+        std::fprintf(stderr, "file_bench: %s\n", problem.c_str());
+        return 1;
+    }
+    ReportStep(saved->save);
+    Report("replace", saved->replace);
+    Report("writeNew", saved->writeNew);
+    return 0;
 }
 
-// One step of the table on `path`, run in a fresh copy of this program so that its peak is its
-// own and not memory an earlier step left behind; prints that peak. The "idle" steps only set
-// up (the text to save) and are the baseline the peak is measured from.
-int Step(const std::string& step, const std::string& path, std::size_t size) {
-    if (step.rfind("pane-", 0) == 0 || step.rfind("plain-", 0) == 0)
-        return PaneStep(step, path, size);
-    std::size_t done = 0;
-    if (step == "read")
-        done = ReadFileBytes(QString::fromStdString(path), TMemo::Capacity).size();
-    else if (step == "raw-read")
-        done = RawRead(path, size).size();
-    else if (step == "idle-read")
-        done = size;
-    else {
-        const std::string text = Text(size);
-        if (step == "write")
-            WriteFileBytes(QString::fromStdString(path), text);
-        else if (step == "raw-write")
-            RawWrite(path, text);
-        done = text.size();
-    }
-    std::printf("%ld\n", OwnPeakKiB());
-    std::fflush(stdout);
-    return done == size ? 0 : 1;
-}
-
-long PeakKiB(const char* self, const std::string& step, const std::string& path, std::size_t size) {
-    int output[2];
-    if (::pipe(output) != 0) return -1;
-    const std::string sizeText = std::to_string(size);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(output[1], STDOUT_FILENO);
-        ::close(output[0]);
-        ::close(output[1]);
-        ::execl(self, self, "--step", step.c_str(), path.c_str(), sizeText.c_str(), nullptr);
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    char answer[64] = {};
-    const ssize_t got = child > 0 ? ::read(output[0], answer, sizeof answer - 1) : -1;
-    ::close(output[0]);
-    int status = -1;
-    if (child > 0) ::waitpid(child, &status, 0);
-    return got > 0 && status == 0 ? std::atol(answer) : -1;
-}
-
-struct Measure {
-    double bestMs = 1e300;
-    bool peakKnown = false;
-    double peakMiB = 0; // extra resident memory at the peak
+struct Measured {
+    Spread seconds;
+    Spread peakMiB;
 };
 
-double BestMs(int rounds, const std::function<void()>& body) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
+Measured FromSeries(Series& series, const char* seconds, bool withPeak) {
+    std::vector<double> mib;
+    for (const double bytes : series["peak"])
+        mib.push_back(bytes / double(OneMiB));
+    return {SpreadOf(series[seconds]), withPeak ? SpreadOf(mib) : Spread{}};
+}
+
+// `step` in `Runs` fresh processes on the file at `path`, with `extra` values besides its time
+// and peak; `before` readies the files for each run.
+Series Measure(const std::string& step, const std::string& path, const std::string& what,
+               Faults& faults, const std::vector<std::string>& extra = {},
+               const std::function<void()>& before = {}) {
+    Series series;
+    std::vector<std::string> names = {"seconds", "peak"};
+    names.insert(names.end(), extra.begin(), extra.end());
+    for (int run = 0; run < Runs; ++run) {
+        if (before) before();
+        GatherRun({"--step", step, path, std::to_string(run)}, names, series, faults,
+                  what + ", run " + std::to_string(run + 1));
     }
-    return best;
+    return series;
 }
 
-Measure Run(const char* self, const std::string& step, const std::string& path, std::size_t size,
-            const std::function<void()>& body) {
-    Measure measure;
-    measure.bestMs = BestMs(Rounds, body);
-    const std::string idle = step.find("read") != std::string::npos ? "idle-read" : "idle-write";
-    const long peak = PeakKiB(self, step, path, size);
-    const long baseline = PeakKiB(self, idle, path, size);
-    measure.peakKnown = peak >= 0 && baseline >= 0;
-    // A few KiB either way are noise of the process itself.
-    measure.peakMiB = std::max(0.0, double(peak - baseline) / 1024.0);
-    return measure;
+void Row(Table& table, const std::string& step, const Measured& ours, const std::string& reference,
+         const Measured& theirs) {
+    const bool known = ours.seconds.runs > 0 && theirs.seconds.runs > 0;
+    table.Row({step, Durations(ours.seconds), Numbers(ours.peakMiB, " MiB"), reference,
+               Durations(theirs.seconds),
+               theirs.peakMiB.runs ? Numbers(theirs.peakMiB, " MiB") : "(the same process)",
+               known ? Ratio(ours.seconds.median / theirs.seconds.median) : "n/a"});
 }
 
-// The pane steps print their extra memory themselves. Each round's body sets up untimed
-// (emptying the pane, so a load really replaces the text) and returns the time of the step.
-Measure RunPane(const char* self, const std::string& step, const std::string& path,
-                std::size_t size,
-                const std::function<std::chrono::steady_clock::duration()>& body) {
-    Measure measure;
-    for (int round = 0; round < PaneRounds; ++round)
-        measure.bestMs =
-            std::min(measure.bestMs, std::chrono::duration<double, std::milli>(body()).count());
-    const long extra = PeakKiB(self, step, path, size);
-    measure.peakKnown = extra >= 0;
-    measure.peakMiB = double(extra) / 1024.0;
-    return measure;
-}
+void SizeTable(const QTemporaryDir& folder, std::size_t size, Faults& faults) {
+    const std::string label = SizeName(size);
+    std::fprintf(stderr, "file_bench: %s\n", label.c_str());
+    const std::string path = QFile::encodeName(folder.filePath("text.txt")).toStdString();
+    const std::string source = path + ".source";
+    const std::string text = GermanDosText(size, ShortLines, DenseUmlauts);
+    std::remove(source.c_str());
+    if (!WriteNewSynced(source, text)) faults.Note(label + ": the text could not be written");
+    const auto fresh = [&] {
+        if (!CopySynced(source, path)) faults.Note(label + ": the text could not be copied");
+    };
+    const auto holdsText = [&](const std::string& what, const std::string& file) {
+        if (!FileHolds(file, text)) faults.Note(label + ": " + what + " left other bytes");
+    };
+    fresh();
+    Series read = Measure("read", path, label + ", read()", faults);
+    Series reader = Measure("reader", path, label + ", ReadFileBuffer", faults);
+    Series load = Measure("load", path, label + ", the window's load", faults);
+    const std::string replaced = path + ".replace", written = path + ".new";
+    Series save =
+        Measure("save", path, label + ", the window's save", faults, {"replace", "writeNew"}, [&] {
+            fresh();
+            if (!CopySynced(source, replaced))
+                faults.Note(label + ": the text could not be copied");
+        });
+    holdsText("the window's save", path);
+    holdsText("the replacement by hand", replaced);
+    holdsText("write()+fsync", written);
+    for (const std::string& name : {path, source, replaced, written})
+        std::remove(name.c_str());
 
-std::string Cell(const Measure& m) {
-    char cell[64];
-    if (!m.peakKnown)
-        std::snprintf(cell, sizeof cell, "%9.1f ms      n/a", m.bestMs);
-    else
-        std::snprintf(cell, sizeof cell, "%9.1f ms %6.1f MiB", m.bestMs, m.peakMiB);
-    return cell;
+    std::printf("%s\n\n", label.c_str());
+    Table table({"step", "Zeichwandel", "peak memory", "reference", "reference time",
+                 "reference peak memory", "ratio"});
+    const Measured readTimes = FromSeries(read, "seconds", true);
+    const Measured saveTimes = FromSeries(save, "seconds", true);
+    Row(table, "ReadFileBuffer (the load's reader)", FromSeries(reader, "seconds", true),
+        "read() into fresh memory", readTimes);
+    Row(table, "the window's load (LoadFile + first paint)", FromSeries(load, "seconds", true),
+        "read() into fresh memory", readTimes);
+    Row(table, "the window's save, from \"Ja\" to done", saveTimes,
+        "same work: temporary file, fsync, rename, folder fsync",
+        FromSeries(save, "replace", false));
+    Row(table, "the window's save, from \"Ja\" to done", saveTimes, "write()+fsync of a new file",
+        FromSeries(save, "writeNew", false));
+    table.Print();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--step") == 0)
-        return Step(argv[2], argv[3], std::stoul(argv[4]));
+        return Step(argv[2], argv[3], std::atoi(argv[4]));
 
-    // The pane rows need widgets; no screen is needed to measure them.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-
-    QTemporaryDir folder;
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const unsigned long mib = std::strtoul(argv[i], &end, 10);
+        if (end == argv[i] || *end != '\0' || mib == 0 || mib > 1024) {
+            std::fprintf(stderr, "usage: file_bench [MiB, 1 to 1024] ...\n");
+            return 2;
+        }
+        sizes.push_back(mib * OneMiB);
+    }
+    if (sizes.empty()) sizes = {OneMiB, 16 * OneMiB, 256 * OneMiB};
+    const QTemporaryDir folder;
     if (!folder.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+        std::fprintf(stderr, "file_bench: no temporary folder\n");
         return 1;
     }
-    const char* self = "/proc/self/exe";
-    std::string selfPath(4096, '\0');
-    const ssize_t length = ::readlink(self, selfPath.data(), selfPath.size() - 1);
-    selfPath.resize(length > 0 ? std::size_t(length) : 0);
-
-    std::printf("Whole-file load and save, best of %d rounds; memory = extra resident at the "
-                "peak, beyond the text itself for saves\n",
-                Rounds);
-    std::printf("%-8s | %-24s | %-24s | %-24s | %-24s\n", "size", "ReadFileBytes", "read()",
-                "WriteFileBytes", "write()+fsync");
-    std::printf("%s\n", std::string(8 + 4 * 27, '-').c_str());
-    const std::size_t sizesMiB[] = {1, 16, 64};
-    std::vector<Measure> rawReads, rawWrites;
-    for (const std::size_t mib : sizesMiB) {
-        const std::size_t size = mib * OneMiB;
-        const std::string text = Text(size);
-        const std::string ours = folder.filePath(QStringLiteral("ours.txt")).toStdString();
-        const std::string raw = folder.filePath(QStringLiteral("raw.txt")).toStdString();
-        const QString oursPath = QString::fromStdString(ours);
-
-        const Measure write =
-            Run(selfPath.c_str(), "write", ours, size, [&] { WriteFileBytes(oursPath, text); });
-        const Measure rawWrite =
-            Run(selfPath.c_str(), "raw-write", raw, size, [&] { RawWrite(raw, text); });
-        std::size_t sink = 0;
-        const Measure read = Run(selfPath.c_str(), "read", ours, size,
-                                 [&] { sink += ReadFileBytes(oursPath, TMemo::Capacity).size(); });
-        const Measure rawRead = Run(selfPath.c_str(), "raw-read", raw, size,
-                                    [&] { sink += RawRead(raw, size).size(); });
-        if (sink != 2 * Rounds * size) {
-            std::fprintf(stderr, "short read\n");
-            return 1;
-        }
-        std::printf("%4zu MiB | %s | %s | %s | %s\n", mib, Cell(read).c_str(),
-                    Cell(rawRead).c_str(), Cell(write).c_str(), Cell(rawWrite).c_str());
-        rawReads.push_back(rawRead);
-        rawWrites.push_back(rawWrite);
-    }
-
-    std::printf("\nThrough the text pane, best of %d rounds; memory = extra resident at the peak "
-                "beyond the window as it was (for saves: already holding the text)\n",
-                PaneRounds);
-    std::printf("%-8s | %-24s | %-24s | %-24s | %-24s | %-24s\n", "size", "load: read+CRLF+SetText",
-                "setPlainText alone", "read()", "save: Text+WriteBytes", "write()+fsync");
-    std::printf("%s\n", std::string(8 + 5 * 27, '-').c_str());
-    for (std::size_t row = 0; row < std::size(sizesMiB); ++row) {
-        const std::size_t size = sizesMiB[row] * OneMiB;
-        const std::string text = Text(size);
-        const std::string loaded = folder.filePath(QStringLiteral("pane.txt")).toStdString();
-        const QString loadedPath = QString::fromStdString(loaded);
-        RawWrite(loaded, text);
-
-        TMemo memo;
-        ShowPane(memo);
-        const Measure load = RunPane(selfPath.c_str(), "pane-load", loaded, size, [&] {
-            memo.Clear();
-            QCoreApplication::processEvents();
-            const auto start = std::chrono::steady_clock::now();
-            LoadIntoPane(memo, loadedPath);
-            QCoreApplication::processEvents();
-            return std::chrono::steady_clock::now() - start;
-        });
-        if (memo.TextLength() != size) {
-            std::fprintf(stderr, "the pane did not take the %zu MiB text\n", sizesMiB[row]);
-            return 1;
-        }
-        const Measure save = RunPane(selfPath.c_str(), "pane-save", loaded, size, [&] {
-            const auto start = std::chrono::steady_clock::now();
-            SaveFromPane(memo, loadedPath);
-            return std::chrono::steady_clock::now() - start;
-        });
-        memo.Clear();
-
-        QPlainTextEdit plain;
-        ShowPane(plain);
-        const QString shown = Win1252ToUnicode(text);
-        const Measure setPlain = RunPane(selfPath.c_str(), "plain-set", loaded, size, [&] {
-            plain.clear();
-            QCoreApplication::processEvents();
-            const auto start = std::chrono::steady_clock::now();
-            plain.setPlainText(shown);
-            QCoreApplication::processEvents();
-            return std::chrono::steady_clock::now() - start;
-        });
-        std::printf("%4zu MiB | %s | %s | %s | %s | %s\n", sizesMiB[row], Cell(load).c_str(),
-                    Cell(setPlain).c_str(), Cell(rawReads[row]).c_str(), Cell(save).c_str(),
-                    Cell(rawWrites[row]).c_str());
-    }
-    return 0;
+    UseOffscreenScreen(QFile::encodeName(folder.path()));
+    std::printf("Loading and saving German DOS text (%s umlauts) as the program does, beside the "
+                "machine's own\nwork on the same file: min–median–max of %d runs, each in a "
+                "process of its own; memory is the\nwhole process's peak (VmHWM). Reads come "
+                "from the page cache; saves fsync. Ratios compare medians.\n\n",
+                Percent(DenseUmlauts).c_str(), Runs);
+    Faults faults;
+    for (const std::size_t size : sizes)
+        SizeTable(folder, size, faults);
+    return faults.ExitCode();
 }

@@ -1,132 +1,122 @@
-// Cost of the text pane on large German DOS texts: loading, converting, copying and pasting,
-// each beside one plain QPlainTextEdit::setPlainText of the same text, and the peak memory.
-// Every size runs in a child process of its own so that its peak memory is its own.
+// What the text pane of the program's window costs on large German DOS texts - taking a text,
+// "DOS => Windows", copying and pasting through the window's buttons, replacing the text and
+// undoing that - beside one plain QPlainTextEdit::setPlainText of the same text, and the whole
+// process's memory. Every run is a child process of its own, so that its memory is its own; a
+// run that crashes, fails a check of the text it leaves or gives no value makes the benchmark
+// end with 1.
+//
+//   memo_bench [MiB ...]     the text sizes, 1, 16 and 64 unless given
 
+#include "ChildRuns.h"
+#include "FigureTable.h"
 #include "GermanDosText.h"
-#include "Memo.h"
-#include "UmlautConv.h"
+#include "ProcessMemory.h"
+#include "ProgramWindow.h"
+#include "SevenLetters.h"
 
-#include <QApplication>
-#include <QKeyEvent>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
+constexpr int Runs = 3;
 
 // Time of one command including the events it leaves behind (layout, painting).
 double Seconds(const std::function<void()>& command) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Now();
     command();
     QApplication::processEvents();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Now() - start;
 }
 
-long PeakMemoryMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        long kib = 0;
-        if (key == "VmHWM:" && status >> kib) return kib / 1024;
-        status.ignore(256, '\n');
-    }
-    return -1;
+void ReportMemory() {
+    Report("peak", static_cast<double>(PeakBytes()));
+    Report("rest", static_cast<double>(RestBytes()));
 }
 
-// One child run: either the plain pane alone or the memo's commands; prints "name value" pairs.
-int RunChild(int argc, char** argv, std::size_t mib, bool plainOnly) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const std::string text = GermanDosText(mib * OneMiB, ProseLines);
-    const std::string expected = DosUmlautsToWin(text);
-    std::printf("inputs %ld\n", PeakMemoryMiB());
-
-    if (plainOnly) {
-        // Qt's own pane with the same text, already in its characters: the yardstick.
-        QString characters = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-        characters.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        QPlainTextEdit plain;
-        plain.resize(600, 300);
-        plain.show();
-        QApplication::processEvents();
-        std::printf("setPlainText %.3f\n", Seconds([&] { plain.setPlainText(characters); }));
-        std::printf("peak %ld\n", PeakMemoryMiB());
-        return 0;
+// Qt's own pane with the same text, already in its characters: the yardstick.
+int PlainChild(std::size_t mib) {
+    int argc = 1;
+    char name[] = "memo_bench";
+    char* argv[] = {name, nullptr};
+    QApplication qt(argc, argv);
+    QString characters;
+    {
+        const std::string text = GermanDosText(mib * OneMiB, ProseLines, DenseUmlauts);
+        characters = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     }
-
-    TMemo memo;
-    memo.SetScrollBars(TMemo::ssBoth);
-    memo.resize(600, 300);
-    memo.show();
+    characters.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QPlainTextEdit plain;
+    plain.resize(600, 300);
+    plain.show();
     QApplication::processEvents();
+    Report("setPlainText", Seconds([&] { plain.setPlainText(characters); }));
+    ReportMemory();
+    return plain.document()->characterCount() > 1 ? 0 : 1;
+}
 
-    std::printf("SetText %.3f\n", Seconds([&] { memo.SetText(text); }));
-    std::printf("loaded %ld\n", PeakMemoryMiB());
-    std::printf("conversion %.3f\n", Seconds([&] {
-                    TStrings& lines = *memo.Lines();
-                    lines.BeginUpdate();
-                    const int count = lines.Count();
-                    for (int i = 0; i < count; ++i)
-                        lines.Put(i, DosUmlautsToWin(lines.Get(i)));
-                    lines.EndUpdate();
-                    memo.SetSelStart(0);
-                    memo.SetSelLength(0);
-                }));
-    std::string saved;
-    std::printf("Text %.3f\n", Seconds([&] { saved = memo.Text(); }));
-    bool right = saved == expected;
-    saved = {};
-    std::printf("copy %.3f\n", Seconds([&] {
-                    memo.SelectAll();
-                    memo.CopyToClipboard();
-                    memo.SetSelStart(0);
-                    memo.SetSelLength(0);
-                }));
-    std::printf("paste %.3f\n", Seconds([&] {
-                    memo.Clear();
-                    memo.PasteFromClipboard();
-                }));
-    right = right && memo.Text() == expected;
-    // The paste command itself pastes over the whole selected text, in one undoable edit.
-    std::printf("pasteOver %.3f\n", Seconds([&] {
-                    memo.SelectAll();
-                    memo.PasteFromClipboard();
-                }));
-    right = right && memo.Text() == expected;
-    std::printf("peak %ld\n", PeakMemoryMiB());
+// Ends the child with 1 and says why when the pane does not hold what it must.
+bool Holds(TMemo& memo, const std::string& expected, const char* after) {
+    if (memo.TextLength() == expected.size() && memo.TextView() == expected) return true;
+    std::fprintf(stderr, "memo_bench: after %s the pane does not hold the text it must\n", after);
+    return false;
+}
+
+// The pane's commands in the program's window, in the order a user might give them.
+int PaneChild(std::size_t mib) {
+    ProgramWindow window;
+    TForm1& form = window.Form();
+    TMemo& memo = window.Memo();
+    const std::string text = GermanDosText(mib * OneMiB, ProseLines, DenseUmlauts);
+    const std::string expected = DosToWindows(text);
+
+    Report("SetText", Seconds([&] { memo.SetText(text); }));
+    if (!Holds(memo, text, "SetText")) return 1;
+    Report("convert", Seconds([&] { form.AsciiAnsiBtnClick(nullptr); }));
+    if (!Holds(memo, expected, "\"DOS => Windows\"")) return 1;
+    std::string copied;
+    Report("Text", Seconds([&] { copied = memo.Text(); }));
+    if (copied != expected) {
+        std::fprintf(stderr, "memo_bench: Text() is not the pane's text\n");
+        return 1;
+    }
+    copied = {};
+    Report("copy", Seconds([&] { form.BitBtn1Click(nullptr); }));
+    Report("paste", Seconds([&] {
+               memo.Clear();
+               memo.PasteFromClipboard();
+           }));
+    if (!Holds(memo, expected, "pasting into the emptied pane")) return 1;
+    Report("pasteOver", Seconds([&] { form.PasteBtnClick(nullptr); }));
+    if (!Holds(memo, expected, "pasting over the whole text")) return 1;
     // Loading another file replaces the whole text; one undo brings the old one back.
-    std::printf("SetTextOver %.3f\n", Seconds([&] { memo.SetText(text); }));
-    right = right && memo.TextLength() == text.size();
-    std::printf("undo %.3f\n", Seconds([&] { memo.undo(); }));
-    const bool undone = memo.TextLength() == expected.size() && memo.Text() == expected;
-    std::printf("undone %d\n", undone ? 1 : 0);
-    std::printf("Clear %.3f\n", Seconds([&] { memo.Clear(); }));
-    right = right && memo.TextLength() == 0;
-    std::printf("peakReplace %ld\n", PeakMemoryMiB());
-    std::printf("right %d\n", right ? 1 : 0);
-    return right ? 0 : 1;
+    Report("replace", Seconds([&] { memo.SetText(text); }));
+    if (!Holds(memo, text, "replacing the text")) return 1;
+    Report("undo", Seconds([&] { memo.undo(); }));
+    if (!Holds(memo, expected, "undoing the replacement")) return 1;
+    Report("Clear", Seconds([&] { memo.Clear(); }));
+    if (!Holds(memo, {}, "Clear")) return 1;
+    ReportMemory();
+    return 0;
 }
 
 // Lines the old document could not take: one line of 16 MiB without a space, and four times the
-// million lines it stopped at. Prints "name value" pairs like RunChild.
+// million lines it stopped at; one key typed at the start lays out the line it lands in again.
 constexpr std::size_t LongLine = 16 * OneMiB;
 constexpr std::size_t ManyLines = std::size_t{4} << 20;
 
-int RunLimit(int argc, char** argv, const std::string& which) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+int LimitChild(const std::string& which) {
+    ProgramWindow window;
+    TMemo& memo = window.Memo();
     std::string text;
     if (which == "long") {
         text.assign(LongLine, 'x');
@@ -136,149 +126,124 @@ int RunLimit(int argc, char** argv, const std::string& which) {
         for (std::size_t i = 0; i < ManyLines; ++i)
             text += line;
     }
-    std::printf("inputs %ld\n", PeakMemoryMiB());
-    TMemo memo;
-    memo.resize(600, 300);
-    memo.show();
-    QApplication::processEvents();
-    std::printf("SetText %.3f\n", Seconds([&] { memo.SetText(text); }));
-    // One key typed at the start: the line it lands in is laid out again.
-    std::printf("key %.3f\n", Seconds([&] {
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-                    QApplication::sendEvent(&memo, &press);
-                }));
-    std::printf("peak %ld\n", PeakMemoryMiB());
-    return memo.TextLength() == text.size() + 1 ? 0 : 1;
+    Report("SetText", Seconds([&] { memo.SetText(text); }));
+    memo.SetSelStart(0);
+    memo.SetSelLength(0);
+    Report("key", Seconds([&] {
+               Press(memo, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+               Paint(memo);
+           }));
+    ReportMemory();
+    if (memo.TextLength() == text.size() + 1 &&
+        memo.TextView().substr(0, 2) == "a" + text.substr(0, 1))
+        return 0;
+    std::fprintf(stderr, "memo_bench: the key typed did not land at the start\n");
+    return 1;
 }
 
-// Keys in a large text, each with the painting it causes: a character typed in the middle, the
-// next page, the jump to the end. Prints "name value" pairs like RunChild.
-// With oneLine, the text is a single wrapped line without spaces: every row breaks at the edge.
-int RunKeys(int argc, char** argv, std::size_t mib, bool oneLine = false) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TMemo memo;
-    memo.SetScrollBars(oneLine ? TMemo::ssVertical : TMemo::ssBoth);
-    memo.resize(600, 300);
-    memo.show();
-    {
-        const std::string text =
-            oneLine ? std::string(mib * OneMiB, 'x') : GermanDosText(mib * OneMiB, ProseLines);
-        memo.SetText(text);
-    }
-    QApplication::processEvents();
-    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers, const QString& text) {
-        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-        QApplication::sendEvent(&memo, &press);
-        memo.viewport()->repaint();
-    };
-    memo.SetSelStart(static_cast<int>(memo.TextLength() / 2));
-    QApplication::processEvents();
-    std::printf("firstKey %.4f\n", Seconds([&] { key(Qt::Key_A, Qt::NoModifier, "a"); }));
-    std::printf("key %.4f\n", Seconds([&] { key(Qt::Key_B, Qt::NoModifier, "b"); }));
-    std::printf("enter %.4f\n", Seconds([&] { key(Qt::Key_Return, Qt::NoModifier, "\r"); }));
-    std::printf("pageDown %.4f\n", Seconds([&] { key(Qt::Key_PageDown, Qt::NoModifier, {}); }));
-    std::printf("end %.4f\n", Seconds([&] { key(Qt::Key_End, Qt::ControlModifier, {}); }));
-    std::printf("keyAtEnd %.4f\n", Seconds([&] { key(Qt::Key_C, Qt::NoModifier, "c"); }));
-    std::printf("home %.4f\n", Seconds([&] { key(Qt::Key_Home, Qt::ControlModifier, {}); }));
-    std::printf("keyAtStart %.4f\n", Seconds([&] { key(Qt::Key_D, Qt::NoModifier, "d"); }));
-    std::printf("undo %.4f\n", Seconds([&] { key(Qt::Key_Z, Qt::ControlModifier, {}); }));
-    std::printf("peak %ld\n", PeakMemoryMiB());
-    return 0;
-}
-
-std::map<std::string, double> Child(const std::string& self, const std::string& arguments) {
-    const std::string command = "\"" + self + "\" " + arguments;
-    std::map<std::string, double> values;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return values;
-    char name[64];
-    double value = 0;
-    while (std::fscanf(pipe, "%63s %lf", name, &value) == 2)
-        values[name] = value;
-    pclose(pipe);
-    return values;
+std::vector<double> InMiB(const std::vector<double>& bytes) {
+    std::vector<double> mib;
+    for (const double value : bytes)
+        mib.push_back(value / double(OneMiB));
+    return mib;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--size")
-        return RunChild(argc, argv, std::stoul(argv[2]), argc == 4);
-    if (argc == 3 && std::string(argv[1]) == "--limit") return RunLimit(argc, argv, argv[2]);
-    if (argc == 3 && std::string(argv[1]) == "--keys")
-        return RunKeys(argc, argv, std::stoul(argv[2]));
-    if (argc == 3 && std::string(argv[1]) == "--keys-one-line")
-        return RunKeys(argc, argv, std::stoul(argv[2]), true);
+    if (argc == 3 && std::strcmp(argv[1], "--plain") == 0)
+        return PlainChild(std::strtoul(argv[2], nullptr, 10));
+    if (argc == 3 && std::strcmp(argv[1], "--pane") == 0)
+        return PaneChild(std::strtoul(argv[2], nullptr, 10));
+    if (argc == 3 && std::strcmp(argv[1], "--limit") == 0) return LimitChild(argv[2]);
 
-    std::vector<std::size_t> sizes = {1, 16, 64};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i)
-            sizes.push_back(std::stoul(argv[i]));
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const unsigned long mib = std::strtoul(argv[i], &end, 10);
+        if (end == argv[i] || *end != '\0' || mib == 0 || mib > 512) {
+            std::fprintf(stderr, "usage: memo_bench [MiB, 1 to 512] ...\n");
+            return 2;
+        }
+        sizes.push_back(mib);
     }
-    std::printf("TMemo on German DOS text: seconds, and in brackets the multiple of one\n"
-                "QPlainTextEdit::setPlainText of the same text; memory is peak RSS in MiB\n"
-                "above the input strings (text and its converted copy) of the run.\n\n");
-    std::printf("%5s | %8s | %14s | %14s | %14s | %14s | %14s | %7s | %9s | %9s | %s\n", "MiB",
-                "setPlain", "SetText", "conversion", "copy", "paste", "paste over", "Text()",
-                "plain mem", "memo mem", "result");
-    int failures = 0;
-    std::vector<std::pair<std::size_t, std::map<std::string, double>>> replacements;
-    for (const std::size_t mib : sizes) {
-        auto plain = Child(argv[0], "--size " + std::to_string(mib) + " --plain");
-        auto memo = Child(argv[0], "--size " + std::to_string(mib));
-        const double base = plain["setPlainText"];
-        const auto cell = [&](const char* name) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%6.3f (%4.2fx)", memo[name],
-                          base > 0 ? memo[name] / base : 0.0);
-            return std::string(buffer);
-        };
-        const bool right = memo["right"] == 1;
-        failures += right ? 0 : 1;
-        std::printf("%5zu | %8.3f | %s | %s | %s | %s | %s | %7.3f | %9.0f | %9.0f | %s\n", mib,
-                    base, cell("SetText").c_str(), cell("conversion").c_str(), cell("copy").c_str(),
-                    cell("paste").c_str(), cell("pasteOver").c_str(), memo["Text"],
-                    plain["peak"] - plain["inputs"], memo["peak"] - memo["inputs"],
-                    right ? "ok" : "WRONG");
-        std::fflush(stdout);
-        memo["setPlainText"] = base;
-        replacements.emplace_back(mib, memo);
+    if (sizes.empty()) sizes = {1, 16, 64};
+    const QTemporaryDir runtime;
+    UseOffscreenScreen(QFile::encodeName(runtime.path()));
+
+    Faults faults;
+    std::vector<Series> plain(sizes.size()), pane(sizes.size());
+    const std::vector<std::string> plainValues = {"setPlainText", "peak", "rest"};
+    const std::vector<std::string> paneValues = {"SetText", "convert",   "Text",    "copy",
+                                                 "paste",   "pasteOver", "replace", "undo",
+                                                 "Clear",   "peak",      "rest"};
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        const std::string size = std::to_string(sizes[s]);
+        std::fprintf(stderr, "memo_bench: %s MiB\n", size.c_str());
+        for (int run = 0; run < Runs; ++run) {
+            const std::string what = size + " MiB, run " + std::to_string(run + 1);
+            GatherRun({"--plain", size}, plainValues, plain[s], faults,
+                      what + " of QPlainTextEdit");
+            GatherRun({"--pane", size}, paneValues, pane[s], faults, what + " of the pane");
+        }
     }
 
-    std::printf("\nReplacing the whole text of the pane (as loading another file does), one undo\n"
-                "of that, and emptying the pane; memory is the peak after all of them.\n\n");
-    std::printf("%5s | %14s | %14s | %14s | %9s | %s\n", "MiB", "SetText over", "undo", "Clear",
-                "memo mem", "undo brings the old text");
-    for (auto& [mib, memo] : replacements) {
-        const double base = memo["setPlainText"];
-        const auto cell = [&](const char* name) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%6.3f (%4.2fx)", memo[name],
-                          base > 0 ? memo[name] / base : 0.0);
-            return std::string(buffer);
-        };
-        std::printf("%5zu | %s | %s | %s | %9.0f | %s\n", mib, cell("SetTextOver").c_str(),
-                    cell("undo").c_str(), cell("Clear").c_str(),
-                    memo["peakReplace"] - memo["inputs"], memo["undone"] == 1 ? "yes" : "no");
-    }
+    std::printf("The pane of the program's window on German DOS text (lines of %d to %d bytes, "
+                "%s umlauts):\nmin–median–max of %d runs, each in a process of its own; in "
+                "brackets the median as a multiple\nof QPlainTextEdit::setPlainText of the same "
+                "text. Memory is the whole process's: peak (VmHWM)\nand at the end (VmRSS).\n\n",
+                ProseLines.shortest, ProseLines.longest, Percent(DenseUmlauts).c_str(), Runs);
+    std::vector<std::string> titles = {"step"};
+    for (const std::size_t mib : sizes)
+        titles.push_back(std::to_string(mib) + " MiB");
+    Table table(titles);
+    const auto timeRow = [&](const std::string& title, const char* name, bool yardstick) {
+        std::vector<std::string> cells = {title};
+        for (std::size_t s = 0; s < sizes.size(); ++s) {
+            const Spread base = SpreadOf(plain[s]["setPlainText"]);
+            const Spread spread = SpreadOf(yardstick ? plain[s][name] : pane[s][name]);
+            std::string cell = Durations(spread);
+            if (!yardstick && spread.runs && base.runs)
+                cell += " (" + Ratio(spread.median / base.median) + ")";
+            cells.push_back(cell);
+        }
+        table.Row(cells);
+    };
+    const auto memoryRow = [&](const std::string& title, std::vector<Series>& from,
+                               const char* name) {
+        std::vector<std::string> cells = {title};
+        for (std::size_t s = 0; s < sizes.size(); ++s)
+            cells.push_back(Numbers(SpreadOf(InMiB(from[s][name])), " MiB"));
+        table.Row(cells);
+    };
+    timeRow("QPlainTextEdit::setPlainText", "setPlainText", true);
+    timeRow("SetText", "SetText", false);
+    timeRow("\"DOS => Windows\" (the window's command)", "convert", false);
+    timeRow("Text() (a copy of the text)", "Text", false);
+    timeRow("copy button (all to the clipboard)", "copy", false);
+    timeRow("paste into the emptied pane", "paste", false);
+    timeRow("paste button (over the whole text)", "pasteOver", false);
+    timeRow("SetText over the text (as loading another file)", "replace", false);
+    timeRow("undo of that", "undo", false);
+    timeRow("Clear", "Clear", false);
+    memoryRow("peak memory, QPlainTextEdit process", plain, "peak");
+    memoryRow("peak memory, the window's process", pane, "peak");
+    memoryRow("memory at the end, the window's process (emptied, undo kept)", pane, "rest");
+    table.Print();
 
-    std::printf("\nLines beyond the old document's limits (seconds; memory as above)\n\n");
-    std::printf("%-40s | %8s | %9s | %8s\n", "text", "SetText", "key typed", "memo mem");
-    const std::pair<const char*, std::string> limits[] = {{"long", "1 line of 16 MiB, no space"},
-                                                          {"lines", "4,194,304 lines of 10 bytes"}};
-    for (const auto& [which, title] : limits) {
-        auto memo = Child(argv[0], std::string("--limit ") + which);
-        std::printf("%-40s | %8.3f | %9.3f | %8.0f\n", title.c_str(), memo["SetText"], memo["key"],
-                    memo["peak"] - memo["inputs"]);
+    std::printf("Lines beyond what Qt's text document could hold, %d runs each\n\n", Runs);
+    Table limits({"text", "SetText", "key typed at the start + paint", "peak memory"});
+    const std::pair<const char*, const char*> texts[] = {{"long", "1 line of 16 MiB, no space"},
+                                                         {"lines", "4,194,304 lines of 10 bytes"}};
+    for (const auto& [which, title] : texts) {
+        Series series;
+        for (int run = 0; run < Runs; ++run)
+            GatherRun({"--limit", which}, {"SetText", "key", "peak"}, series, faults,
+                      std::string(title) + ", run " + std::to_string(run + 1));
+        limits.Row({title, Durations(SpreadOf(series["SetText"])),
+                    Durations(SpreadOf(series["key"])),
+                    Numbers(SpreadOf(InMiB(series["peak"])), " MiB")});
     }
-
-    const std::size_t largest = *std::max_element(sizes.begin(), sizes.end());
-    std::printf("\nKeys in %zu MiB, each with its repaint (seconds)\n\n", largest);
-    auto keys = Child(argv[0], "--keys " + std::to_string(largest));
-    for (const char* name :
-         {"firstKey", "key", "enter", "pageDown", "end", "keyAtEnd", "home", "keyAtStart", "undo"})
-        std::printf("%-12s %8.4f\n", name, keys[name]);
-    return failures == 0 ? 0 : 1;
+    limits.Print();
+    return faults.ExitCode();
 }

@@ -1,186 +1,287 @@
-// The pane's interactive costs on a large text with wrap on: each key a user presses and the
-// paint of its result, beside one frame (16 ms), and "DOS => Windows" as the window runs it
-// (every line through Get and Put in one update) beside the same bytes through a 256-entry table
-// in memory, the floor of any conversion.
+// The keys a user presses in a large text in the program's window, each with the paint of its
+// result, beside one frame (16 ms). The keys run in rounds that jump between the text's start,
+// its end and its middle (reached by the scroll bar and a click), so that every round's first
+// key lands far from the last edit; the goal is the slowest key, not a typical one.
 //
-//   pane_keys_bench [MiB]     the text size, 256 unless given
+//   pane_keys_bench [MiB ...]     the text sizes, 256 and 1024 unless given (the largest is
+//                                 kept 64 KiB below the pane's capacity, leaving room to type)
 //
-// The text is short German DOS lines (about 6 million in 256 MiB); a second text holds one line
-// of 16 MiB without a space, where typing rewraps the line behind the caret. Keys are timed
-// twice: right after loading, while the rows are still being counted in idle time, and once the
-// count has ended.
+// A key that did not do its job (the caret not where it must be, the text not grown or shrunk
+// by what was typed) is a wrong result: the benchmark then ends with 1.
 
-#include "CodepageText.h"
+#include "FigureTable.h"
+#include "FileReferences.h"
 #include "GermanDosText.h"
-#include "Memo.h"
-#include "PaneDriving.h"
-#include "UmlautConv.h"
+#include "ProgramWindow.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
-constexpr int KeyRounds = 7;
 constexpr double FrameSeconds = 0.016;
-// The window's pane, about as large as it opens.
-constexpr int PaneWidth = 560;
-constexpr int PaneHeight = 300;
-
-void Row(const char* step, double seconds, const char* reference, double referenceSeconds) {
-    std::printf("| %-38s | %9.2f ms | %-26s | %9.2f ms | %6.2fx |\n", step, seconds * 1e3,
-                reference, referenceSeconds * 1e3, seconds / referenceSeconds);
-    std::fflush(stdout);
+constexpr std::size_t RoomToType = 64 * 1024;
+int Rounds(std::size_t size) {
+    return size > 256 * OneMiB ? 3 : 5;
 }
 
-// A key and the paint of its result, the median of a few presses; `before` (untimed) puts the
-// caret where the key starts from.
-void KeyRow(const char* step, TMemo& memo, const std::function<void()>& before,
-            const std::function<void()>& key) {
-    std::vector<double> times;
-    for (int round = 0; round < KeyRounds; ++round) {
-        before();
-        Paint(memo);
+// The kinds of keys in the order the tables show them.
+const char* const FirstAtStart = "first key after Ctrl+Home (at the start)";
+const char* const FirstAtEnd = "first key after Ctrl+End (at the end)";
+const char* const FirstAfterClick = "first key after the click (in the middle)";
+const std::vector<std::string> Kinds = {"Ctrl+Home",
+                                        FirstAtStart,
+                                        "typing, the next key",
+                                        "Enter",
+                                        "Backspace",
+                                        "Page Down",
+                                        "Ctrl+End",
+                                        FirstAtEnd,
+                                        "scroll bar to the middle",
+                                        "a click far from the last edit",
+                                        FirstAfterClick};
+
+using Times = std::map<std::string, std::vector<double>>;
+
+// Plays the rounds on the pane and adds each key's time to its kind.
+class KeyRounds {
+public:
+    KeyRounds(TMemo& memo, Faults& faults, std::string label)
+        : memo_(memo), faults_(faults), label_(std::move(label)) {}
+
+    Times Play(int rounds) {
+        times_.clear();
+        for (int round = 0; round < rounds; ++round)
+            Round();
+        return times_;
+    }
+
+private:
+    void Round() {
+        TMemo& memo = memo_;
+        Timed(
+            "Ctrl+Home", [&] { Press(memo, Qt::Key_Home, Qt::ControlModifier); },
+            [&] { return memo.SelStart() == 0; });
+        Type(FirstAtStart, Qt::Key_X, "x");
+        Type("typing, the next key", Qt::Key_Y, "y");
+        std::size_t length = memo.TextLength();
+        Timed(
+            "Enter", [&] { Press(memo, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
+            [&] { return memo.TextLength() == length + 2; });
+        Timed(
+            "Backspace", [&] { Press(memo, Qt::Key_Backspace); },
+            [&] { return memo.TextLength() == length; });
+        const int before = memo.SelStart();
+        Timed(
+            "Page Down", [&] { Press(memo, Qt::Key_PageDown); },
+            [&] { return memo.SelStart() > before; });
+        Timed(
+            "Ctrl+End", [&] { Press(memo, Qt::Key_End, Qt::ControlModifier); },
+            [&] { return static_cast<std::size_t>(memo.SelStart()) == memo.TextLength(); });
+        Type(FirstAtEnd, Qt::Key_X, "x");
+        length = memo.TextLength();
+        Timed(
+            "Backspace", [&] { Press(memo, Qt::Key_Backspace); },
+            [&] { return memo.TextLength() == length - 1; });
+        QScrollBar& bar = *memo.verticalScrollBar();
+        Timed(
+            "scroll bar to the middle", [&] { bar.setValue(bar.maximum() / 2); },
+            [&] { return bar.value() > 0; });
+        Timed(
+            "a click far from the last edit",
+            [&] {
+                const QPoint middle = memo.viewport()->rect().center();
+                QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+            },
+            [&] {
+                const auto at = static_cast<std::size_t>(memo.SelStart());
+                return at > memo.TextLength() / 10 && at < memo.TextLength() / 10 * 9;
+            });
+        Type(FirstAfterClick, Qt::Key_X, "x");
+    }
+
+    void Type(const std::string& kind, Qt::Key key, const char* letter) {
+        const std::size_t length = memo_.TextLength();
+        Timed(
+            kind, [&] { Press(memo_, key, Qt::NoModifier, QString::fromLatin1(letter)); },
+            [&] { return memo_.TextLength() == length + 1; });
+    }
+
+    // The key and the paint of its result; the pane has painted what came before, untimed.
+    void Timed(const std::string& kind, const std::function<void()>& key,
+               const std::function<bool()>& done) {
+        Paint(memo_);
         const double start = Now();
         key();
-        Paint(memo);
-        times.push_back(Now() - start);
+        Paint(memo_);
+        times_[kind].push_back(Now() - start);
+        if (!done()) faults_.Note(label_ + ": " + kind + " did not do its job");
     }
-    Row(step, Median(times), "one frame", FrameSeconds);
-}
 
-void PlaceCaret(TMemo& memo, std::size_t position) {
-    memo.SetSelStart(static_cast<int>(position));
-    memo.SetSelLength(0);
-}
+    TMemo& memo_;
+    Faults& faults_;
+    std::string label_;
+    Times times_;
+};
 
-// Lets the idle count of the rows run to its end; returns how long it took.
-double CountRows(TMemo& memo) {
-    const double start = Now();
-    while (memo.Counting())
+// Lets the idle count of the rows run to its end.
+void CountRows(TMemo& memo) {
+    const double until = Now() + 120;
+    while (memo.Counting() && Now() < until)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return Now() - start;
 }
 
-void Keys(TMemo& memo, const char* when) {
-    std::printf("| %-38s | %12s | %-26s | %12s | %7s |\n", when, "", "", "", "");
-    const std::size_t middle = memo.TextLength() / 2;
-    KeyRow(
-        "  typing a character + paint", memo, [&] { PlaceCaret(memo, middle); },
-        [&] { Press(memo, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
-    KeyRow(
-        "  Enter + paint", memo, [&] { PlaceCaret(memo, middle); },
-        [&] { Press(memo, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
-    KeyRow(
-        "  Backspace over a break + paint", memo,
-        [&] {
-            PlaceCaret(memo, middle);
-            Press(memo, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        },
-        [&] { Press(memo, Qt::Key_Backspace); });
-    KeyRow(
-        "  page down + paint", memo, [&] { PlaceCaret(memo, middle); },
-        [&] { Press(memo, Qt::Key_PageDown); });
-    KeyRow(
-        "  Ctrl+End + paint", memo, [&] { PlaceCaret(memo, 0); },
-        [&] { Press(memo, Qt::Key_End, Qt::ControlModifier); });
-    KeyRow(
-        "  Ctrl+Home + paint", memo, [&] { PlaceCaret(memo, middle); },
-        [&] { Press(memo, Qt::Key_Home, Qt::ControlModifier); });
+std::vector<double> All(const Times& times) {
+    std::vector<double> all;
+    for (const auto& [kind, seconds] : times)
+        all.insert(all.end(), seconds.begin(), seconds.end());
+    return all;
+}
+
+std::vector<double> FirstKeys(const Times& times) {
+    std::vector<double> first;
+    for (const char* kind : {FirstAtStart, FirstAtEnd, FirstAfterClick})
+        if (const auto found = times.find(kind); found != times.end())
+            first.insert(first.end(), found->second.begin(), found->second.end());
+    return first;
+}
+
+void KeyRow(Table& table, const std::string& kind, const std::vector<double>& loading,
+            const std::vector<double>& counted) {
+    const Spread early = SpreadOf(loading), late = SpreadOf(counted);
+    const bool known = early.runs > 0 && late.runs > 0;
+    table.Row({kind, Durations(early), Durations(late), "max ≤ " + Duration(FrameSeconds),
+               known ? Met(std::max(early.max, late.max) <= FrameSeconds) : "no"});
+}
+
+bool LoadText(ProgramWindow& window, const QTemporaryDir& folder, const std::string& text,
+              Faults& faults, const std::string& label) {
+    const QString file = folder.filePath(QStringLiteral("keys.txt"));
+    const std::string path = QFile::encodeName(file).toStdString();
+    std::remove(path.c_str());
+    if (!WriteNewSynced(path, text)) {
+        faults.Note(label + ": the text could not be written");
+        return false;
+    }
+    try {
+        window.Form().LoadFile(file);
+    } catch (const std::exception& error) {
+        faults.Note(label + ": the window did not load the text: " + error.what());
+    }
+    std::remove(path.c_str());
+    Paint(window.Memo());
+    if (window.Memo().TextLength() == text.size()) return true;
+    faults.Note(label + ": the pane does not hold the text");
+    return false;
+}
+
+void KeysTable(ProgramWindow& window, const QTemporaryDir& folder, std::size_t size,
+               Faults& faults) {
+    const std::string label = SizeName(size);
+    std::fprintf(stderr, "pane_keys_bench: %s\n", label.c_str());
+    if (!LoadText(window, folder, GermanDosText(size, ShortLines, DenseUmlauts), faults, label))
+        return;
+    TMemo& memo = window.Memo();
+    const int rounds = Rounds(size);
+    KeyRounds keys(memo, faults, label);
+    const Times loading = keys.Play(rounds);
+    CountRows(memo);
+    const Times counted = keys.Play(rounds);
+
+    std::printf("%s of German DOS text in %d lines of %d to %d bytes, wrap on, pane %d × %d px; "
+                "%d rounds each, min–median–max\n\n",
+                label.c_str(), memo.Lines()->Count(), ShortLines.shortest, ShortLines.longest,
+                memo.width(), memo.height(), rounds);
+    Table table({"key + paint", "right after loading", "once the rows are counted", "goal", "met"});
+    for (const std::string& kind : Kinds)
+        KeyRow(table, kind, loading.count(kind) ? loading.at(kind) : std::vector<double>{},
+               counted.count(kind) ? counted.at(kind) : std::vector<double>{});
+    KeyRow(table, "every first key after a jump", FirstKeys(loading), FirstKeys(counted));
+    KeyRow(table, "every key", All(loading), All(counted));
+    table.Print();
+}
+
+// One line of 16 MiB without a space among short lines: typing inside it rewraps the line.
+void LongLineTable(ProgramWindow& window, const QTemporaryDir& folder, Faults& faults) {
+    const std::string label = "a line of 16 MiB without a space";
+    std::fprintf(stderr, "pane_keys_bench: %s\n", label.c_str());
+    std::string text = GermanDosText(8 * OneMiB, ShortLines, DenseUmlauts);
+    const std::size_t lineStart = text.find("\r\n", text.size() / 2) + 2;
+    std::string word(16 * OneMiB, 'w');
+    for (std::size_t i = 0; i < word.size(); i += 7)
+        word[i] = 'm';
+    text.insert(lineStart, word + "\r\n");
+    if (!LoadText(window, folder, text, faults, label)) return;
+    TMemo& memo = window.Memo();
+    CountRows(memo);
+    const std::size_t inWord = lineStart + word.size() / 2;
+    std::vector<double> typing, backspace;
+    constexpr int LongLineRounds = 5;
+    for (int round = 0; round < LongLineRounds; ++round) {
+        for (auto* times : {&typing, &backspace}) {
+            memo.SetSelStart(static_cast<int>(inWord));
+            memo.SetSelLength(0);
+            Paint(memo);
+            const std::size_t length = memo.TextLength();
+            const double start = Now();
+            if (times == &typing)
+                Press(memo, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            else
+                Press(memo, Qt::Key_Backspace);
+            Paint(memo);
+            times->push_back(Now() - start);
+            if (memo.TextLength() != (times == &typing ? length + 1 : length - 1))
+                faults.Note(label + ": a key did not do its job");
+        }
+    }
+    std::printf("%s among 8 MiB of short lines; %d presses each\n\n", label.c_str(),
+                LongLineRounds);
+    Table table({"key + paint", "time", "goal", "met"});
+    for (const auto& [kind, times] : {std::pair{"typing inside the line", typing},
+                                      std::pair{"Backspace inside it", backspace}}) {
+        const Spread spread = SpreadOf(times);
+        table.Row({kind, Durations(spread), "max ≤ " + Duration(FrameSeconds),
+                   Met(spread.max <= FrameSeconds)});
+    }
+    table.Print();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::size_t mib = 256;
-    if (argc == 2) mib = std::max<std::size_t>(1, std::strtoul(argv[1], nullptr, 10));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
-
-    const std::string text = GermanDosText(mib * OneMiB, ShortLines);
-    std::vector<unsigned char> table(256);
-    for (int b = 0; b < 256; ++b)
-        table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
-    for (std::size_t i = 0; i < DosUmlauts.size(); ++i)
-        table[static_cast<unsigned char>(DosUmlauts[i])] =
-            static_cast<unsigned char>(WinUmlauts[i]);
-    std::string converted = text;
-    double tableSeconds = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const double start = Now();
-        for (std::size_t i = 0; i < text.size(); ++i)
-            converted[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
-        tableSeconds = std::min(tableSeconds, Now() - start);
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const unsigned long mib = std::strtoul(argv[i], &end, 10);
+        if (end == argv[i] || *end != '\0' || mib == 0 || mib > 1024) {
+            std::fprintf(stderr, "usage: pane_keys_bench [MiB, 1 to 1024] ...\n");
+            return 2;
+        }
+        sizes.push_back(std::min(mib * OneMiB, TMemo::Capacity - RoomToType));
     }
-
-    TMemo memo;
-    memo.resize(PaneWidth, PaneHeight);
-    memo.show();
-    memo.setFocus();
-    memo.SetText(text);
-    Paint(memo);
-    std::printf("%zu MiB, %d lines, wrap on, pane %d x %d; keys: median of %d presses\n\n", mib,
-                memo.Lines()->Count(), PaneWidth, PaneHeight, KeyRounds);
-    std::printf("| %-38s | %12s | %-26s | %12s | %7s |\n", "step", "time", "reference", "time",
-                "ratio");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(14, '-').c_str(),
-                std::string(28, '-').c_str(), std::string(14, '-').c_str(),
-                std::string(9, '-').c_str());
-    Keys(memo, "right after loading");
-    const double counted = CountRows(memo);
-    Row("idle count of the rows (in slices)", counted, "one frame", FrameSeconds);
-    Keys(memo, "once the rows are counted");
-
-    {
-        const double start = Now();
-        TStrings& lines = *memo.Lines();
-        const int count = lines.Count();
-        lines.BeginUpdate();
-        for (int i = 0; i < count; ++i)
-            lines.Put(i, DosUmlautsToWin(lines.Get(i)));
-        lines.EndUpdate();
-        PlaceCaret(memo, 0);
-        Paint(memo);
-        Row("DOS => Windows + paint", Now() - start, "256-entry table in memory", tableSeconds);
+    if (sizes.empty()) sizes = {256 * OneMiB, TMemo::Capacity - RoomToType};
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "pane_keys_bench: no temporary folder\n");
+        return 1;
     }
-    const double recounted = CountRows(memo);
-    Row("idle recount after it (in slices)", recounted, "one frame", FrameSeconds);
-
-    // One line of 16 MiB without a space among short lines.
-    {
-        std::string longText = GermanDosText(8 * OneMiB, ShortLines);
-        const std::size_t at = longText.size() / 2;
-        std::string word(16 * OneMiB, 'w');
-        for (std::size_t i = 0; i < word.size(); i += 7)
-            word[i] = 'm';
-        longText.insert(longText.find("\r\n", at) + 2, word + "\r\n");
-        TMemo wide;
-        wide.resize(PaneWidth, PaneHeight);
-        wide.show();
-        wide.setFocus();
-        wide.SetText(longText);
-        CountRows(wide);
-        const std::size_t inWord = longText.find("\r\n", at) + 2 + word.size() / 2;
-        std::printf("| %-38s | %12s | %-26s | %12s | %7s |\n", "a line of 16 MiB without a space",
-                    "", "", "", "");
-        KeyRow(
-            "  typing a character + paint", wide, [&] { PlaceCaret(wide, inWord); },
-            [&] { Press(wide, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
-        KeyRow(
-            "  Backspace + paint", wide, [&] { PlaceCaret(wide, inWord); },
-            [&] { Press(wide, Qt::Key_Backspace); });
-    }
-    return 0;
+    UseOffscreenScreen(QFile::encodeName(folder.path()));
+    ProgramWindow window;
+    std::printf("Keys in the program's window, each with the paint of its result (the posted "
+                "paint and one\nrendered screen). Rounds jump between the start, the end and the "
+                "middle of the text; the\ngoal is the slowest key.\n\n");
+    Faults faults;
+    for (const std::size_t size : sizes)
+        KeysTable(window, folder, size, faults);
+    LongLineTable(window, folder, faults);
+    return faults.ExitCode();
 }

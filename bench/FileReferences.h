@@ -1,0 +1,171 @@
+#pragma once
+
+// What the machine itself does with a file, to measure the program against: read() into fresh
+// memory, write()+fsync of a new file, the safe replacement of an existing file (a temporary
+// file beside it, fsync, rename, fsync of the folder) and `tr` with the seven letters' bytes,
+// file to file. Also the checks of what a run left on the disk.
+
+#include "SevenLetters.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A file descriptor closed when it goes.
+class OpenFile {
+public:
+    OpenFile(const std::string& path, int flags, mode_t mode = 0644)
+        : fd_(::open(path.c_str(), flags | O_CLOEXEC, mode)) {}
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() { Close(); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Fd() const { return fd_; }
+    bool Close() {
+        const bool closed = fd_ < 0 || ::close(fd_) == 0;
+        fd_ = -1;
+        return closed;
+    }
+
+private:
+    int fd_;
+};
+
+inline bool WriteFully(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+inline std::string ReadWhole(const std::string& path) {
+    std::string bytes;
+    const OpenFile file(path, O_RDONLY);
+    struct stat info {};
+    if (file.Fd() < 0 || ::fstat(file.Fd(), &info) != 0) return bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.Fd(), bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// What any program that reads the file does: read() into memory it has just asked for, fresh
+// pages every time. Returns the bytes read.
+inline std::size_t ReadFresh(const std::string& path, std::size_t size) {
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 0;
+    const OpenFile file(path, O_RDONLY);
+    std::size_t filled = 0;
+    while (file.Fd() >= 0 && filled < size) {
+        const ssize_t got = ::read(file.Fd(), static_cast<char*>(memory) + filled, size - filled);
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::munmap(memory, size);
+    return filled;
+}
+
+// write() of a file that does not exist yet, and fsync: the least a save can do.
+inline bool WriteNewSynced(const std::string& path, std::string_view bytes) {
+    OpenFile file(path, O_WRONLY | O_CREAT | O_EXCL);
+    return file.Fd() >= 0 && WriteFully(file.Fd(), bytes) && ::fsync(file.Fd()) == 0 &&
+           file.Close();
+}
+
+// The same work as a save over an existing file that never leaves it damaged: the bytes into a
+// temporary file in the same folder, fsync, rename over the file, fsync of the folder.
+inline bool ReplaceSafely(const std::string& path, std::string_view bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string temporary = folder + "/.replace-XXXXXX";
+    OpenFile file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.Fd() < 0) return false;
+    const bool written = WriteFully(file.Fd(), bytes) && ::fsync(file.Fd()) == 0 && file.Close();
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const OpenFile directory(folder, O_RDONLY | O_DIRECTORY);
+    return directory.Fd() >= 0 && ::fsync(directory.Fd()) == 0;
+}
+
+// A plain copy, synced, so that no write-back of it runs into the figures measured next.
+inline bool CopySynced(const std::string& from, const std::string& to) {
+    const OpenFile in(from, O_RDONLY);
+    OpenFile out(to, O_WRONLY | O_CREAT | O_TRUNC);
+    if (in.Fd() < 0 || out.Fd() < 0) return false;
+    std::vector<char> buffer(std::size_t{4} << 20);
+    ssize_t got = 0;
+    while ((got = ::read(in.Fd(), buffer.data(), buffer.size())) > 0)
+        if (!WriteFully(out.Fd(), {buffer.data(), static_cast<std::size_t>(got)})) return false;
+    return got == 0 && ::fsync(out.Fd()) == 0 && out.Close();
+}
+
+// Whether the file holds exactly `bytes`, read piece by piece.
+inline bool FileHolds(const std::string& path, std::string_view bytes) {
+    const OpenFile file(path, O_RDONLY);
+    if (file.Fd() < 0) return false;
+    std::vector<char> buffer(std::size_t{4} << 20);
+    std::size_t at = 0;
+    ssize_t got = 0;
+    while ((got = ::read(file.Fd(), buffer.data(), buffer.size())) > 0) {
+        const auto length = static_cast<std::size_t>(got);
+        if (at + length > bytes.size() || std::memcmp(buffer.data(), bytes.data() + at, length))
+            return false;
+        at += length;
+    }
+    return got == 0 && at == bytes.size();
+}
+
+// Whether two files hold the same bytes.
+inline bool SameFiles(const std::string& first, const std::string& second) {
+    return FileHolds(first, ReadWhole(second));
+}
+
+// The seven letters as `tr` takes them: octal escapes, so that no byte is read as one of its own.
+inline std::string TrSet(std::string_view bytes) {
+    std::string set;
+    for (const char byte : bytes) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned char>(byte));
+        set += escape;
+    }
+    return set;
+}
+
+// `tr` with the byte pairs of the seven letters, file to file, as a shell runs it (no fsync).
+inline bool RunTr(const std::string& from, const std::string& to) {
+    const std::string dos = TrSet(DosLetters);
+    const std::string win = TrSet(WinLetters);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open(from.c_str(), O_RDONLY);
+        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0)
+            ::_exit(126);
+        ::setenv("LC_ALL", "C", 1);
+        ::execl("/usr/bin/tr", "tr", dos.c_str(), win.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = -1;
+    if (child > 0) ::waitpid(child, &status, 0);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
