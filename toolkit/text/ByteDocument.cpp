@@ -1,11 +1,37 @@
 #include "ByteDocument.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Bit i set where the bytes a[i] and b[i] differ, for count (at most 64) bytes.
+std::uint64_t Differing(const char* a, const char* b, std::size_t count) {
+#if defined(__SSE2__)
+    if (count == 64) {
+        std::uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * part));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
+            const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+            mask |= static_cast<std::uint64_t>(~same & 0xFFFFu) << (16 * part);
+        }
+        return mask;
+    }
+#endif
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        mask |= static_cast<std::uint64_t>(a[i] != b[i]) << i;
+    return mask;
+}
 
 bool HasBreak(std::string_view bytes) {
     return bytes.find('\n') != std::string_view::npos || bytes.find('\r') != std::string_view::npos;
@@ -28,6 +54,54 @@ void ByteDocument::ChangedBytes::Add(std::size_t position, char before, char aft
     before_ += before;
     after_ += after;
     last_ = position;
+}
+
+void ByteDocument::ChangedBytes::WriteMarked(std::size_t position, char* bytes, const char* after,
+                                             std::span<const std::uint64_t> masks, char* staged) {
+    // Staged first, written where it belongs as it goes, then added at once: a distance within
+    // the masks' reach takes at most three groups of seven bits, the first one at most ten.
+    const std::size_t reach = 64 * masks.size();
+    char* const oldValues = staged;
+    char* const newValues = staged + reach;
+    char* const units = staged + 2 * reach;
+    char* unit = units;
+    std::size_t count = 0;
+    std::size_t last = last_;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < masks.size(); ++k) {
+        for (std::uint64_t mask = masks[k]; mask != 0; mask &= mask - 1) {
+            const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(mask));
+            const std::size_t at = position + i;
+            if (count == 0) first = at;
+            const auto distance = static_cast<std::int64_t>(at - last);
+            auto code = (static_cast<std::uint64_t>(distance) << 1) ^
+                        static_cast<std::uint64_t>(distance >> 63);
+            while (code >= 0x80) {
+                *unit++ = static_cast<char>(0x80 | (code & 0x7F));
+                code >>= 7;
+            }
+            *unit++ = static_cast<char>(code);
+            oldValues[count] = bytes[i];
+            newValues[count] = after[i];
+            bytes[i] = after[i];
+            ++count;
+            last = at;
+        }
+    }
+    if (count == 0) return;
+    try {
+        distances_.append(units, static_cast<std::size_t>(unit - units));
+        before_.append(oldValues, count);
+        after_.append(newValues, count);
+    } catch (...) {
+        std::size_t j = 0;
+        for (std::size_t k = 0; k < masks.size(); ++k)
+            for (std::uint64_t mask = masks[k]; mask != 0; mask &= mask - 1)
+                bytes[64 * k + static_cast<std::size_t>(std::countr_zero(mask))] = oldValues[j++];
+        throw;
+    }
+    if (before_.size() == count) first_ = first; // the first bytes of the record
+    last_ = last;
 }
 
 ByteDocument::ChangedBytes::Mark ByteDocument::ChangedBytes::Size() const {
@@ -357,6 +431,69 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
         redo_.clear();
     }
     Notify(first, end - first, end - first);
+}
+
+void ByteDocument::Translate(const Translation& translate) {
+    // A block small enough to stay in cache between its translation and the comparison.
+    constexpr std::size_t Block = 64 * 1024;
+    if (Size() == 0) return;
+    Action action;
+    action.kind = Action::Substitution;
+    ChangedBytes& changed = action.substitution;
+    const std::unique_ptr<char[]> translated(new char[Block]);
+    const std::unique_ptr<std::uint64_t[]> masks(new std::uint64_t[Block / 64]);
+    const std::unique_ptr<char[]> staged(new char[ChangedBytes::StagedBytes(Block)]);
+    // The gap splits the text in two pieces, each translated where it lies.
+    const std::size_t split = bytes_.Front().size();
+    try {
+        for (std::size_t at = 0; at < Size();) {
+            const std::size_t count = std::min(Block, (at < split ? split : Size()) - at);
+            char* const bytes = bytes_.Contiguous(at, count);
+            translate(bytes, translated.get(), count);
+            // Running out of memory midway leaves the block as it was; the blocks before it are
+            // taken back below.
+            const std::size_t groups = (count + 63) / 64;
+            for (std::size_t k = 0; k < groups; ++k)
+                masks[k] = Differing(bytes + 64 * k, translated.get() + 64 * k,
+                                     std::min<std::size_t>(64, count - 64 * k));
+            // Only the changed bytes are written: the rest of the text stays untouched in memory.
+            const ChangedBytes::Mark mark = changed.Size();
+            try {
+                changed.WriteMarked(at, bytes, translated.get(), std::span(masks.get(), groups),
+                                    staged.get());
+            } catch (...) {
+                changed.Truncate(mark);
+                throw;
+            }
+            at += count;
+        }
+    } catch (...) {
+        std::size_t low = 0;
+        std::size_t high = 0;
+        changed.Apply(bytes_, false, low, high); // the bytes as they were
+        throw;
+    }
+    if (changed.Empty()) return;
+    const std::size_t first = changed.First();
+    const std::size_t end = changed.Last() + 1;
+    try {
+        Record(action, Entry::Command);
+    } catch (...) {
+        std::size_t low = 0;
+        std::size_t high = 0;
+        changed.Apply(bytes_, false, low, high);
+        throw;
+    }
+    Notify(first, end - first, end - first);
+}
+
+std::size_t ByteDocument::HistoryBytes() const {
+    std::size_t bytes = 0;
+    for (const std::vector<Step>* history : {&undo_, &redo_})
+        for (const Step& step : *history)
+            for (const Action& action : step.actions)
+                bytes += action.absent.size() + action.substitution.Bytes();
+    return bytes;
 }
 
 void ByteDocument::Substitute(const Action& action, bool forward) {

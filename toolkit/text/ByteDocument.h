@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,14 @@ public:
     // Writes bytes over as many from position on. The history keeps only the bytes that differ,
     // with their positions: a conversion costs what it changed, not a copy of the text.
     void Overwrite(std::size_t position, std::string_view bytes);
+    // Rewrites every byte through translate, which writes the translation of size bytes from in
+    // to out, as many; it is given the text a block at a time. One undo step keeps only the bytes
+    // that changed, and one change reports the range they span. Out of memory midway, the text
+    // and its history stay as they were.
+    using Translation = std::function<void(const char* in, char* out, std::size_t size)>;
+    void Translate(const Translation& translate);
+    // What the undo and redo steps hold, in bytes: removed text and changed bytes' records.
+    std::size_t HistoryBytes() const;
     // Replaces the whole text in one step.
     void SetText(std::string_view text);
     // The same for a text given away with the start of each of its lines (each line's first
@@ -101,6 +111,13 @@ private:
     class ChangedBytes {
     public:
         void Add(std::size_t position, char before, char after);
+        // Writes the bytes the masks mark and adds them, in order: bit i of masks[k] marks the
+        // byte 64 * k + i of bytes (at position + 64 * k + i) and of after (what it becomes).
+        // staged holds StagedBytes(64 * masks.size()) bytes to work in. Out of memory, nothing is
+        // written, and the record may have grown in part: the caller truncates.
+        void WriteMarked(std::size_t position, char* bytes, const char* after,
+                         std::span<const std::uint64_t> masks, char* staged);
+        static constexpr std::size_t StagedBytes(std::size_t reach) { return 5 * reach + 16; }
         // How far the record reaches, to take back what was added after it.
         struct Mark {
             std::size_t distances;
@@ -111,7 +128,10 @@ private:
         Mark Size() const;
         void Truncate(const Mark& mark);
         bool Empty() const { return before_.empty(); }
+        std::size_t Bytes() const { return distances_.size() + before_.size() + after_.size(); }
         std::size_t First() const { return first_; }
+        // The position of the byte added last.
+        std::size_t Last() const { return last_; }
         // Writes the new bytes in order, or the old ones from the last back, so that a byte
         // changed twice ends as it first was; reports the range it touched.
         void Apply(GapBuffer<char>& bytes, bool forward, std::size_t& low, std::size_t& high) const;
