@@ -111,7 +111,6 @@ public:
     bool PasteFromClipboard();
 
     bool IsUndoAvailable() const { return Document().CanUndo(); }
-    bool IsRedoAvailable() const { return Document().CanRedo(); }
     // Forgets the undo history: what the pane holds now is where it starts.
     void ClearUndo() { Document().ClearHistory(); }
 

@@ -166,7 +166,6 @@ private:
     template <typename Edit> void AllOrNothing(Edit&& edit);
     bool MergeTyped(const Action& action);
     Step& OpenStep();
-    void CloseStep();
     // Puts a splice in or takes it out; the caret position after it.
     std::size_t Toggle(Action& action);
     void Substitute(const Action& action, bool forward);
