@@ -1,8 +1,9 @@
-# Debian's hardening flags (stack protector, _FORTIFY_SOURCE, format checks, RELRO with BIND_NOW;
-# PIE is the compiler's default) for every optimised build, as dpkg-buildflags gives them to
-# Debian's own packages: the program opens files it did not make. Optimisation and debug
-# information stay with the build type; the sanitizer and fuzz builds bring instrumentation of
-# their own, and _FORTIFY_SOURCE needs optimisation, so a Debug build goes without.
+# Debian's hardening flags for every optimised build, as dpkg-buildflags gives them to Debian's
+# own packages (stack protector, _FORTIFY_SOURCE, format checks, RELRO with BIND_NOW; PIE is the
+# compiler's default), and stack clash protection: the program opens files it did not make.
+# Optimisation and debug information stay with the build type; the sanitizer and fuzz builds
+# bring instrumentation of their own, and _FORTIFY_SOURCE needs optimisation, so a Debug build
+# goes without.
 #
 # ZW_HARDENING: AUTO (default) hardens whenever dpkg-buildflags is there (dpkg-dev: `make test`
 # and `make package` install it, `make run` does not need it), ON insists on it, OFF leaves it out.
@@ -37,6 +38,17 @@ if(zw_harden)
     zw_debian_flags(CPPFLAGS zw_cppflags)
     zw_debian_flags(CXXFLAGS zw_cxxflags)
     zw_debian_flags(LDFLAGS zw_ldflags)
+    # Stack clash protection joins hardening=+all only in dpkg versions after Debian 12's;
+    # GCC 12 has it. (Control-flow protection, which joined with it, cannot work on Debian 12:
+    # its C start-up files lack the marking, so no program linked there gets it.)
+    include(CheckCXXCompilerFlag)
+    foreach(flag -fstack-clash-protection)
+        string(MAKE_C_IDENTIFIER "zw_has${flag}" supported)
+        check_cxx_compiler_flag(${flag} ${supported})
+        if(${supported} AND NOT flag IN_LIST zw_cxxflags)
+            list(APPEND zw_cxxflags ${flag})
+        endif()
+    endforeach()
     add_compile_options(${zw_cppflags} ${zw_cxxflags})
     add_link_options(${zw_ldflags})
     message(STATUS "Hardened with dpkg-buildflags: ${zw_cppflags} ${zw_cxxflags} ${zw_ldflags}")
