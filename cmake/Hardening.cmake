@@ -23,6 +23,9 @@ elseif(ZW_HARDENING STREQUAL "ON")
     message(FATAL_ERROR "ZW_HARDENING=ON needs dpkg-buildflags (package dpkg-dev)")
 endif()
 
+# For the package check: a build left unhardened on purpose is not held to hardening-check.
+set(ZW_HARDENED ${zw_harden} CACHE INTERNAL "Whether the build uses Debian's hardening flags")
+
 # The flags dpkg-buildflags gives for one kind, without those the build type decides.
 function(zw_debian_flags kind out)
     execute_process(

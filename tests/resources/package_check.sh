@@ -101,8 +101,11 @@ if ! lintian --pedantic --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1;
     fail "lintian finds errors or warnings"
 fi
 # Control-flow protection is left out: Debian 12's C start-up files do not carry its marking,
-# so no program linked on Debian 12 has it.
-if ! hardening-check --nocfprotection "$tree/usr/bin/$ZW_EXECUTABLE_NAME" >"$out/hardening.log" 2>&1; then
+# so no program linked on Debian 12 has it. The sanitizer, fuzz and Debug builds go without
+# hardening on purpose (see cmake/Hardening.cmake); every other build here has dpkg-buildflags.
+if ! grep -qx 'ZW_HARDENED:INTERNAL=ON' "$ZW_BUILD_DIR/CMakeCache.txt"; then
+    echo "not checked with hardening-check: this build is left unhardened on purpose"
+elif ! hardening-check --nocfprotection "$tree/usr/bin/$ZW_EXECUTABLE_NAME" >"$out/hardening.log" 2>&1; then
     cat "$out/hardening.log"
     fail "hardening-check finds the program unhardened"
 fi
