@@ -5,7 +5,8 @@
 #   package  run, plus what `make package` needs to build the Debian package
 #   test     package, plus what the tests need (the package is one of them)
 #   fuzz     run, plus clang with its libFuzzer and sanitizer runtimes
-# Installs nothing when everything is already present.
+# Installs nothing when everything is already present. Run by another user it installs through
+# sudo; where there is no sudo it names the command root has to run and fails.
 set -euo pipefail
 
 run_packages=(
