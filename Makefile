@@ -25,8 +25,11 @@ build:
 
 run: deps-run
 	@$(MAKE) --no-print-directory build
-	@# Without a display the program itself says so in one German line and ends with 1.
-	./$(BUILD)/zeichwandel
+	@# Without a display the program says so in one German line and ends with 1. That line is
+	@# the whole message: make would add an "Error 1" line that reads like a failed build, and
+	@# make cannot end non-zero without one, so status 1 ends the run quietly. Any other failure
+	@# (a crash, a refused command line) still fails the run as make reports it.
+	@"$(BUILD)/zeichwandel" || { status=$$?; [ "$$status" -eq 1 ] || exit "$$status"; }
 
 test: deps-test
 	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON"

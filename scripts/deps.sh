@@ -5,7 +5,8 @@
 #   package  run, plus what `make package` needs to build the Debian package
 #   test     package, plus what the tests need (the package is one of them)
 #   fuzz     run, plus clang with its libFuzzer and sanitizer runtimes
-# Installs nothing when everything is already present.
+# Installs nothing when everything is already present. Run by another user it installs through
+# sudo; where there is no sudo it names the command root has to run and fails.
 set -euo pipefail
 
 run_packages=(
@@ -23,6 +24,7 @@ test_packages=(
   appstream desktop-file-utils
   acl
   shellcheck clang-format
+  lintian devscripts man-db groff-base
 )
 fuzz_packages=(
   clang libclang-rt-14-dev
@@ -43,9 +45,16 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # Nothing can be installed from here; one line says what root has to run.
+    echo "Missing packages; as root run: apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "Installing missing packages: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,30 +1,26 @@
 // Build-time helper: turns the compiled-in program icon into the PNGs that desktops look up by
 // name and size. Usage: IconToPng <input image> <output.png> [size]
 //
-// The icon is a pixel design, so it is only ever enlarged by a whole factor with each pixel
-// repeated, never smoothed: the largest whole factor that fits the size is used and the result
-// is centred on a transparent square. 64 and 128 are the 32-pixel design doubled and
-// quadrupled; 48 has no whole factor, so it is the design at its own size with an 8-pixel
-// transparent margin, crisp rather than blurred by 1.5.
+// The icon is a pixel design, so it is enlarged without smoothing: every pixel of the result
+// takes the colour of the design pixel it falls on, none is blended from two. By a whole
+// factor (64 and 128 from the 32-pixel design) each design pixel becomes a square block; by 3/2
+// (48) the design's pixels become 2, 1, 2, 1 ... pixels wide and tall in turn, so each is a
+// 1x1, 1x2, 2x1 or 2x2 block and the icon fills its square like its neighbours in a menu.
 #include <QImage>
-#include <QPainter>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-QImage EnlargedOnSquare(const QImage& icon, int size) {
-    const int factor = std::min(size / icon.width(), size / icon.height());
-    const QImage enlarged = icon.scaled(icon.width() * factor, icon.height() * factor,
-                                        Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QImage square(size, size, QImage::Format_ARGB32);
-    square.fill(Qt::transparent);
-    QPainter painter(&square);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage((size - enlarged.width()) / 2, (size - enlarged.height()) / 2, enlarged);
-    return square;
+QImage Enlarged(const QImage& icon, int size) {
+    QImage enlarged(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y) {
+        const int designY = y * icon.height() / size;
+        for (int x = 0; x < size; ++x)
+            enlarged.setPixel(x, y, icon.pixel(x * icon.width() / size, designY));
+    }
+    return enlarged;
 }
 
 } // namespace
@@ -52,7 +48,7 @@ int main(int argc, char** argv) {
         }
         size = static_cast<int>(wanted);
     }
-    if (!EnlargedOnSquare(icon, size).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    if (!Enlarged(icon, size).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
         return 1;
     }

@@ -1,8 +1,11 @@
-// The PNG icons the build installs for desktops are the 32-pixel XPM design enlarged by whole
-// factors with each pixel repeated: not smoothed, not shifted, centred on a transparent square
-// where the size has no whole factor.
+// The PNG icons the build installs for desktops are the 32-pixel XPM design enlarged to fill
+// their square without smoothing: every design pixel becomes a block of its own colour, in
+// order, with nothing blended, shifted or dropped. By whole factors the blocks are squares; at
+// 48 pixels the design's columns and rows become 2, 1, 2, 1 ... pixels in turn.
 #include <QImage>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -11,26 +14,33 @@ QRgb Normalised(QRgb pixel) {
     return qAlpha(pixel) == 0 ? 0 : pixel;
 }
 
+// Where each of the design's 32 columns (or rows) starts in the icon, the blocks taking their
+// widths from `pattern` in turn; the last entry is the icon's size.
+std::vector<int> BlockStarts(const QList<int>& pattern) {
+    std::vector<int> starts{0};
+    for (int i = 0; i < 32; ++i)
+        starts.push_back(starts.back() + pattern[i % pattern.size()]);
+    return starts;
+}
+
 } // namespace
 
 class IconSizesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void EnlargedByWholeFactors_data() {
+    void EnlargedPixelByPixel_data() {
         QTest::addColumn<int>("size");
-        QTest::addColumn<int>("factor");
-        QTest::addColumn<int>("margin");
-        QTest::newRow("32: the design itself") << 32 << 1 << 0;
-        QTest::newRow("48: the design with a margin") << 48 << 1 << 8;
-        QTest::newRow("64: doubled") << 64 << 2 << 0;
-        QTest::newRow("128: quadrupled") << 128 << 4 << 0;
+        QTest::addColumn<QList<int>>("blockWidths");
+        QTest::newRow("32: the design itself") << 32 << QList<int>{1};
+        QTest::newRow("48: blocks of 2 and 1 in turn") << 48 << QList<int>{2, 1};
+        QTest::newRow("64: doubled") << 64 << QList<int>{2};
+        QTest::newRow("128: quadrupled") << 128 << QList<int>{4};
     }
 
-    void EnlargedByWholeFactors() {
+    void EnlargedPixelByPixel() {
         QFETCH(int, size);
-        QFETCH(int, factor);
-        QFETCH(int, margin);
+        QFETCH(QList<int>, blockWidths);
         const QImage design =
             QImage(QStringLiteral(ZW_SOURCE_ICON)).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(design.size(), QSize(32, 32));
@@ -39,22 +49,27 @@ private slots:
         const QImage icon = QImage(path, "PNG").convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!icon.isNull(), qPrintable(path + QStringLiteral(" is not a readable PNG")));
         QCOMPARE(icon.size(), QSize(size, size));
+        const std::vector<int> starts = BlockStarts(blockWidths);
+        QCOMPARE(starts.back(), size);
+
         bool designHasTransparency = false;
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) {
-                const int designX = (x - margin) / factor;
-                const int designY = (y - margin) / factor;
-                const bool inDesign = x >= margin && y >= margin && designX < 32 && designY < 32;
-                const QRgb expected =
-                    inDesign ? Normalised(design.pixel(designX, designY)) : QRgb{0};
-                if (Normalised(icon.pixel(x, y)) != expected) {
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(icon.pixel(x, y), 8, 16, QLatin1Char('0'))
-                                         .arg(expected, 8, 16, QLatin1Char('0'))));
+        for (int designY = 0; designY < 32; ++designY) {
+            for (int designX = 0; designX < 32; ++designX) {
+                const QRgb expected = Normalised(design.pixel(designX, designY));
+                designHasTransparency |= qAlpha(expected) == 0;
+                for (int y = starts[designY]; y < starts[designY + 1]; ++y) {
+                    for (int x = starts[designX]; x < starts[designX + 1]; ++x) {
+                        if (Normalised(icon.pixel(x, y)) == expected) continue;
+                        QFAIL(
+                            qPrintable(QStringLiteral("pixel %1,%2 is %3, design pixel %4,%5 is %6")
+                                           .arg(x)
+                                           .arg(y)
+                                           .arg(icon.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                           .arg(designX)
+                                           .arg(designY)
+                                           .arg(expected, 8, 16, QLatin1Char('0'))));
+                    }
                 }
-                designHasTransparency |= inDesign && qAlpha(expected) == 0;
             }
         }
         // A design without transparent pixels would let a lost alpha channel pass unnoticed.

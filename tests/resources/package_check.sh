@@ -2,7 +2,8 @@
 # The Debian package built from the build folder: named by package, version and this machine's
 # architecture, depending on the libraries the program links and on the files it opens at run
 # time (the window font, Qt's German texts), and holding the program, its menu entry, its
-# description and its icons under /usr, nothing elsewhere.
+# description, its icons, its licence, changelog and manual page under /usr, nothing elsewhere.
+# lintian finds no error and no warning in it, and its binary carries Debian's hardening.
 set -euo pipefail
 : "${ZW_SOURCE_DIR:?set by ctest}" "${ZW_BUILD_DIR:?set by ctest}"
 
@@ -39,8 +40,8 @@ done
 depends=" $(field Depends | sed 's/([^)]*)//g; s/[ ,]\+/ /g') "
 echo "Depends: $(field Depends)"
 # libqt6gui6 also carries the X11 platform plugin the window needs.
-for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation qt6-translations-l10n; do
-    [[ $depends == *" $package "* ]] || fail "Depends lacks $package"
+for dependency in libc6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation qt6-translations-l10n; do
+    [[ $depends == *" $dependency "* ]] || fail "Depends lacks $dependency"
 done
 [[ $depends != *gtest* ]] || fail "Depends names a test library"
 
@@ -49,13 +50,70 @@ contents=$(awk '{print $NF}' <<<"$listing")
 for path in "usr/bin/$ZW_EXECUTABLE_NAME" \
     "usr/share/applications/$ZW_DESKTOP_ID.desktop" \
     "usr/share/metainfo/$ZW_DESKTOP_ID.metainfo.xml" \
-    usr/share/icons/hicolor/{32x32,48x48,64x64,128x128}/apps/"$ZW_ICON_NAME.png"; do
+    usr/share/icons/hicolor/{32x32,48x48,64x64,128x128}/apps/"$ZW_ICON_NAME.png" \
+    "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.gz" \
+    usr/share/man/{,de/}man1/"$ZW_EXECUTABLE_NAME.1.gz"; do
     grep -qx "\./$path" <<<"$contents" || fail "package lacks /$path"
 done
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
 [ -z "$outside" ] || fail "package installs outside /usr: $outside"
 grep -q "^-rwxr-xr-x root/root .* \./usr/bin/$ZW_EXECUTABLE_NAME\$" <<<"$listing" ||
     fail "the program is not an executable owned by root"
+
+tree=$out/tree
+dpkg-deb --extract "$deb" "$tree"
+doc=$tree/usr/share/doc/$package
+
+# The licence: Debian's machine-readable format, the MIT (Expat) text of LICENSE word for word.
+copyright=$doc/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat (MIT) licence"
+licence_words() { tr -s ' \n.' ' ' | sed 's/^ //; s/ $//'; }
+[[ $(sed -n '/^ Permission/,$p' "$copyright" | licence_words) == \
+    "$(sed -n '/^Permission/,$p' "$ZW_SOURCE_DIR/LICENSE" | licence_words)" ]] ||
+    fail "copyright does not carry the licence text of LICENSE"
+
+# The changelog: dpkg's format, its newest entry the package's version, compressed without a
+# name or time stamp (gzip -n), so the same sources give the same package.
+changelog=$doc/changelog.gz
+head -1 <(zcat "$changelog") | grep -q "^$package ($version) " ||
+    fail "changelog does not begin with $package ($version): $(zcat "$changelog" | head -1)"
+[ "$(od -An -tu1 -j4 -N4 "$changelog" | tr -s ' ')" = " 0 0 0 0" ] ||
+    fail "changelog.gz carries a time stamp"
+zcat "$changelog" >"$out/changelog"
+dpkg-parsechangelog -l "$out/changelog" -S Version | grep -qx "$version" ||
+    fail "dpkg-parsechangelog does not read version $version from the changelog"
+
+# The manual page as `man` shows it from the package, without a groff warning (its content is
+# manpage_check.sh's).
+for page in "$tree/usr/share/man/man1/$ZW_EXECUTABLE_NAME.1.gz" \
+    "$tree/usr/share/man/de/man1/$ZW_EXECUTABLE_NAME.1.gz"; do
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$out/man.log") ||
+        fail "man cannot show ${page#"$tree"}"
+    [ ! -s "$out/man.log" ] || fail "man warns about ${page#"$tree"}: $(cat "$out/man.log")"
+    grep -qE "^ *$ZW_EXECUTABLE_NAME +- " <<<"$rendered" || fail "${page#"$tree"} shows no NAME line"
+done
+
+# lintian, as Debian holds every package to it; its overrides are in the package itself.
+if ! lintian --pedantic --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1; then
+    cat "$out/lintian.log"
+    fail "lintian finds errors or warnings"
+fi
+# Control-flow protection is left out: Debian 12's C start-up files do not carry its marking,
+# so no program linked on Debian 12 has it. The sanitizer, fuzz and Debug builds go without
+# hardening on purpose (see cmake/Hardening.cmake); every other build here has dpkg-buildflags.
+if ! grep -qx 'ZW_HARDENED:INTERNAL=ON' "$ZW_BUILD_DIR/CMakeCache.txt"; then
+    echo "not checked with hardening-check: this build is left unhardened on purpose"
+elif ! hardening-check --nocfprotection "$tree/usr/bin/$ZW_EXECUTABLE_NAME" >"$out/hardening.log" 2>&1; then
+    cat "$out/hardening.log"
+    fail "hardening-check finds the program unhardened"
+fi
+# Nothing the stripped binary does not need: no compiler notes, no symbol table.
+sections=$(readelf -SW "$tree/usr/bin/$ZW_EXECUTABLE_NAME")
+for section in .comment .note .symtab; do
+    ! grep -qF " $section " <<<"$sections" || fail "the program keeps its $section section"
+done
 
 [ "$failures" -eq 0 ] && echo "package ${deb##*/} holds the program and depends on what it needs"
 exit $((failures > 0))

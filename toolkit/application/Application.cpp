@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DefaultFont.h"
 #include "ErrorBox.h"
 #include "Form.h"
 #include "Messages.h"
@@ -133,6 +134,7 @@ void TApplication::Initialize() {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettingsDir_.path());
     }
     qApp->setProperty("language", QString::fromLatin1(Language));
+    KeepDefaultFontProportional();
 }
 
 void TApplication::SetIdentity(const Identity& identity) {
