@@ -548,10 +548,12 @@ private slots:
             QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->text()));
         }
         QCOMPARE(texts,
-                 (QStringList{QStringLiteral("Rückgängig"), "Wiederherstellen", "Ausschneiden",
-                              "Kopieren", QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
-                              QStringLiteral("Alles auswählen")}));
+                 (QStringList{QStringLiteral("&Rückgängig"), "Wieder&herstellen", "&Ausschneiden",
+                              "&Kopieren", QStringLiteral("Einf&ügen"), QStringLiteral("&Löschen"),
+                              QStringLiteral("Alles aus&wählen")}));
         QCOMPARE(enabled, (QList<bool>{false, false, true, true, false, true, true}));
+        // Redo shows the key the window's users know ("Strg+Y" in German).
+        QCOMPARE(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
 
         menu->actions().at(6)->trigger(); // Löschen
         QCOMPARE(shown.view.Document().Text(), " Welt"s);

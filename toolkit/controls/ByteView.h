@@ -98,6 +98,8 @@ protected:
     // Whether replacing from..to by bytes keeps the text within what the owner allows. A key that
     // would go beyond only beeps.
     virtual bool Fits(std::size_t from, std::size_t to, std::string_view bytes) const;
+    // Keeps the bytes an edit is about to remove, so that a screen reader hears what went.
+    void CaptureRemoval(std::size_t position, std::size_t count);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -191,6 +193,12 @@ private:
     bool HandleEditKey(QKeyEvent* event);
     void InsertTyped(const QString& text);
     void StartDrag();
+    void AnnounceChange(const ByteDocument::Change& change);
+    void AnnounceStepEnd();
+    void AnnounceWholeText(std::size_t lengthBefore);
+    void SendAnnouncements();
+    // Tells of caret and selection where they differ from what screen readers were last told.
+    void AnnounceCaret();
     void RestartCaretBlink();
     void ScanWidths();
 
@@ -249,6 +257,25 @@ private:
     // Changes inside a document step (a conversion's million lines) are shown when it ends.
     bool changedInStep_ = false;
     std::size_t changesInStep_ = 0;
+
+    // Screen readers: the edits of a step yet to be told, the text's length as last told
+    // (breaks as one character) and the bytes an edit of the view's own is about to remove.
+    struct Announcement {
+        int position = 0;
+        QString removed;
+        QString inserted;
+    };
+    std::vector<Announcement> announcements_;
+    std::size_t pendingCharacters_ = 0;
+    bool stepAnnounced_ = false;
+    bool announceWhole_ = false;
+    std::size_t shownLength_ = 0;
+    std::size_t lengthBeforeStep_ = 0;
+    std::string captured_;
+    std::size_t capturedAt_ = std::string::npos;
+    int announcedCaret_ = 0;
+    int announcedSelectionStart_ = 0;
+    int announcedSelectionEnd_ = 0;
 
     QBasicTimer caretTimer_;
     bool caretShown_ = true;

@@ -125,6 +125,7 @@ void ByteView::keyPressEvent(QKeyEvent* event) {
         }
         const std::size_t from = control ? PreviousWord(caret_) : PreviousPosition(caret_);
         if (from == caret_) return;
+        CaptureRemoval(from, caret_ - from);
         document_.Remove(from, caret_ - from, ByteDocument::Entry::Typed);
         SetSelection(from, from);
         return;
@@ -141,6 +142,7 @@ void ByteView::keyPressEvent(QKeyEvent* event) {
         const std::size_t to = control ? NextWord(caret_) : NextPosition(caret_);
         if (to == caret_) return;
         const std::size_t at = caret_;
+        CaptureRemoval(at, to - at);
         document_.Remove(at, to - at, ByteDocument::Entry::Typed);
         SetSelection(at, at);
         return;

@@ -223,6 +223,7 @@ void ByteView::StartDrag() {
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // A move to another place takes the text away here; a move within the pane did it already.
     if (action == Qt::MoveAction && !movedByOwnDrop_ && drag->target() != viewport()) {
+        CaptureRemoval(start, end - start);
         document_.Remove(start, end - start);
         SetSelection(start, start);
     }
@@ -268,6 +269,7 @@ void ByteView::dropEvent(QDropEvent* event) {
         }
         const std::string bytes = SelectedBytes();
         document_.BeginStep();
+        CaptureRemoval(start, end - start);
         document_.Remove(start, end - start);
         if (position > end) position -= end - start;
         document_.Insert(position, bytes);

@@ -135,6 +135,7 @@ void TMemo::SetText(NormalizedText&& text) {
     if (text.bytes.size() > maxBytes_) ThrowCapacityExceeded();
     ByteDocument& document = Document();
     if (text.bytes.empty() && document.Size() == 0) return; // no step that changes nothing
+    CaptureRemoval(0, document.Size());
     document.SetText(std::move(text.bytes), std::move(text.lineStarts));
     // Within an update, the Puts that follow are a step of their own.
     document.SplitStep();
@@ -144,6 +145,7 @@ void TMemo::SetText(NormalizedText&& text) {
 void TMemo::ReplaceDocument(std::string_view normalized) {
     ByteDocument& document = Document();
     if (normalized.empty() && document.Size() == 0) return; // no step that changes nothing
+    CaptureRemoval(0, document.Size());
     document.Replace(0, document.Size(), normalized);
     // Within an update, the Puts that follow are a step of their own.
     document.SplitStep();
