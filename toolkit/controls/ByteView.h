@@ -54,7 +54,8 @@ public:
     // Shows the top of the text and puts the caret there, as after loading.
     void ResetView();
 
-    // Where the caret is drawn, in viewport coordinates, and the position under a point.
+    // Where the caret is drawn, in viewport coordinates (within a composition, at its cursor),
+    // and the position under a point.
     QRect CaretRect() const;
     // The place of the caret before the byte at position.
     QRect PositionRect(std::size_t position) const;
@@ -171,6 +172,7 @@ private:
     qreal XOf(std::size_t position) const; // from the start of its row
     std::size_t PositionInRow(Row row, qreal x) const;
     qreal LineWidth(std::size_t line) const;
+    qreal PreeditWidth(int characters) const;
 
     std::size_t Snap(std::size_t position) const;
     std::size_t NextPosition(std::size_t position) const;
@@ -279,7 +281,16 @@ private:
 
     QBasicTimer caretTimer_;
     bool caretShown_ = true;
+    // What an input method is composing: shown at the caret, the rest of the row after it,
+    // with its cursor and the attributes' underlines; the document holds none of it.
     QString preedit_;
+    int preeditCursor_ = 0;
+    bool preeditCursorShown_ = true;
+    struct PreeditUnderline {
+        int start = 0;
+        int length = 0;
+    };
+    std::vector<PreeditUnderline> preeditUnderlines_;
 
     // Mouse gestures.
     QPoint pressPoint_;
