@@ -23,6 +23,7 @@ test_packages=(
   appstream desktop-file-utils
   acl
   shellcheck clang-format
+  at-spi2-core python3-pyatspi dbus-x11
 )
 fuzz_packages=(
   clang libclang-rt-14-dev

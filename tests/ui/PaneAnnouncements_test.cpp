@@ -2,6 +2,7 @@
 // is applied to a reader's copy of the text, which must then be the pane's text as shown, and
 // where the pane knew the bytes that went, the reader hears them.
 
+#include "CodepageText.h"
 #include "FileBytes.h"
 #include "MainWindowFixture.h"
 #include "SevenLetters.h"
@@ -130,38 +131,28 @@ private slots:
 
     void everyChangeIsHeard_data() {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("removed"); // what the reader hears go, where the pane knew it
-        QTest::newRow("type") << "type"
-                              << "";
-        QTest::newRow("Backspace over a break") << "backspace"
-                                                << "\n";
-        QTest::newRow("Delete") << "delete"
-                                << "e";
-        QTest::newRow("cut") << "cut"
-                             << "zwei\ndrei";
-        QTest::newRow("type over a selection") << "type over"
-                                               << "eins";
-        QTest::newRow("paste over a selection") << "paste over"
-                                                << "zwei";
-        QTest::newRow("paste over all")
-            << "paste all"
-            << "eins zwei\ndrei\n" + QString::fromLatin1("\xDC") + "ber";
-        QTest::newRow("load") << "load"
-                              << "eins zwei\ndrei\n" + QString::fromLatin1("\xDC") + "ber";
-        QTest::newRow("drop") << "drop"
-                              << "";
-        QTest::newRow("DOS => Windows") << "to windows"
-                                        << "";
-        QTest::newRow("Windows => DOS") << "to dos"
-                                        << "";
-        QTest::newRow("undo") << "undo"
-                              << "";
-        QTest::newRow("redo") << "redo"
-                              << "";
+        // The bytes the reader hears go, where the pane knew them before they went.
+        QTest::addColumn<QByteArray>("removed");
+        const QByteArray all = "eins zwei\r\ndrei\r\n\xDC"
+                               "ber";
+        QTest::newRow("type") << "type" << QByteArray();
+        QTest::newRow("Backspace over a break") << "backspace" << QByteArray("\r\n");
+        QTest::newRow("Delete") << "delete" << QByteArray("e");
+        QTest::newRow("cut") << "cut" << QByteArray("zwei\r\ndrei");
+        QTest::newRow("type over a selection") << "type over" << QByteArray("eins");
+        QTest::newRow("paste over a selection") << "paste over" << QByteArray("zwei");
+        QTest::newRow("paste over all") << "paste all" << all;
+        QTest::newRow("load") << "load" << all;
+        QTest::newRow("drop") << "drop" << QByteArray();
+        QTest::newRow("DOS => Windows")
+            << "to windows" << QByteArray::fromStdString(DosLetters + "\x9A");
+        QTest::newRow("Windows => DOS") << "to dos" << QByteArray("\xDC");
+        QTest::newRow("undo") << "undo" << QByteArray();
+        QTest::newRow("redo") << "redo" << QByteArray();
     }
     void everyChangeIsHeard() {
         QFETCH(QString, change);
-        QFETCH(QString, removed);
+        QFETCH(QByteArray, removed);
         TMemo& memo = *form_->Memo1;
         const bool dos = change == "to windows";
         memo.SetText(dos ? "eins Gr" + DosLetters + "\r\ndrei\r\n\x9A" + "ber"
@@ -231,7 +222,8 @@ private slots:
         const QString heard = Apply(copy, Events(), textEvents, caret);
         QVERIFY(textEvents > 0);
         QCOMPARE(copy, Shown());
-        if (!removed.isEmpty()) QCOMPARE(heard, removed);
+        if (!removed.isEmpty())
+            QCOMPARE(heard, Win1252ToUnicode(removed.toStdString()).replace("\r\n", "\n"));
         // The caret the reader last heard of is where it stands.
         if (caret >= 0) QCOMPARE(caret, Text()->cursorPosition());
         QVERIFY(caret >= 0 || Text()->cursorPosition() == 0 || change.startsWith("to "));

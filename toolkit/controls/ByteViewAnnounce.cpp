@@ -45,7 +45,10 @@ void Tell(QAccessibleEvent& event) {
 void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
     captured_.clear();
     capturedAt_ = std::string::npos;
-    if (count == 0 || count > AnnouncedCharacters || !Listened()) return;
+    // Nothing is kept for a step already told as a whole.
+    if (count == 0 || count > AnnouncedCharacters || (document_.InStep() && announceWhole_) ||
+        !Listened())
+        return;
     captured_ = document_.Bytes(position, count);
     capturedAt_ = position;
 }
@@ -58,8 +61,12 @@ void ByteView::AnnounceChange(const ByteDocument::Change& change) {
         stepAnnounced_ = true;
         lengthBeforeStep_ = lengthBefore;
     }
-    const bool captured = capturedAt_ == change.position && captured_.size() == change.removed;
-    std::string removedBytes = captured ? std::move(captured_) : std::string();
+    // The bytes kept before the edit hold those it removed (a conversion keeps a whole line and
+    // changes a few bytes of it).
+    const bool captured = capturedAt_ != std::string::npos && capturedAt_ <= change.position &&
+                          change.position - capturedAt_ + change.removed <= captured_.size();
+    const std::string removedBytes =
+        captured ? captured_.substr(change.position - capturedAt_, change.removed) : std::string();
     captured_.clear();
     capturedAt_ = std::string::npos;
     if (!Listened() || (inStep && announceWhole_)) return;

@@ -86,6 +86,7 @@ void TStrings::Put(int index, std::string_view line) {
         line = normalized;
     }
     if (!memo_.Fits(start, end, line)) ThrowCapacityExceeded();
+    memo_.CaptureRemoval(start, end - start);
     // A conversion changes bytes but never a length: those Puts are written in place, and the
     // history keeps only the bytes that differ. An unchanged line changes nothing at all.
     if (!breaks && line.size() == end - start) {
