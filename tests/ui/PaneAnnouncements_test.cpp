@@ -143,6 +143,7 @@ private slots:
         QTest::newRow("paste over a selection") << "paste over" << QByteArray("zwei");
         QTest::newRow("paste over all") << "paste all" << all;
         QTest::newRow("load") << "load" << all;
+        QTest::newRow("clear") << "clear" << all;
         QTest::newRow("drop") << "drop" << QByteArray();
         QTest::newRow("DOS => Windows")
             << "to windows" << QByteArray::fromStdString(DosLetters + "\x9A");
@@ -198,6 +199,8 @@ private slots:
         } else if (change == "load") {
             PutFile(At("neu.txt"), "geladen\nvon hier\n");
             form_->LoadFile(At("neu.txt"));
+        } else if (change == "clear") {
+            memo.clear();
         } else if (change == "drop") {
             QMimeData data;
             data.setText(QStringLiteral("Ab\nC"));

@@ -169,6 +169,7 @@ void ByteView::selectAll() {
 
 void ByteView::clear() {
     if (document_.Size() == 0) return;
+    CaptureRemoval(0, document_.Size());
     document_.SetText({});
     ResetView();
 }

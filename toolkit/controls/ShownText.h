@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 // The document as a screen reader counts it: as shown, each line break (a CR LF, as every
 // break in the pane is) one "\n". Offsets go to bytes and back through the line index, so no
