@@ -137,7 +137,8 @@ void ByteView::SendAnnouncements() {
 }
 
 void ByteView::AnnounceCaret() {
-    if (!Listened()) return;
+    // Within a step the caret is told at its end, after the text's changes.
+    if (document_.InStep() || !Listened()) return;
     const auto offset = [this](std::size_t position) {
         return static_cast<int>(shown_text::OffsetOf(document_, position));
     };
