@@ -25,6 +25,7 @@ test_packages=(
   acl
   shellcheck clang-format
   lintian devscripts man-db groff-base
+  at-spi2-core python3-pyatspi dbus-x11
 )
 fuzz_packages=(
   clang libclang-rt-14-dev

@@ -5,6 +5,9 @@
 #include "Messages.h"
 #include "RunGuarded.h"
 #include "Shell.h"
+#include "UrlAccessible.h"
+
+#include <QAccessible>
 
 #include <QCursor>
 #include <QFont>
@@ -31,8 +34,10 @@ TUrl::TUrl(QWidget* owner) : TLabel(owner) {
     SetCaption(Link());
     captionChange_ = true;
     setCursor(Qt::PointingHandCursor);
-    // Through the guard, so nothing a click sets off can escape into the event loop.
-    connect(this, &TLabel::clicked, this, [this] { RunGuarded([this] { Connect(this); }); });
+    connect(this, &TLabel::clicked, this, &TUrl::Open);
+    // Screen readers reach every link label through this one factory, registered with the first.
+    static const bool accessible = (QAccessible::installFactory(&UrlAccessible::Create), true);
+    (void)accessible;
 
     schemePrefixes_ = {
         QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("ftp://"),
@@ -52,6 +57,11 @@ void TUrl::SetLink(const QString& value) {
 
     // A label just placed on a form still shows its component name; the link reads better.
     if (Caption() == objectName()) SetCaption(link_);
+}
+
+void TUrl::Open() {
+    // Through the guard, so nothing a click sets off can escape into the event loop.
+    RunGuarded([this] { Connect(this); });
 }
 
 void TUrl::Connect(TObject* /*Sender*/) {

@@ -32,6 +32,8 @@ public:
     // Exception when no program can open it, or shows the error box when the desktop's opener
     // reports that afterwards.
     Q_INVOKABLE void Connect(TObject* Sender);
+    // What a click does, also for a screen reader's press: opens the link, any error in the box.
+    void Open();
 
 private:
     bool captionChange_ = false;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <algorithm>
 #include <functional>
@@ -583,10 +584,12 @@ private slots:
             QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->text()));
         }
         QCOMPARE(texts,
-                 (QStringList{QStringLiteral("Rückgängig"), "Wiederherstellen", "Ausschneiden",
-                              "Kopieren", QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
-                              QStringLiteral("Alles auswählen")}));
+                 (QStringList{QStringLiteral("&Rückgängig"), "Wieder&herstellen", "&Ausschneiden",
+                              "&Kopieren", QStringLiteral("Einf&ügen"), QStringLiteral("&Löschen"),
+                              QStringLiteral("Alles aus&wählen")}));
         QCOMPARE(enabled, (QList<bool>{false, false, true, true, false, true, true}));
+        // Redo shows the key the window's users know ("Strg+Y" in German).
+        QCOMPARE(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
 
         menu->actions().at(6)->trigger(); // Löschen
         QCOMPARE(shown.view.Document().Text(), " Welt"s);
@@ -612,6 +615,77 @@ private slots:
         QCOMPARE(shown.view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
         QTest::keyClick(&shown.view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(shown.view.Document().Text(), ""s);
+    }
+
+    // A composition shows in place: at the caret, underlined, the rest of the row moved along
+    // and still painted, the caret (and the input method's cursor rectangle) at the
+    // composition's cursor; the document holds it only once committed, as one undo step.
+    void inputMethodComposesInPlace() {
+        ShownView shown;
+        shown.Set("ab XYZ", 3, 3);
+        const auto rightmostInk = [&](const QImage& image) {
+            int right = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128) right = std::max(right, x);
+            return right;
+        };
+        const auto underlined = [&](const QImage& image, int from, int to, int top) {
+            // A row of ink below the letters, but for the caret that crosses it.
+            for (int y = top; y < image.height(); ++y) {
+                int ink = 0;
+                for (int x = from; x < to; ++x)
+                    ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+                if (ink >= to - from - 3) return true;
+            }
+            return false;
+        };
+        const QRect before = shown.view.CaretRect();
+        const QImage plain = shown.view.viewport()->grab().toImage();
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        const QList<QInputMethodEvent::Attribute> attributes{
+            {QInputMethodEvent::TextFormat, 0, 2, underline},
+            {QInputMethodEvent::Cursor, 1, 1, {}},
+        };
+        QInputMethodEvent compose(QStringLiteral("éè"), attributes);
+        QApplication::sendEvent(&shown.view, &compose);
+        QCOMPARE(shown.view.Document().Text(), "ab XYZ"s);
+        const QRect cursor = shown.view.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(std::abs(cursor.x() - shown.view.viewport()->pos().x() - before.x() -
+                         qRound(shown.advance)) <= 1);
+        QCOMPARE(cursor.y() - shown.view.viewport()->pos().y(), before.y());
+        const QImage composing = shown.view.viewport()->grab().toImage();
+        // "XYZ" is still there, two characters further on.
+        QVERIFY(std::abs(rightmostInk(composing) - rightmostInk(plain) - 2 * shown.advance) <= 2);
+        const int from = before.x() + 1;
+        const int to = before.x() + static_cast<int>(2 * shown.advance) - 1;
+        QVERIFY(!underlined(plain, from, to, before.center().y()));
+        QVERIFY(underlined(composing, from, to, before.center().y()));
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("éè"));
+        QApplication::sendEvent(&shown.view, &commit);
+        QCOMPARE(shown.view.Document().Text(), "ab \xE9\xE8XYZ"s);
+        QCOMPARE(rightmostInk(shown.view.viewport()->grab().toImage()), rightmostInk(composing));
+        QTest::keyClick(&shown.view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shown.view.Document().Text(), "ab XYZ"s);
+    }
+
+    // The caret inverts what lies under it, so it shows over a selection at either end.
+    void caretShowsOverASelection() {
+        ShownView shown;
+        for (const auto& [anchor, caret] : {std::pair{5, 0}, std::pair{0, 5}}) {
+            shown.Set("Hallo Welt", std::size_t(anchor), std::size_t(caret));
+            const QRect place = shown.view.CaretRect();
+            const QPoint at(place.x(), place.y() + 1);
+            const QColor with = shown.view.viewport()->grab().toImage().pixelColor(at);
+            shown.view.clearFocus();
+            const QColor without = shown.view.viewport()->grab().toImage().pixelColor(at);
+            shown.view.setFocus();
+            QCOMPARE(with,
+                     QColor(255 - without.red(), 255 - without.green(), 255 - without.blue()));
+        }
     }
 };
 

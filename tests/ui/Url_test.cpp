@@ -2,6 +2,8 @@
 #include "OpenerStandIn.h"
 #include "Url.h"
 
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -243,6 +245,47 @@ private slots:
         QTest::mouseClick(&url, Qt::LeftButton);
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
         QVERIFY(!url.hasFocus());
+    }
+
+    // A screen reader finds a link named by its caption, with its target, and presses it: the
+    // opener sees the link once, as after a click, and the label still takes no focus.
+    void screenReaderFindsAndPressesTheLink() {
+        OpenerStandIn opener;
+        TUrl url;
+        url.SetCaptionChange(false);
+        url.SetCaption("M. Beispiel");
+        url.SetLink("autor@example.de");
+        url.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&url));
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(&url);
+        QVERIFY(link != nullptr);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), QStringLiteral("M. Beispiel"));
+        QCOMPARE(link->text(QAccessible::Description), QStringLiteral("mailto:autor@example.de"));
+        QCOMPARE(link->text(QAccessible::Value), QStringLiteral("mailto:autor@example.de"));
+        QVERIFY(link->state().linked);
+        QAccessibleActionInterface* actions = link->actionInterface();
+        QVERIFY(actions != nullptr);
+        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
+        OpenerStandIn::Settled();
+        QCOMPARE(opener.Links().size(), 1);
+        QVERIFY(!url.hasFocus());
+        QCOMPARE(url.focusPolicy(), Qt::NoFocus);
+    }
+
+    // A press that no program can take goes through the guard a click goes through: nothing
+    // escapes, and the message is reported (here, without a window, on the log).
+    void pressWithoutProgramReportsTheError() {
+        OpenerStandIn none(OpenerStandIn::Missing);
+        TUrl url;
+        url.SetLink("autor@example.de");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openUrl"));
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Für den Link mailto:autor@example.de ist kein Programm eingerichtet");
+        QAccessible::queryAccessibleInterface(&url)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
     }
 
     void linkNoProgramCanOpenIsAnError() {

@@ -68,14 +68,17 @@ inline std::string NoProgramForLink(const QString& link) {
 inline constexpr const char* YesButton = "&Ja";
 inline constexpr const char* NoButton = "&Nein";
 
-// The pane's context menu, as a German text field offers it.
-inline constexpr const char* MenuUndo = "Rückgängig";
-inline constexpr const char* MenuRedo = "Wiederherstellen";
-inline constexpr const char* MenuCut = "Ausschneiden";
-inline constexpr const char* MenuCopy = "Kopieren";
-inline constexpr const char* MenuPaste = "Einfügen";
-inline constexpr const char* MenuDelete = "Löschen";
-inline constexpr const char* MenuSelectAll = "Alles auswählen";
+// The pane's context menu, as a German text field offers it; & marks the key that chooses each.
+inline constexpr const char* MenuUndo = "&Rückgängig";
+inline constexpr const char* MenuRedo = "Wieder&herstellen";
+inline constexpr const char* MenuCut = "&Ausschneiden";
+inline constexpr const char* MenuCopy = "&Kopieren";
+inline constexpr const char* MenuPaste = "Einf&ügen";
+inline constexpr const char* MenuDelete = "&Löschen";
+inline constexpr const char* MenuSelectAll = "Alles aus&wählen";
+
+// What a screen reader calls the text pane.
+inline constexpr const char* PaneName = "Text";
 
 // Whatever a command throws that carries no message of its own.
 inline constexpr const char* UnknownError = "Unbekannter Fehler";

@@ -3,6 +3,7 @@
 #include "ByteViewAccessible.h"
 #include "ByteViewInternal.h"
 #include "CodepageText.h"
+#include "ShownText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -32,10 +33,12 @@ ByteView::ByteView(QWidget* owner)
         [this](const ByteDocument::Change& change) { OnDocumentChanged(change); });
     document_.SetStepObserver([this] {
         changesInStep_ = 0;
+        AnnounceStepEnd();
         if (!changedInStep_) return;
         // The step is done: running out of memory here must not report it as failed.
         try {
             Settle();
+            AnnounceCaret();
             viewport()->update();
         } catch (const std::bad_alloc&) {
             RecountAfterFailure();
@@ -85,14 +88,8 @@ void ByteView::SetSelection(std::size_t anchor, std::size_t caret) {
     if (anchor_ != oldAnchor || caret_ != oldCaret) {
         if (caret_ != oldCaret) emit cursorPositionChanged();
         emit selectionChanged();
-        if (QAccessible::isActive()) {
-            QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
-            QAccessible::updateAccessibility(&moved);
-            QAccessibleTextSelectionEvent selected(this, static_cast<int>(SelectionStart()),
-                                                   static_cast<int>(SelectionEnd()));
-            QAccessible::updateAccessibility(&selected);
-        }
     }
+    AnnounceCaret();
     EnsureCaretVisible();
     RestartCaretBlink();
     viewport()->update();
@@ -224,6 +221,13 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         caret_ = caret;
         RecountAfterFailure();
     }
+    // Out of memory a screen reader misses the change; the text's length stays true.
+    try {
+        AnnounceChange(change);
+    } catch (const std::bad_alloc&) {
+        announcements_.clear();
+        shownLength_ = shown_text::Length(document_);
+    }
 }
 
 // Out of memory midway, the rows may be counted for a text that is no more: the cache goes,
@@ -347,16 +351,10 @@ void ByteView::FollowChange(const ByteDocument::Change& change) {
     anchor_ = Follow(anchor_, change);
     caret_ = Follow(caret_, change);
     changedInStep_ = true;
-    // A screen reader hears of what was typed or pasted; larger changes it reads anew.
-    if (QAccessible::isActive() && change.removed == 0 && change.inserted <= 4096) {
-        QAccessibleTextInsertEvent inserted(
-            this, static_cast<int>(change.position),
-            Win1252ToUnicode(document_.Bytes(change.position, change.inserted)));
-        QAccessible::updateAccessibility(&inserted);
-    }
     // A conversion changes a million lines in one step: the view catches up once, at its end.
     if (document_.InStep()) return;
     Settle();
+    AnnounceCaret();
     viewport()->update();
     emit textChanged();
 }

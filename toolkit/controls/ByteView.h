@@ -54,7 +54,8 @@ public:
     // Shows the top of the text and puts the caret there, as after loading.
     void ResetView();
 
-    // Where the caret is drawn, in viewport coordinates, and the position under a point.
+    // Where the caret is drawn, in viewport coordinates (within a composition, at its cursor),
+    // and the position under a point.
     QRect CaretRect() const;
     // The place of the caret before the byte at position.
     QRect PositionRect(std::size_t position) const;
@@ -98,6 +99,8 @@ protected:
     // Whether replacing from..to by bytes keeps the text within what the owner allows. A key that
     // would go beyond only beeps.
     virtual bool Fits(std::size_t from, std::size_t to, std::string_view bytes) const;
+    // Keeps the bytes an edit is about to remove, so that a screen reader hears what went.
+    void CaptureRemoval(std::size_t position, std::size_t count);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -169,6 +172,7 @@ private:
     qreal XOf(std::size_t position) const; // from the start of its row
     std::size_t PositionInRow(Row row, qreal x) const;
     qreal LineWidth(std::size_t line) const;
+    qreal PreeditWidth(int characters) const;
 
     std::size_t Snap(std::size_t position) const;
     std::size_t NextPosition(std::size_t position) const;
@@ -191,6 +195,12 @@ private:
     bool HandleEditKey(QKeyEvent* event);
     void InsertTyped(const QString& text);
     void StartDrag();
+    void AnnounceChange(const ByteDocument::Change& change);
+    void AnnounceStepEnd();
+    void AnnounceWholeText(std::size_t lengthBefore);
+    void SendAnnouncements();
+    // Tells of caret and selection where they differ from what screen readers were last told.
+    void AnnounceCaret();
     void RestartCaretBlink();
     void ScanWidths();
 
@@ -250,9 +260,37 @@ private:
     bool changedInStep_ = false;
     std::size_t changesInStep_ = 0;
 
+    // Screen readers: the edits of a step yet to be told, the text's length as last told
+    // (breaks as one character) and the bytes an edit of the view's own is about to remove.
+    struct Announcement {
+        int position = 0;
+        QString removed;
+        QString inserted;
+    };
+    std::vector<Announcement> announcements_;
+    std::size_t pendingCharacters_ = 0;
+    bool stepAnnounced_ = false;
+    bool announceWhole_ = false;
+    std::size_t shownLength_ = 0;
+    std::size_t lengthBeforeStep_ = 0;
+    std::string captured_;
+    std::size_t capturedAt_ = std::string::npos;
+    int announcedCaret_ = 0;
+    int announcedSelectionStart_ = 0;
+    int announcedSelectionEnd_ = 0;
+
     QBasicTimer caretTimer_;
     bool caretShown_ = true;
+    // What an input method is composing: shown at the caret, the rest of the row after it,
+    // with its cursor and the attributes' underlines; the document holds none of it.
     QString preedit_;
+    int preeditCursor_ = 0;
+    bool preeditCursorShown_ = true;
+    struct PreeditUnderline {
+        int start = 0;
+        int length = 0;
+    };
+    std::vector<PreeditUnderline> preeditUnderlines_;
 
     // Mouse gestures.
     QPoint pressPoint_;

@@ -2,6 +2,10 @@
 
 #include "ByteView.h"
 #include "CodepageText.h"
+#include "Messages.h"
+#include "ShownText.h"
+
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -26,6 +30,7 @@ void* ByteViewAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QString ByteViewAccessible::text(QAccessible::Text kind) const {
     if (kind == QAccessible::Value) return text(0, characterCount());
+    if (kind == QAccessible::Name) return QString::fromUtf8(Msg::PaneName);
     return QAccessibleWidget::text(kind);
 }
 
@@ -37,11 +42,19 @@ QAccessible::State ByteViewAccessible::state() const {
     return state;
 }
 
+std::size_t ByteViewAccessible::Position(int offset) const {
+    return shown_text::PositionOf(View().Document(), static_cast<std::size_t>(std::max(0, offset)));
+}
+
+int ByteViewAccessible::Offset(std::size_t position) const {
+    return static_cast<int>(shown_text::OffsetOf(View().Document(), position));
+}
+
 void ByteViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !View().HasSelection()) return;
-    *startOffset = static_cast<int>(View().SelectionStart());
-    *endOffset = static_cast<int>(View().SelectionEnd());
+    *startOffset = Offset(View().SelectionStart());
+    *endOffset = Offset(View().SelectionEnd());
 }
 
 int ByteViewAccessible::selectionCount() const {
@@ -58,16 +71,15 @@ void ByteViewAccessible::removeSelection(int selectionIndex) {
 
 void ByteViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
     if (selectionIndex != 0) return;
-    View().SetSelection(static_cast<std::size_t>(std::max(0, startOffset)),
-                        static_cast<std::size_t>(std::max(0, endOffset)));
+    View().SetSelection(Position(startOffset), Position(endOffset));
 }
 
 int ByteViewAccessible::cursorPosition() const {
-    return static_cast<int>(View().Caret());
+    return Offset(View().Caret());
 }
 
 void ByteViewAccessible::setCursorPosition(int position) {
-    const auto at = static_cast<std::size_t>(std::max(0, position));
+    const std::size_t at = Position(position);
     View().SetSelection(at, at);
 }
 
@@ -75,41 +87,80 @@ QString ByteViewAccessible::text(int startOffset, int endOffset) const {
     const int count = characterCount();
     startOffset = std::clamp(startOffset, 0, count);
     endOffset = std::clamp(endOffset, startOffset, count);
-    return Win1252ToUnicode(View().Document().Bytes(
-        static_cast<std::size_t>(startOffset), static_cast<std::size_t>(endOffset - startOffset)));
+    return shown_text::Text(View().Document(), static_cast<std::size_t>(startOffset),
+                            static_cast<std::size_t>(endOffset));
 }
 
+namespace {
+
+// The unit of a boundary finder's kind around at within text: from the boundary at or before it
+// to the next one.
+void FinderUnit(QTextBoundaryFinder::BoundaryType type, const QString& text, qsizetype at,
+                qsizetype& start, qsizetype& end) {
+    QTextBoundaryFinder finder(type, text);
+    finder.setPosition(at);
+    start = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    finder.setPosition(start);
+    end = finder.toNextBoundary();
+    if (start < 0) start = 0;
+    if (end < 0) end = text.size();
+}
+
+} // namespace
+
+// Units in bytes: a word or sentence within its screen row or line, a screen row (the last of
+// a line with its break), a line with its break.
 void ByteViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, int& start,
                               int& end) const {
     const ByteDocument& document = View().Document();
     const int count = characterCount();
     offset = std::clamp(offset, 0, count);
-    const auto at = static_cast<std::size_t>(offset);
-    switch (type) {
-    case QAccessible::CharBoundary:
+    if (type == QAccessible::CharBoundary) {
         start = offset;
         end = std::min(offset + 1, count);
         return;
-    case QAccessible::WordBoundary: {
-        std::size_t from = 0;
-        std::size_t to = 0;
-        View().WordAt(at, from, to);
-        start = static_cast<int>(from);
-        end = static_cast<int>(to);
-        return;
     }
-    case QAccessible::NoBoundary:
+    if (type == QAccessible::NoBoundary) {
         start = 0;
         end = count;
         return;
-    default: { // a line, a sentence or a paragraph: the line with its break
-        const std::size_t line = document.LineOf(at);
-        start = static_cast<int>(document.LineStart(line));
-        end = line + 1 < document.LineCount() ? static_cast<int>(document.LineStart(line + 1))
-                                              : count;
-        return;
     }
+    const std::size_t at = Position(offset);
+    const std::size_t line = document.LineOf(at);
+    const std::size_t lineStart = document.LineStart(line);
+    const std::size_t lineEnd = document.LineEnd(line);
+    const std::size_t next =
+        line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Size();
+    std::size_t from = lineStart;
+    std::size_t to = next;
+    if (type == QAccessible::LineBoundary || type == QAccessible::WordBoundary) {
+        const std::vector<std::size_t> rows = View().RowStarts(line);
+        const auto after = std::upper_bound(rows.begin(), rows.end(), at);
+        from = after == rows.begin() ? lineStart : *(after - 1);
+        to = after == rows.end() ? next : *after;
     }
+    if (type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary) {
+        // Within the text of the row or line, without the break: at the line's end, the word or
+        // sentence that ends there.
+        const std::size_t textEnd = std::min(to, lineEnd);
+        std::size_t inside = std::min(at, textEnd);
+        if (inside == textEnd && inside > from) --inside;
+        if (inside >= textEnd) {
+            start = end = Offset(at);
+            if (at < next) end = Offset(next);
+            return;
+        }
+        const QString text = Win1252ToUnicode(document.Bytes(from, textEnd - from));
+        qsizetype unitStart = 0;
+        qsizetype unitEnd = 0;
+        FinderUnit(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                     : QTextBoundaryFinder::Sentence,
+                   text, static_cast<qsizetype>(inside - from), unitStart, unitEnd);
+        to = from + static_cast<std::size_t>(unitEnd);
+        from += static_cast<std::size_t>(unitStart);
+    }
+    start = Offset(from);
+    end = Offset(to);
 }
 
 QString ByteViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -146,31 +197,32 @@ QString ByteViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
     if (*endOffset <= end) {
         // Words end before a line break: the next one is on the next line.
         const ByteDocument& document = View().Document();
-        const std::size_t line = document.LineOf(static_cast<std::size_t>(end)) + 1;
+        const std::size_t line = document.LineOf(Position(end)) + 1;
         if (line >= document.LineCount()) {
             *startOffset = *endOffset = count;
             return {};
         }
-        Unit(static_cast<int>(document.LineStart(line)), boundaryType, *startOffset, *endOffset);
+        Unit(Offset(document.LineStart(line)), boundaryType, *startOffset, *endOffset);
     }
     return text(*startOffset, *endOffset);
 }
 
 int ByteViewAccessible::characterCount() const {
-    return static_cast<int>(View().Document().Size());
+    return static_cast<int>(shown_text::Length(View().Document()));
 }
 
 QRect ByteViewAccessible::characterRect(int offset) const {
-    const auto at = static_cast<std::size_t>(std::clamp(offset, 0, characterCount()));
-    const QRect left = View().PositionRect(at);
-    const QRect right = View().PositionRect(std::min(at + 1, View().Document().Size()));
+    const int count = characterCount();
+    offset = std::clamp(offset, 0, count);
+    const QRect left = View().PositionRect(Position(offset));
+    const QRect right = View().PositionRect(Position(std::min(offset + 1, count)));
     const int width = right.y() == left.y() ? std::max(1, right.x() - left.x()) : 1;
     const QRect local(left.x(), left.y(), width, left.height());
     return QRect(View().viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
 int ByteViewAccessible::offsetAtPoint(const QPoint& point) const {
-    return static_cast<int>(View().PositionAt(View().viewport()->mapFromGlobal(point)));
+    return Offset(View().PositionAt(View().viewport()->mapFromGlobal(point)));
 }
 
 void ByteViewAccessible::scrollToSubstring(int startIndex, int) {
@@ -193,7 +245,6 @@ void ByteViewAccessible::insertText(int offset, const QString& text) {
 }
 
 void ByteViewAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    const auto from = static_cast<std::size_t>(std::max(0, startOffset));
-    const auto to = static_cast<std::size_t>(std::max(startOffset, endOffset));
-    View().EditRange(from, to, UnicodeToWin1252(text));
+    View().EditRange(Position(startOffset), Position(std::max(startOffset, endOffset)),
+                     UnicodeToWin1252(text));
 }

@@ -6,9 +6,11 @@ class ByteView;
 class QObject;
 class QString;
 
+#include <cstddef>
+
 // What a screen reader sees of a byte view: its text, caret and selection, the text at an
-// offset by character, word and line, and edits. An offset is a byte position: every byte is one
-// character, and a line break is its CR and its LF.
+// offset by character, word, sentence, screen row and line, and edits. Offsets count the
+// characters as shown: each byte one character, a line break (CR LF) one "\n".
 class ByteViewAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -48,6 +50,8 @@ public:
 
 private:
     ByteView& View() const;
+    std::size_t Position(int offset) const;
+    int Offset(std::size_t position) const;
     // The unit of the boundary type around offset.
     void Unit(int offset, QAccessible::TextBoundaryType type, int& start, int& end) const;
 };

@@ -96,6 +96,7 @@ void ByteView::ReplaceSelection(std::string_view bytes, ByteDocument::Entry entr
     const std::size_t start = SelectionStart();
     const std::size_t count = SelectionEnd() - start;
     if (count == 0 && bytes.empty()) return;
+    CaptureRemoval(start, count);
     if (count > 0 && !bytes.empty())
         document_.Replace(start, count, bytes);
     else if (count > 0)
@@ -111,6 +112,7 @@ bool ByteView::EditRange(std::size_t from, std::size_t to, std::string_view byte
     to = std::clamp(to, from, document_.Size());
     const std::string normalized = NormalizeLineBreaks(bytes);
     if (!Fits(from, to, normalized)) return false;
+    CaptureRemoval(from, to - from);
     document_.Replace(from, to - from, normalized);
     return true;
 }
@@ -167,6 +169,7 @@ void ByteView::selectAll() {
 
 void ByteView::clear() {
     if (document_.Size() == 0) return;
+    CaptureRemoval(0, document_.Size());
     document_.SetText({});
     ResetView();
 }
@@ -207,7 +210,9 @@ QMenu* ByteView::CreateStandardContextMenu() {
     const bool selection = HasSelection();
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     add(QString::fromUtf8(Msg::MenuUndo), QKeySequence::Undo, document_.CanUndo(), &ByteView::undo);
-    add(QString::fromUtf8(Msg::MenuRedo), QKeySequence::Redo, document_.CanRedo(), &ByteView::redo);
+    // Ctrl+Y, as the window's users know it; Ctrl+Shift+Z works as well.
+    add(QString::fromUtf8(Msg::MenuRedo), QKeySequence(Qt::CTRL | Qt::Key_Y), document_.CanRedo(),
+        &ByteView::redo);
     menu->addSeparator();
     add(QString::fromUtf8(Msg::MenuCut), QKeySequence::Cut, selection, &ByteView::cut);
     add(QString::fromUtf8(Msg::MenuCopy), QKeySequence::Copy, selection, &ByteView::copy);

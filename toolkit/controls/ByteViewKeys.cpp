@@ -5,6 +5,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QTextCharFormat>
 
 #include <algorithm>
 #include <cstdlib>
@@ -125,6 +126,7 @@ void ByteView::keyPressEvent(QKeyEvent* event) {
         }
         const std::size_t from = control ? PreviousWord(caret_) : PreviousPosition(caret_);
         if (from == caret_) return;
+        CaptureRemoval(from, caret_ - from);
         document_.Remove(from, caret_ - from, ByteDocument::Entry::Typed);
         SetSelection(from, from);
         return;
@@ -141,6 +143,7 @@ void ByteView::keyPressEvent(QKeyEvent* event) {
         const std::size_t to = control ? NextWord(caret_) : NextPosition(caret_);
         if (to == caret_) return;
         const std::size_t at = caret_;
+        CaptureRemoval(at, to - at);
         document_.Remove(at, to - at, ByteDocument::Entry::Typed);
         SetSelection(at, at);
         return;
@@ -172,8 +175,28 @@ void ByteView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ByteView::inputMethodEvent(QInputMethodEvent* event) {
+    // The committed text is typed as keys are: one typing step with the keys around it.
     if (!event->commitString().isEmpty()) InsertTyped(event->commitString());
     preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditCursorShown_ = true;
+    preeditUnderlines_.clear();
+    bool formatted = false;
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
+            preeditCursorShown_ = attribute.length != 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            formatted = true;
+            const QTextCharFormat format =
+                qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline)
+                preeditUnderlines_.push_back({attribute.start, attribute.length});
+        }
+    }
+    // Without attributes the whole composition is underlined, as input methods expect.
+    if (!formatted && !preedit_.isEmpty())
+        preeditUnderlines_.push_back({0, static_cast<int>(preedit_.size())});
     viewport()->update();
     event->accept();
 }

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QWheelEvent>
 
@@ -34,7 +35,13 @@ std::size_t ByteView::PositionAt(QPoint point) const {
 }
 
 QRect ByteView::CaretRect() const {
-    return PositionRect(caret_);
+    QRect caret = PositionRect(caret_);
+    // As wide as the style draws a text field's caret, in device-independent pixels, so that a
+    // scaled screen scales it too.
+    caret.setWidth(std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this)));
+    if (!preedit_.isEmpty())
+        caret.translate(static_cast<int>(std::round(PreeditWidth(preeditCursor_))), 0);
+    return caret;
 }
 
 QRect ByteView::PositionRect(std::size_t position) const {
@@ -223,6 +230,7 @@ void ByteView::StartDrag() {
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // A move to another place takes the text away here; a move within the pane did it already.
     if (action == Qt::MoveAction && !movedByOwnDrop_ && drag->target() != viewport()) {
+        CaptureRemoval(start, end - start);
         document_.Remove(start, end - start);
         SetSelection(start, start);
     }
@@ -268,6 +276,7 @@ void ByteView::dropEvent(QDropEvent* event) {
         }
         const std::string bytes = SelectedBytes();
         document_.BeginStep();
+        CaptureRemoval(start, end - start);
         document_.Remove(start, end - start);
         if (position > end) position -= end - start;
         document_.Insert(position, bytes);

@@ -3,6 +3,7 @@
 #include "ByteViewInternal.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 
@@ -79,6 +80,10 @@ void ByteView::paintEvent(QPaintEvent*) {
         painter.drawGlyphRun(QPointF(0, 0), run);
     };
 
+    // A composition moves the rest of its row along by its width.
+    const Row caretRow = RowOf(caret_);
+    const qreal preeditWidth =
+        preedit_.isEmpty() ? 0 : PreeditWidth(static_cast<int>(preedit_.size()));
     Row row = top_;
     const qreal left = Margin - xOffset_;
     for (int y = Margin; y < height; y += lineHeight_) {
@@ -100,7 +105,8 @@ void ByteView::paintEvent(QPaintEvent*) {
             const bool selected = start + i >= selectionStart && start + i < selectionEnd;
             if (selected && selectionLeft < 0) selectionLeft = x;
             if (selected) selectionRight = x + advance;
-            const qreal screenX = left + x;
+            const qreal screenX =
+                left + x + (row == caretRow && start + i >= caret_ ? preeditWidth : 0);
             if (byte != '\t' && screenX + advance >= 0 && screenX < viewport()->width()) {
                 (selected ? selectedGlyphs : glyphs).push_back(glyphs_[byte]);
                 (selected ? selectedPositions : positions).emplace_back(screenX, baseline);
@@ -125,17 +131,29 @@ void ByteView::paintEvent(QPaintEvent*) {
 
     const QRect caret = CaretRect();
     if (!preedit_.isEmpty()) {
+        const QRect at = PositionRect(caret_);
         painter.setPen(text);
         painter.setFont(font());
-        const QRect area(caret.x(), caret.y(), viewport()->width(), lineHeight_);
-        painter.fillRect(area.adjusted(0, 0, 0, 0), colors.color(QPalette::Base));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, preedit_);
-        painter.drawLine(caret.x(), caret.bottom(),
-                         caret.x() + painter.fontMetrics().horizontalAdvance(preedit_),
-                         caret.bottom());
+        const qreal baseline = at.y() + ascent_;
+        painter.drawText(QPointF(at.x(), baseline), preedit_);
+        const qreal underline = baseline + std::max<qreal>(1, painter.fontMetrics().underlinePos());
+        for (const PreeditUnderline& part : preeditUnderlines_) {
+            const qreal from = at.x() + PreeditWidth(part.start);
+            const qreal to = at.x() + PreeditWidth(part.start + part.length);
+            painter.drawLine(QPointF(from, underline), QPointF(to, underline));
+        }
     }
-    if (hasFocus() && caretShown_) painter.fillRect(caret, text);
+    if (hasFocus() && caretShown_ && (preedit_.isEmpty() || preeditCursorShown_)) {
+        // Inverting what lies under it, the caret shows over text, background and selection.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(caret, Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (dropCaret_ != std::string::npos) {
         painter.fillRect(PositionRect(dropCaret_), text);
     }
+}
+
+qreal ByteView::PreeditWidth(int characters) const {
+    return QFontMetricsF(font()).horizontalAdvance(preedit_.left(characters));
 }

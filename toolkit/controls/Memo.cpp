@@ -86,6 +86,7 @@ void TStrings::Put(int index, std::string_view line) {
         line = normalized;
     }
     if (!memo_.Fits(start, end, line)) ThrowCapacityExceeded();
+    memo_.CaptureRemoval(start, end - start);
     // A conversion changes bytes but never a length: those Puts are written in place, and the
     // history keeps only the bytes that differ. An unchanged line changes nothing at all.
     if (!breaks && line.size() == end - start) {
@@ -135,6 +136,7 @@ void TMemo::SetText(NormalizedText&& text) {
     if (text.bytes.size() > maxBytes_) ThrowCapacityExceeded();
     ByteDocument& document = Document();
     if (text.bytes.empty() && document.Size() == 0) return; // no step that changes nothing
+    CaptureRemoval(0, document.Size());
     document.SetText(std::move(text.bytes), std::move(text.lineStarts));
     // Within an update, the Puts that follow are a step of their own.
     document.SplitStep();
@@ -144,6 +146,7 @@ void TMemo::SetText(NormalizedText&& text) {
 void TMemo::ReplaceDocument(std::string_view normalized) {
     ByteDocument& document = Document();
     if (normalized.empty() && document.Size() == 0) return; // no step that changes nothing
+    CaptureRemoval(0, document.Size());
     document.Replace(0, document.Size(), normalized);
     // Within an update, the Puts that follow are a step of their own.
     document.SplitStep();

@@ -88,6 +88,8 @@ public:
     // result once. Running out of memory midway throws std::bad_alloc and leaves the pane as it
     // was.
     void TranslateBytes(const ByteDocument::Translation& translate) {
+        // A screen reader is told the text that went; a text too long to tell is announced whole.
+        CaptureRemoval(0, Document().Size());
         Document().Translate(translate);
     }
 
