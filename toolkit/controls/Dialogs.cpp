@@ -146,6 +146,18 @@ private:
     }
 };
 
+// A dialog answered with OK is followed by the command it asked for, which may keep the program
+// busy for a while: the dialog must be gone from the screen first, and the windows it covered
+// drawn again, rather than after the command. Its window is taken away and the windows left are
+// painted at once; the round trip to the window system sees both through before the command
+// starts.
+void LeaveScreen(QWidget& dialog) {
+    dialog.hide();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != &dialog && window->isVisible()) window->repaint();
+    QGuiApplication::sync();
+}
+
 } // namespace
 
 TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind) {}
@@ -201,6 +213,7 @@ bool TFileDialog::Execute() {
     if (!options_.testFlag(ofEnableSizing)) dialog.setFixedSize(dialog.sizeHint());
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    LeaveScreen(dialog);
 
     fileName_ = WithDefaultExtension(dialog.selectedFiles().constFirst());
     // Qt reports the choice by its full filter or, with details hidden, by its caption.
@@ -242,7 +255,9 @@ bool AskYesNoWarning(const QString& caption, const QString& text) {
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() != yes) return false;
+    LeaveScreen(box);
+    return true;
 }
 
 // The classes of this unit that form resources may name.
