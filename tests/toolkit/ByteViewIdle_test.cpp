@@ -43,7 +43,7 @@ struct ShownView {
         const int height = static_cast<int>(20 * std::ceil(metrics.height()));
         view.resize(width + 40, height + 40);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowActive(&view));
     }
     ByteView view;
 };
@@ -80,6 +80,9 @@ class ByteViewIdleTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A blinking caret would repaint the pane while it counts.
+    void initTestCase() { QApplication::setCursorFlashTime(0); }
+
     // The count refines the range hundreds of times a second; the scroll bars change (and repaint)
     // at most ten times a second, the pane not at all, and at the end the range is exact.
     void scrollBarsFollowTheCountSparingly() {
