@@ -250,6 +250,17 @@ void ByteView::SyncScrollBarsWhileCounting() {
         barsBehind_ = true;
         return;
     }
+    // The range ends at the last row, so a long last line would have to be wrapped whole within
+    // this slice; the count wraps it a piece at a time and the scroll bars follow once it is.
+    if (!done && wordWrap_) {
+        const std::size_t last = document_.LineCount() - 1;
+        const auto rows = rows_.find(last);
+        const bool wrapped = rows != rows_.end() && rows->second.complete;
+        if (!wrapped && LineBytes(last) > WrapSliceBytes) {
+            barsBehind_ = true;
+            return;
+        }
+    }
     countSync_.start();
     const BarSetting vertical = VerticalSetting();
     const BarSetting horizontal = HorizontalSetting();
