@@ -250,16 +250,12 @@ void ByteView::SyncScrollBarsWhileCounting() {
         barsBehind_ = true;
         return;
     }
-    // The range ends at the last row, so a long last line would have to be wrapped whole within
-    // this slice; the count wraps it a piece at a time and the scroll bars follow once it is.
-    if (!done && wordWrap_) {
-        const std::size_t last = document_.LineCount() - 1;
-        const auto rows = rows_.find(last);
-        const bool wrapped = rows != rows_.end() && rows->second.complete;
-        if (!wrapped && LineBytes(last) > WrapSliceBytes) {
-            barsBehind_ = true;
-            return;
-        }
+    // The range ends a screen above the last row, so a long line there would have to be wrapped
+    // whole within this slice; the count wraps it a piece at a time, and the scroll bars follow
+    // once it has.
+    if (!done && !EndRowsAtHand()) {
+        barsBehind_ = true;
+        return;
     }
     countSync_.start();
     const BarSetting vertical = VerticalSetting();
@@ -274,6 +270,23 @@ void ByteView::SyncScrollBarsWhileCounting() {
     } else {
         barsBehind_ = true;
     }
+}
+
+// Whether the rows of the last screen of the text are known or quickly wrapped: no line among
+// them is long and still unwrapped.
+bool ByteView::EndRowsAtHand() const {
+    if (!wordWrap_) return true;
+    double rows = 0;
+    for (std::size_t line = document_.LineCount(); line-- > 0 && rows < VisibleRows();) {
+        const auto wrapped = rows_.find(line);
+        if (wrapped != rows_.end() && wrapped->second.complete) {
+            rows += static_cast<double>(wrapped->second.starts.size());
+            continue;
+        }
+        if (LineBytes(line) > WrapSliceBytes) return false;
+        rows += std::max(1.0, EstimatedRows(line));
+    }
+    return true;
 }
 
 // A click on a scroll bar steps from its value: the value must be the top row's own.

@@ -208,6 +208,7 @@ private:
     // While the idle count refines the rows, the scroll bars follow only where they would look
     // different, and at most a few times a second; once it ends, exactly.
     void SyncScrollBarsWhileCounting();
+    bool EndRowsAtHand() const;
     // Brings scroll bars left behind by the count up to date, before the user acts on them.
     void CatchUpScrollBars();
     struct SliceClock {
