@@ -1,8 +1,9 @@
 #include "FirstPaint.h"
 
+#include "ScreenSync.h"
+
 #include <QBasicTimer>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QTimerEvent>
 
 namespace {
@@ -45,8 +46,8 @@ private:
         fallback_.stop();
         window_.removeEventFilter(this);
         deleteLater();
-        // The painted window reaches the window system before the work holds the program up.
-        QGuiApplication::sync();
+        // The painted window reaches the screen before the work holds the program up.
+        WaitForWindowSystem();
         work_();
     }
 

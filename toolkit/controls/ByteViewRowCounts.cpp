@@ -300,5 +300,11 @@ bool ByteView::FinishLine() {
     if (!rows.complete) return false;
     NoteLineRows(line, rows.starts.size());
     unfinishedLine_ = std::string::npos;
+    // Counted, its rows are kept only where they may be shown: on screen, at the caret, or on
+    // the last screen, where the scroll bars' range ends.
+    const auto screen = static_cast<std::size_t>(VisibleRows());
+    const bool shown = (line >= top_.line && line <= top_.line + screen) ||
+                       line + screen >= document_.LineCount() || line == document_.LineOf(caret_);
+    if (!shown) rows_.erase(found);
     return true;
 }

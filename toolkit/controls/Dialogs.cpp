@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "LoadablePath.h"
 #include "Messages.h"
+#include "ScreenSync.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,13 +150,12 @@ private:
 // A dialog answered with OK is followed by the command it asked for, which may keep the program
 // busy for a while: the dialog must be gone from the screen first, and the windows it covered
 // drawn again, rather than after the command. Its window is taken away and the windows left are
-// painted at once; the round trip to the window system sees both through before the command
-// starts.
+// painted at once, and the window system has done both before the command starts.
 void LeaveScreen(QWidget& dialog) {
     dialog.hide();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != &dialog && window->isVisible()) window->repaint();
-    QGuiApplication::sync();
+    WaitForWindowSystem();
 }
 
 } // namespace
@@ -213,13 +213,13 @@ bool TFileDialog::Execute() {
     if (!options_.testFlag(ofEnableSizing)) dialog.setFixedSize(dialog.sizeHint());
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    LeaveScreen(dialog);
 
     fileName_ = WithDefaultExtension(dialog.selectedFiles().constFirst());
     // Qt reports the choice by its full filter or, with details hidden, by its caption.
     const QString used = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < choices.size(); ++i)
         if (used == nameFilters[i] || used == choices[i].caption) filterIndex_ = int(i) + 1;
+    LeaveScreen(dialog);
     return true;
 }
 
