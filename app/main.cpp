@@ -2,11 +2,11 @@
 #include "CommandLine.h"
 #include "DosToWin.h"
 #include "FileNames.h"
+#include "FirstPaint.h"
 #include "Messages.h"
 #include "ProgramIdentity.h"
 #include "RunGuarded.h"
 
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -74,11 +74,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!line.FileName.empty()) {
-        // Loaded once the event loop runs: the window is up by then, so the user sees it and an
-        // error box has it as its parent, and the window stays open whatever the file holds.
-        // The name's bytes as given, also where they are no UTF-8.
+        // Loaded once the window is on the screen: the user sees it (empty, with the wait cursor)
+        // while the file is read, an error box has it as its parent, and the window stays open
+        // whatever the file holds. The name's bytes as given, also where they are no UTF-8.
         const QString path = FileNameFromBytes(line.FileName);
-        QTimer::singleShot(0, Form1, [path] { RunGuarded([&] { Form1->LoadFile(path); }); });
+        AfterFirstPaint(*Form1, [path] { RunGuarded([&] { Form1->LoadFile(path); }); });
     }
     return Application->Run();
 }

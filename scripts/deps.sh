@@ -11,7 +11,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   qt6-translations-l10n
   fonts-liberation
 )

@@ -4,6 +4,7 @@
 #include "MessageBoxSeen.h"
 #include "ModalDriver.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
@@ -446,6 +447,60 @@ private slots:
         QVERIFY2(offCentre.manhattanLength() <= 2,
                  qPrintable(
                      QStringLiteral("off centre by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    }
+
+    // After OK, the command the dialog asked for may take a while: the dialog is gone and the
+    // main window under it painted anew before Execute returns, not once the command is done.
+    void answeredDialogLeavesTheScreenFirst_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("open") << "open";
+        QTest::newRow("save") << "save";
+        QTest::newRow("question answered Ja") << "ask";
+    }
+    void answeredDialogLeavesTheScreenFirst() {
+        QFETCH(QString, dialog);
+        TApplication application;
+        QWidget* main = nullptr;
+        application.CreateForm(main);
+        main->setGeometry(0, 0, 300, 200);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTest::qWait(50);
+        // Paints of the main window while no dialog is up.
+        struct CleanPaints : QObject {
+            int count = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Paint) {
+                    bool dialogUp = false;
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        dialogUp = dialogUp || (qobject_cast<QDialog*>(window) != nullptr &&
+                                                window->isVisible());
+                    if (!dialogUp) ++count;
+                }
+                return QObject::eventFilter(watched, event);
+            }
+        } paints;
+        main->installEventFilter(&paints);
+
+        DialogUser user;
+        bool answered = false;
+        if (dialog == "ask") {
+            user.Then(Answer("Enter"));
+            answered = AskYesNoWarning("Warnung", "Überschreiben?");
+        } else {
+            TOpenDialog open;
+            TSaveDialog save;
+            TFileDialog& chosen = dialog == "open" ? static_cast<TFileDialog&>(open) : save;
+            Configure(chosen);
+            chosen.SetFileName(At("brief.txt"));
+            user.Then(InFileDialog([](QFileDialog* shown) { Confirm(shown); }));
+            answered = chosen.Execute();
+        }
+        const int paintedBeforeReturn = paints.count;
+        QCOMPARE(user.Finish(), QString());
+        QVERIFY(answered);
+        QVERIFY(paintedBeforeReturn >= 1);
+        main->removeEventFilter(&paints);
     }
 
     void askAnswers_data() {

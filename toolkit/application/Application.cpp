@@ -3,12 +3,14 @@
 #include "DefaultFont.h"
 #include "ErrorBox.h"
 #include "Form.h"
+#include "ImageFile.h"
 #include "Messages.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QSettings>
 
 #include <cstdio>
@@ -142,7 +144,7 @@ void TApplication::SetIdentity(const Identity& identity) {
     QCoreApplication::setApplicationVersion(identity.FileVersion);
     qApp->setProperty("productVersion", identity.ProductVersion);
     QGuiApplication::setDesktopFileName(identity.DesktopId);
-    QApplication::setWindowIcon(QIcon(identity.WindowIcon));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadImageFile(identity.WindowIcon))));
 }
 
 void TApplication::SetTitle(const QString& title) {

@@ -1,6 +1,7 @@
 #include "Buttons.h"
 
 #include "Exception.h"
+#include "ImageFile.h"
 #include "Messages.h"
 
 #include <QIcon>
@@ -13,7 +14,7 @@ constexpr int StockCloseCells = 2;
 
 // Loads ":/" + path with its bottom-left colour turned transparent.
 QImage loadGlyph(const QString& path) {
-    QImage image(QStringLiteral(":/") + path);
+    QImage image = ReadImageFile(QStringLiteral(":/") + path);
     if (image.isNull()) throw Exception(Msg::PictureNotLoadable(path));
     image = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparentColour = image.pixel(0, image.height() - 1);

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <climits>
@@ -63,6 +65,9 @@ ByteView::ByteView(QWidget* owner)
         xOffset_ = value;
         viewport()->update();
     });
+    // A click on a scroll bar must find it up to date with the rows counted so far.
+    verticalScrollBar()->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
     MeasureFont();
 }
 
@@ -154,10 +159,9 @@ void ByteView::ScrollRows(int rows) {
     viewport()->update();
 }
 
-void ByteView::SyncScrollBars() {
-    syncing_ = true;
+ByteView::BarSetting ByteView::VerticalSetting() const {
     const Row last = LastTop();
-    QScrollBar& vertical = *verticalScrollBar();
+    BarSetting setting;
     if (wordWrap_) {
         // Counted in screen rows; where lines are not wrapped yet, the rows are estimated and
         // the top row keeps its place in the text as the estimate is refined.
@@ -166,26 +170,138 @@ void ByteView::SyncScrollBars() {
         };
         const int top = toInt(RowsBefore(top_.line) + static_cast<double>(top_.index));
         const int end = toInt(RowsBefore(last.line) + static_cast<double>(last.index));
-        vertical.setRange(0, std::max(top, end));
-        vertical.setValue(top);
+        setting.maximum = std::max(top, end);
+        setting.value = top;
     } else {
-        vertical.setRange(0, static_cast<int>(std::min<std::size_t>(last.line, INT_MAX)));
-        vertical.setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
+        setting.maximum = static_cast<int>(std::min<std::size_t>(last.line, INT_MAX));
+        setting.value = static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX));
     }
-    vertical.setPageStep(VisibleRows());
-    vertical.setSingleStep(1);
-    QScrollBar& horizontal = *horizontalScrollBar();
+    setting.pageStep = VisibleRows();
+    setting.singleStep = 1;
+    return setting;
+}
+
+ByteView::BarSetting ByteView::HorizontalSetting() const {
     const int width = viewport()->width() - 2 * Margin;
     const int range = wordWrap_ ? 0 : std::max(0, static_cast<int>(std::ceil(widest_)) + 2 - width);
-    horizontal.setRange(0, std::max(range, wordWrap_ ? 0 : xOffset_));
-    horizontal.setPageStep(std::max(1, width));
-    horizontal.setSingleStep(std::max(1, lineHeight_));
-    horizontal.setValue(xOffset_);
+    BarSetting setting;
+    setting.maximum = std::max(range, wordWrap_ ? 0 : xOffset_);
+    setting.value = xOffset_;
+    setting.pageStep = std::max(1, width);
+    setting.singleStep = std::max(1, lineHeight_);
+    return setting;
+}
+
+namespace {
+
+void Apply(QScrollBar& bar, const ByteView::BarSetting& setting) {
+    bar.setRange(setting.minimum, setting.maximum);
+    bar.setValue(setting.value);
+    bar.setPageStep(setting.pageStep);
+    bar.setSingleStep(setting.singleStep);
+}
+
+// Where the scroll bar would draw its thumb with the setting: the same rectangle means the same
+// picture, however far range and value moved.
+QRect ThumbOf(const QScrollBar& bar, const ByteView::BarSetting& setting) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    if (bar.orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    option.minimum = setting.minimum;
+    option.maximum = setting.maximum;
+    option.sliderPosition = setting.value;
+    option.sliderValue = setting.value;
+    option.pageStep = setting.pageStep;
+    option.singleStep = setting.singleStep;
+    option.upsideDown = bar.invertedAppearance();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                       &bar);
+}
+
+bool LooksDifferent(const QScrollBar& bar, const ByteView::BarSetting& setting) {
+    const bool empty = bar.maximum() <= bar.minimum();
+    // A scroll bar that comes or goes (shown as needed) changes the window.
+    if (empty != (setting.maximum <= setting.minimum)) return true;
+    if (!bar.isVisible()) return false;
+    const ByteView::BarSetting shown{bar.minimum(), bar.maximum(), bar.value(), bar.pageStep(),
+                                     bar.singleStep()};
+    return ThumbOf(bar, shown) != ThumbOf(bar, setting);
+}
+
+} // namespace
+
+void ByteView::SyncScrollBars() {
+    syncing_ = true;
+    Apply(*verticalScrollBar(), VerticalSetting());
+    Apply(*horizontalScrollBar(), HorizontalSetting());
     syncing_ = false;
+    barsBehind_ = false;
+}
+
+// Each change of a scroll bar repaints it through the style, and the count refines the rows
+// hundreds of times a second: most of it moves the thumb by less than a pixel.
+void ByteView::SyncScrollBarsWhileCounting() {
+    const bool done = !scanTimer_.isActive();
+    if (!done && countSync_.isValid() && countSync_.elapsed() < CountSyncMilliseconds) {
+        barsBehind_ = true;
+        return;
+    }
+    // The range ends a screen above the last row, so a long line there would have to be wrapped
+    // whole within this slice; the count wraps it a piece at a time, and the scroll bars follow
+    // once it has.
+    if (!done && !EndRowsAtHand()) {
+        barsBehind_ = true;
+        return;
+    }
+    countSync_.start();
+    const BarSetting vertical = VerticalSetting();
+    const BarSetting horizontal = HorizontalSetting();
+    if (done || LooksDifferent(*verticalScrollBar(), vertical) ||
+        LooksDifferent(*horizontalScrollBar(), horizontal)) {
+        syncing_ = true;
+        Apply(*verticalScrollBar(), vertical);
+        Apply(*horizontalScrollBar(), horizontal);
+        syncing_ = false;
+        barsBehind_ = false;
+    } else {
+        barsBehind_ = true;
+    }
+}
+
+// Whether the rows of the last screen of the text are known or quickly wrapped: no line among
+// them is long and still unwrapped.
+bool ByteView::EndRowsAtHand() const {
+    if (!wordWrap_) return true;
+    double rows = 0;
+    for (std::size_t line = document_.LineCount(); line-- > 0 && rows < VisibleRows();) {
+        const auto wrapped = rows_.find(line);
+        if (wrapped != rows_.end() && wrapped->second.complete) {
+            rows += static_cast<double>(wrapped->second.starts.size());
+            continue;
+        }
+        if (LineBytes(line) > WrapSliceBytes) return false;
+        rows += std::max(1.0, EstimatedRows(line));
+    }
+    return true;
+}
+
+// A click on a scroll bar steps from its value: the value must be the top row's own.
+void ByteView::CatchUpScrollBars() {
+    if (barsBehind_) SyncScrollBars();
+}
+
+bool ByteView::eventFilter(QObject* watched, QEvent* event) {
+    const bool onBar = watched == verticalScrollBar() || watched == horizontalScrollBar();
+    if (onBar && (event->type() == QEvent::MouseButtonPress ||
+                  event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel))
+        CatchUpScrollBars();
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void ByteView::scrollContentsBy(int, int) {
-    viewport()->update();
+    // Where the view sets the scroll bars itself, it has repainted what changed, if anything.
+    if (!syncing_) viewport()->update();
 }
 
 void ByteView::SetWordWrap(bool wrap) {
@@ -195,6 +311,8 @@ void ByteView::SetWordWrap(bool wrap) {
     top_ = Row{top_.line, 0};
     xOffset_ = 0;
     scanLine_ = 0;
+    scanOffset_ = 0;
+    scanWidth_ = 0;
     scanTimer_.start(0, this);
     if (wrap) ResetRowCounts();
     EnsureCaretVisible();
@@ -246,6 +364,8 @@ void ByteView::RecountAfterFailure() {
         if (wordWrap_ && lineRows_.Lines() == document_.LineCount() && !lineRows_.Forgotten()) {
             MarkLinesUnwrapped(0, lineRows_.Lines() - 1);
             scanLine_ = 0;
+            scanOffset_ = 0;
+            scanWidth_ = 0;
         } else {
             ResetRowCounts();
         }
@@ -289,6 +409,8 @@ void ByteView::FollowChange(const ByteDocument::Change& change) {
         // The whole text went or came: measure afresh.
         widest_ = 0;
         scanLine_ = 0;
+        scanOffset_ = 0;
+        scanWidth_ = 0;
         if (!wordWrap_) scanTimer_.start(0, this);
         if (wordWrap_) ResetRowCounts();
     } else if (wordWrap_ && change.removed == change.inserted) {

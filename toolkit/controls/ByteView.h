@@ -5,12 +5,14 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRawFont>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +49,25 @@ public:
     // time; until then the scroll bars rest partly on estimates.
     bool Counting() const { return scanTimer_.isActive(); }
     void SetWordWrap(bool wrap);
+    // What a scroll bar is to show: its range, its thumb and its steps.
+    struct BarSetting {
+        int minimum = 0;
+        int maximum = 0;
+        int value = 0;
+        int pageStep = 1;
+        int singleStep = 1;
+    };
+    // One slice of the idle count: how long it held the window up, how much of that the thread
+    // itself worked, and how many bytes it went through. Reported to the observer, if any, after
+    // each slice, for measuring.
+    struct IdleSlice {
+        qint64 nanoseconds = 0;
+        qint64 cpuNanoseconds = 0;
+        std::size_t bytes = 0;
+    };
+    void SetIdleSliceObserver(std::function<void(const IdleSlice&)> observer) {
+        sliceObserver_ = std::move(observer);
+    }
 
     // Replaces the selection by bytes as one edit; the caret goes after them.
     void ReplaceSelection(std::string_view bytes,
@@ -121,6 +142,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -185,6 +207,20 @@ private:
     void EnsureCaretVisible();
     void ScrollRows(int rows);
     void SyncScrollBars();
+    BarSetting VerticalSetting() const;
+    BarSetting HorizontalSetting() const;
+    // While the idle count refines the rows, the scroll bars follow only where they would look
+    // different, and at most a few times a second; once it ends, exactly.
+    void SyncScrollBarsWhileCounting();
+    bool EndRowsAtHand() const;
+    // Brings scroll bars left behind by the count up to date, before the user acts on them.
+    void CatchUpScrollBars();
+    struct SliceClock {
+        QElapsedTimer wall;
+        qint64 cpuStart = 0;
+    };
+    static SliceClock StartIdleSlice();
+    void EndIdleSlice(const SliceClock& clock, std::size_t bytes);
     void OnDocumentChanged(const ByteDocument::Change& change);
     void FollowChange(const ByteDocument::Change& change);
     void RecountAfterFailure();
@@ -245,6 +281,13 @@ private:
     std::size_t scanLine_ = 0;
     QBasicTimer scanTimer_;
     bool syncing_ = false;
+    // Without wrap, how far the idle scan has measured into a line too long for one slice.
+    std::size_t scanOffset_ = 0;
+    qreal scanWidth_ = 0;
+    // Since the scroll bars last followed the count, and whether they lag behind it.
+    QElapsedTimer countSync_;
+    bool barsBehind_ = false;
+    std::function<void(const IdleSlice&)> sliceObserver_;
 
     mutable std::unordered_map<std::size_t, WrappedRows> rows_;
     // A line wrapped only partly whose rows are counted in idle time, a slice at a time.

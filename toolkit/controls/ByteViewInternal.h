@@ -14,15 +14,18 @@ namespace byte_view {
 
 // Room between the frame and the text, as a plain text field leaves it.
 inline constexpr int Margin = 4;
-// Bytes the idle scan measures at a time, a few milliseconds' work.
-inline constexpr std::size_t ScanBytes = std::size_t{4} << 20;
+// Bytes the idle scan measures at most in one slice, whatever the clock says.
+inline constexpr std::size_t ScanBytes = std::size_t{1} << 20;
 // How far a line is wrapped ahead of what is asked for: a few screens.
 inline constexpr std::size_t RowsAhead = 128;
 inline constexpr std::size_t BytesAhead = 16 * 1024;
-// Bytes of one overlong line the idle wrapping takes at a time, about a millisecond's work.
-inline constexpr std::size_t WrapSliceBytes = 512 * 1024;
-// How long the idle wrapping may keep the window busy at a time.
-inline constexpr qint64 ScanMilliseconds = 2;
+// Bytes of one overlong line the idle scan takes between two looks at the clock, a small
+// fraction of a millisecond's work.
+inline constexpr std::size_t WrapSliceBytes = 64 * 1024;
+// How long an idle slice may keep the window busy: a key or a click waits at most this long.
+inline constexpr qint64 ScanMilliseconds = 3;
+// How often at most the scroll bars follow the idle count: ten times a second.
+inline constexpr qint64 CountSyncMilliseconds = 100;
 
 inline bool IsWordByte(char byte) {
     const QChar c(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));

@@ -35,6 +35,8 @@ void ByteView::MeasureFont() {
     rows_.clear();
     widest_ = 0;
     scanLine_ = 0;
+    scanOffset_ = 0;
+    scanWidth_ = 0;
     if (!wordWrap_) scanTimer_.start(0, this);
     ResetRowCounts();
 }
@@ -242,17 +244,35 @@ qreal ByteView::LineWidth(std::size_t line) const {
     return x;
 }
 
-// Measures the lines' widths a slice at a time while the window has nothing else to do.
+// Measures the lines' widths a slice at a time while the window has nothing else to do; a line
+// too long for one slice is measured a piece at a time.
 void ByteView::ScanWidths() {
+    const SliceClock clock = StartIdleSlice();
     std::size_t measured = 0;
+    std::size_t lookedAt = 0; // bytes since the clock was last looked at
     const std::size_t lines = document_.LineCount();
-    while (scanLine_ < lines && measured < ScanBytes) {
-        const std::size_t start = document_.LineStart(scanLine_);
+    while (scanLine_ < lines) {
+        if ((scanLine_ & 31) == 0 || lookedAt >= WrapSliceBytes) {
+            if (measured >= ScanBytes || clock.wall.elapsed() >= ScanMilliseconds) break;
+            lookedAt = 0;
+        }
         const std::size_t end = document_.LineEnd(scanLine_);
-        widest_ = std::max(widest_, LineWidth(scanLine_));
-        measured += end - start + 2;
+        // An edit may have shortened the line measured so far.
+        const std::size_t start = std::min(document_.LineStart(scanLine_) + scanOffset_, end);
+        const std::size_t piece = std::min(end - start, WrapSliceBytes);
+        for (const char byte : document_.Bytes(start, piece))
+            scanWidth_ += Advance(static_cast<unsigned char>(byte), scanWidth_);
+        measured += piece + 2;
+        lookedAt += piece + 2;
+        if (start + piece < end) {
+            scanOffset_ += piece;
+            continue;
+        }
+        widest_ = std::max(widest_, scanWidth_);
+        scanOffset_ = 0;
+        scanWidth_ = 0;
         ++scanLine_;
     }
     if (scanLine_ >= lines) scanTimer_.stop();
-    SyncScrollBars();
+    EndIdleSlice(clock, measured);
 }

@@ -175,6 +175,7 @@ void ByteView::wheelEvent(QWheelEvent* event) {
     const bool sideways = std::abs(degrees.x()) > std::abs(degrees.y()) ||
                           std::abs(pixels.x()) > std::abs(pixels.y());
     if (sideways) {
+        CatchUpScrollBars();
         const int dx = !pixels.isNull() ? pixels.x() : degrees.x() / 120 * 3 * lineHeight_;
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
         event->accept();

@@ -2,10 +2,9 @@
 
 #include "ByteViewInternal.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <new>
 
 using namespace byte_view;
@@ -34,6 +33,8 @@ void ByteView::ResetRowCounts() {
     lineRows_.Reset(document_.LineCount());
     wrapWidth_ = viewport()->width();
     scanLine_ = 0;
+    scanOffset_ = 0;
+    scanWidth_ = 0;
     scanTimer_.start(0, this);
 }
 
@@ -199,7 +200,8 @@ bool ByteView::FitsOneRow(std::size_t line) const {
 }
 
 // Wraps the lines a slice at a time while the window has nothing else to do, so the scroll bar
-// comes to count the rows exactly.
+// comes to count the rows exactly. A slice ends after a few milliseconds by the clock, looked
+// at every few lines or every piece of a long line, so input waits at most that long.
 void ByteView::ScanRows() {
     // Counts given up for want of memory are tried again.
     if (lineRows_.Forgotten()) {
@@ -210,16 +212,27 @@ void ByteView::ScanRows() {
             return;
         }
     }
+    const SliceClock clock = StartIdleSlice();
     std::size_t measured = 0;
-    const std::size_t lines = lineRows_.Lines();
-    QElapsedTimer clock;
-    clock.start();
-    if (unfinishedLine_ != std::string::npos && !FinishLine()) {
-        SyncScrollBars();
-        return;
+    const auto sliceOver = [&] {
+        return measured >= ScanBytes || clock.wall.elapsed() >= ScanMilliseconds;
+    };
+    // An overlong line is wrapped a piece at a time, over as many slices as it takes.
+    while (unfinishedLine_ != std::string::npos && !FinishLine()) {
+        measured += WrapSliceBytes;
+        if (sliceOver()) {
+            EndIdleSlice(clock, measured);
+            return;
+        }
     }
-    while (scanLine_ < lines && measured < ScanBytes &&
-           ((scanLine_ & 31) != 0 || clock.elapsed() < ScanMilliseconds)) {
+    const std::size_t lines = lineRows_.Lines();
+    std::size_t lookedAt = 0; // bytes since the clock was last looked at
+    while (scanLine_ < lines) {
+        if (((scanLine_ & 31) == 0 || lookedAt >= WrapSliceBytes)) {
+            if (sliceOver()) break;
+            lookedAt = 0;
+        }
+        const std::size_t before = measured;
         const std::size_t bytes = LineBytes(scanLine_);
         const bool counted = lineRows_.Rows(scanLine_) != 0;
         if (!counted && FitsOneRow(scanLine_)) {
@@ -230,7 +243,7 @@ void ByteView::ScanRows() {
             if (cached != rows_.end() && cached->second.complete) {
                 NoteLineRows(scanLine_, cached->second.starts.size());
             } else if (bytes > WrapSliceBytes) {
-                // An overlong line is wrapped over the next slices, one at a time.
+                // Taken up by the next slice, a piece at a time.
                 unfinishedLine_ = scanLine_++;
                 break;
             } else {
@@ -240,10 +253,35 @@ void ByteView::ScanRows() {
         } else {
             measured += 1;
         }
+        lookedAt += measured - before;
         ++scanLine_;
     }
     if (scanLine_ >= lines && unfinishedLine_ == std::string::npos) scanTimer_.stop();
-    SyncScrollBars();
+    EndIdleSlice(clock, measured);
+}
+
+namespace {
+
+qint64 ThreadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
+ByteView::SliceClock ByteView::StartIdleSlice() {
+    SliceClock clock;
+    clock.wall.start();
+    clock.cpuStart = ThreadCpuNanoseconds();
+    return clock;
+}
+
+void ByteView::EndIdleSlice(const SliceClock& clock, std::size_t bytes) {
+    SyncScrollBarsWhileCounting();
+    if (sliceObserver_)
+        sliceObserver_(
+            IdleSlice{clock.wall.nsecsElapsed(), ThreadCpuNanoseconds() - clock.cpuStart, bytes});
 }
 
 bool ByteView::FinishLine() {
@@ -262,5 +300,11 @@ bool ByteView::FinishLine() {
     if (!rows.complete) return false;
     NoteLineRows(line, rows.starts.size());
     unfinishedLine_ = std::string::npos;
+    // Counted, its rows are kept only where they may be shown: on screen, at the caret, or on
+    // the last screen, where the scroll bars' range ends.
+    const auto screen = static_cast<std::size_t>(VisibleRows());
+    const bool shown = (line >= top_.line && line <= top_.line + screen) ||
+                       line + screen >= document_.LineCount() || line == document_.LineOf(caret_);
+    if (!shown) rows_.erase(found);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "LoadablePath.h"
 #include "Messages.h"
+#include "ScreenSync.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,6 +147,17 @@ private:
     }
 };
 
+// A dialog answered with OK is followed by the command it asked for, which may keep the program
+// busy for a while: the dialog must be gone from the screen first, and the windows it covered
+// drawn again, rather than after the command. Its window is taken away and the windows left are
+// painted at once, and the window system has done both before the command starts.
+void LeaveScreen(QWidget& dialog) {
+    dialog.hide();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != &dialog && window->isVisible()) window->repaint();
+    WaitForWindowSystem();
+}
+
 } // namespace
 
 TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind) {}
@@ -210,6 +222,7 @@ bool TFileDialog::Execute() {
     const QString used = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < choices.size(); ++i)
         if (used == nameFilters[i] || used == choices[i].caption) filterIndex_ = int(i) + 1;
+    LeaveScreen(dialog);
     return true;
 }
 
@@ -245,7 +258,9 @@ bool AskYesNoWarning(const QString& caption, const QString& text) {
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() != yes) return false;
+    LeaveScreen(box);
+    return true;
 }
 
 // The classes of this unit that form resources may name.
