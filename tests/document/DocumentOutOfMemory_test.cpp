@@ -11,61 +11,20 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-const std::string Old = "alt!\r\nZeile zwei\r\nEnde";
+const std::string Small = "alt\r\nZeile zwei\r\nEnde";
 
-// A document with a history to keep: a text, an edit on it, and one undone that can be redone.
-void Prepare(ByteDocument& document) {
-    document.SetText("alt\r\nZeile zwei\r\nEnde");
-    document.Insert(3, "!");
-    document.Insert(0, "x\r\n");
-    document.Undo();
-}
-
-void ExpectAsPrepared(ByteDocument& document, long failed) {
-    ASSERT_EQ(document.Text(), Old) << "allocation " << failed;
-    ASSERT_FALSE(document.InStep()) << "allocation " << failed;
-    ASSERT_EQ(document.LineCount(), 3u) << "allocation " << failed;
-    EXPECT_EQ(document.LineStart(1), 6u);
-    EXPECT_EQ(document.LineStart(2), 18u);
-    // The history is whole: redo, then back through every step.
-    ASSERT_TRUE(document.CanRedo()) << "allocation " << failed;
-    document.Redo();
-    EXPECT_EQ(document.Text(), "x\r\n" + Old);
-    EXPECT_EQ(document.LineOf(3), 1u);
-    document.Undo();
-    document.Undo();
-    EXPECT_EQ(document.Text(), "alt\r\nZeile zwei\r\nEnde");
-    document.Undo();
-    EXPECT_EQ(document.Text(), "");
-    EXPECT_FALSE(document.CanUndo());
-}
-
-// Fails the first allocation of edit, then the second, and so on until edit needs no more.
-void FailEachAllocation(const std::function<void(ByteDocument&)>& edit,
-                        const std::string& expected) {
-    for (long allowed = 0;; ++allowed) {
-        ByteDocument document;
-        Prepare(document);
-        bool failed = false;
-        FailingAllocations::Left = allowed;
-        try {
-            edit(document);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-        FailingAllocations::Left = -1;
-        if (!failed) {
-            EXPECT_GT(allowed, 0) << "the edit allocates nothing";
-            EXPECT_EQ(document.Text(), expected);
-            EXPECT_FALSE(document.InStep());
-            return;
-        }
-        ExpectAsPrepared(document, allowed);
-    }
+// More bytes and more lines than a text keeps room for, so that taking them in grows both the
+// bytes and the line index.
+std::string Many() {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "zeile " + std::to_string(i) + " mit worten\r\n";
+    return text;
 }
 
 GapBuffer<char> Buffer(const std::string& text) {
@@ -76,40 +35,168 @@ GapBuffer<std::size_t> Starts(const std::vector<std::size_t>& starts) {
     return GapBuffer<std::size_t>(std::span<const std::size_t>(starts.data(), starts.size()), 0);
 }
 
+// A document with a history to keep; each leaves steps to undo and to redo.
+using History = void (*)(ByteDocument&);
+
+void SmallEdits(ByteDocument& document) {
+    document.SetText(Small);
+    document.Insert(3, "!");
+    document.Insert(0, "x\r\n");
+    document.Undo();
+}
+
+// Undoing the last step brings back many lines into a text that has lost their room.
+void UndoGrowsAfterPartOfTheTextWent(ByteDocument& document) {
+    const std::string many = Many();
+    document.SetText(many);
+    document.Replace(2, many.size() - 4, "ab");
+    document.SetText("leer");
+    document.Undo();
+}
+void UndoGrowsAfterTheWholeTextWent(ByteDocument& document) {
+    document.SetText(Many());
+    document.SetText(Small);
+    document.Insert(0, "x");
+    document.Undo();
+}
+
+// Redoing the next step does.
+void RedoGrowsAfterPartOfTheTextWent(ByteDocument& document) {
+    document.SetText(Small);
+    document.Replace(2, 3, Many());
+    document.Undo();
+    document.Undo();
+    document.Redo();
+}
+void RedoGrowsAfterTheWholeTextWent(ByteDocument& document) {
+    document.SetText(Small);
+    document.SetText(Many());
+    document.Undo();
+    document.Undo();
+    document.Redo();
+}
+
+// A step of substitutions, with bytes put in and taken out between them.
+void ConvertedInAStep(ByteDocument& document) {
+    document.SetText(Many());
+    document.BeginStep();
+    document.Overwrite(0, "Z");
+    document.Replace(5, 1, "\r\nneue Zeile dazu\r\n");
+    document.Overwrite(40, "ZEILE");
+    document.Remove(100, 30);
+    document.EndStep();
+    document.SetText(Small);
+    document.Undo();
+}
+
+// Everything an edit may have changed: the text, its line starts, no step left open, and every
+// text the history leads to, walked to the last redo and back to the first undo.
+std::vector<std::string> Walk(ByteDocument& document) {
+    std::vector<std::string> seen;
+    const auto see = [&] {
+        std::string state = document.InStep() ? "in step: " : "";
+        state += document.Text() + " |";
+        for (std::size_t line = 0; line < document.LineCount(); ++line)
+            state += " " + std::to_string(document.LineStart(line));
+        seen.push_back(std::move(state));
+    };
+    see();
+    while (document.CanRedo()) {
+        document.Redo();
+        see();
+    }
+    while (document.CanUndo()) {
+        document.Undo();
+        see();
+    }
+    return seen;
+}
+
+// Fails the first allocation of edit, then the second, and so on until edit needs no more; each
+// failure must leave the document as history made it.
+void FailEachAllocation(History history, const std::function<void(ByteDocument&)>& edit) {
+    ByteDocument untouched;
+    history(untouched);
+    const std::vector<std::string> before = Walk(untouched);
+    ByteDocument edited;
+    history(edited);
+    edit(edited);
+    const std::vector<std::string> after = Walk(edited);
+    for (long allowed = 0;; ++allowed) {
+        ByteDocument document;
+        history(document);
+        bool failed = false;
+        FailingAllocations::Left = allowed;
+        try {
+            edit(document);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        FailingAllocations::Left = -1;
+        if (!failed) {
+            EXPECT_GT(allowed, 0) << "the edit allocates nothing";
+            EXPECT_EQ(Walk(document), after);
+            return;
+        }
+        ASSERT_EQ(Walk(document), before) << "allocation " << allowed;
+    }
+}
+
+void Undo(ByteDocument& document) {
+    document.Undo();
+}
+void Redo(ByteDocument& document) {
+    document.Redo();
+}
+
 } // namespace
 
 TEST(DocumentOutOfMemory, WholeTextReplacementsLeaveTheDocument) {
-    FailEachAllocation([](ByteDocument& document) { document.SetText("neu\r\nText"); },
-                       "neu\r\nText");
-    FailEachAllocation(
-        [](ByteDocument& document) {
-            document.SetText(Buffer("neu\r\nText"), Starts({0, 5, 9}));
-        },
-        "neu\r\nText");
-    FailEachAllocation([](ByteDocument& document) { document.SetText(""); }, "");
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.SetText("neu\r\nText"); });
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.SetText(Many()); });
+    // Large enough for memory in whole pages.
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) {
+        document.SetText(std::string(std::size_t{1} << 20, 'x') + "\r\n");
+    });
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) {
+        document.SetText(Buffer("neu\r\nText"), Starts({0, 5, 9}));
+    });
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.SetText(""); });
 }
 
 TEST(DocumentOutOfMemory, EditsLeaveTheDocument) {
-    FailEachAllocation([](ByteDocument& document) { document.Replace(2, 8, "\r\nmitte\r\n"); },
-                       "al\r\nmitte\r\ne zwei\r\nEnde");
-    FailEachAllocation([](ByteDocument& document) { document.Insert(6, "neu\r\n"); },
-                       "alt!\r\nneu\r\nZeile zwei\r\nEnde");
-    FailEachAllocation([](ByteDocument& document) { document.Remove(4, 8); }, "alt!zwei\r\nEnde");
-    FailEachAllocation([](ByteDocument& document) { document.Overwrite(0, "ALT?"); },
-                       "ALT?\r\nZeile zwei\r\nEnde");
+    FailEachAllocation(SmallEdits,
+                       [](ByteDocument& document) { document.Replace(2, 8, "\r\nmitte\r\n"); });
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Insert(6, "neu\r\n"); });
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Insert(6, Many()); });
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Remove(4, 8); });
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Overwrite(0, "ALT?"); });
     // Inside an outer step, as a conversion's line list edits: the outer step stays open.
-    FailEachAllocation(
-        [](ByteDocument& document) {
-            document.BeginStep();
-            try {
-                document.Replace(0, 3, "neu");
-            } catch (...) {
-                document.EndStep();
-                throw;
-            }
+    FailEachAllocation(SmallEdits, [](ByteDocument& document) {
+        document.BeginStep();
+        try {
+            document.Replace(0, 3, Many());
+        } catch (...) {
             document.EndStep();
-        },
-        "neu!\r\nZeile zwei\r\nEnde");
+            throw;
+        }
+        document.EndStep();
+    });
+}
+
+// Undo and redo keep their step until it has been replayed whole: a failure midway takes back
+// what was replayed, also when it had to grow the text's memory or took the whole text out.
+TEST(DocumentOutOfMemory, UndoAndRedoLeaveTheDocumentAndBothHistories) {
+    const std::vector<std::pair<History, void (*)(ByteDocument&)>> replays = {
+        {UndoGrowsAfterPartOfTheTextWent, Undo},
+        {UndoGrowsAfterTheWholeTextWent, Undo},
+        {RedoGrowsAfterPartOfTheTextWent, Redo},
+        {RedoGrowsAfterTheWholeTextWent, Redo},
+        {ConvertedInAStep, Undo},
+        {ConvertedInAStep, Redo},
+    };
+    for (const auto& [history, replay] : replays)
+        FailEachAllocation(history, replay);
 }
 
 // A conversion substitutes line by line in one step, growing one record of changed bytes. A

@@ -1,7 +1,10 @@
 #pragma once
 
-// Makes allocations fail as when memory runs out, by replacing the program's operator new.
-// Include it in exactly one source file of a test program.
+// Makes allocations fail as when memory runs out: the program's operator new and the memory the
+// text's buffers take (bytes, line starts) alike. Include it in exactly one source file of a test
+// program.
+
+#include "TextMemory.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -14,6 +17,28 @@ inline long Left = -1;
 // While not zero, every allocation of at least so many bytes fails.
 inline std::size_t FromSize = 0;
 
+// Whether an allocation of size bytes is to fail, counting it.
+inline bool Fails(std::size_t size) {
+    if (Left == 0) {
+        Left = -1;
+        return true;
+    }
+    if (Left > 0) --Left;
+    return FromSize != 0 && size >= FromSize;
+}
+
+inline void* Reallocate(void* memory, std::size_t bytes) {
+    return Fails(bytes) ? nullptr : std::realloc(memory, bytes);
+}
+
+inline void* AllocateAligned(std::size_t alignment, std::size_t bytes) {
+    return Fails(bytes) ? nullptr : std::aligned_alloc(alignment, bytes);
+}
+
+// In place before main, so that a test's first text already takes its memory here.
+inline const bool TextMemoryFails =
+    (detail::TextMemorySeams() = detail::TextMemory{&Reallocate, &AllocateAligned}, true);
+
 } // namespace FailingAllocations
 
 // The memory comes from malloc, which GCC would take for a mismatch with delete.
@@ -21,13 +46,7 @@ inline std::size_t FromSize = 0;
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 void* operator new(std::size_t size) {
-    using namespace FailingAllocations;
-    if (Left == 0) {
-        Left = -1;
-        throw std::bad_alloc();
-    }
-    if (Left > 0) --Left;
-    if (FromSize != 0 && size >= FromSize) throw std::bad_alloc();
+    if (FailingAllocations::Fails(size)) throw std::bad_alloc();
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }

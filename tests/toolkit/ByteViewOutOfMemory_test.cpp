@@ -53,22 +53,32 @@ private slots:
         QTest::addColumn<int>("removed");
         QTest::addColumn<QByteArray>("inserted");
         QTest::addColumn<bool>("inStep");
-        QTest::newRow("typed into a line") << 40 << 0 << QByteArray("a") << false;
-        QTest::newRow("lines removed") << 100 << 3000 << QByteArray() << false;
+        // Made first without failing, then undone, or undone and redone, under failure.
+        QTest::addColumn<QByteArray>("replay");
+        QTest::newRow("typed into a line") << 40 << 0 << QByteArray("a") << false << QByteArray();
+        QTest::newRow("lines removed") << 100 << 3000 << QByteArray() << false << QByteArray();
         std::string many;
         for (int i = 0; i < 2100; ++i)
             many += "neue zeile mit worten\r\n";
         QTest::newRow("thousands of lines inserted")
-            << 500 << 0 << QByteArray::fromStdString(many) << false;
+            << 500 << 0 << QByteArray::fromStdString(many) << false << QByteArray();
         QTest::newRow("a break inside a conversion's step")
-            << 700 << 1 << QByteArray("\r\n") << true;
-        QTest::newRow("substituted in a step") << 900 << 2 << QByteArray("yy") << true;
+            << 700 << 1 << QByteArray("\r\n") << true << QByteArray();
+        QTest::newRow("substituted in a step")
+            << 900 << 2 << QByteArray("yy") << true << QByteArray();
+        // The text comes back into memory kept for fewer bytes and lines: both grow.
+        const int whole = static_cast<int>(Lines().size());
+        QTest::newRow("whole text replaced, undone")
+            << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("undo");
+        QTest::newRow("whole text replaced, redone")
+            << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("redo");
     }
     void rowsMatchTheTextAfterAFailedEdit() {
         QFETCH(int, position);
         QFETCH(int, removed);
         QFETCH(QByteArray, inserted);
         QFETCH(bool, inStep);
+        QFETCH(QByteArray, replay);
         ByteView view;
         Show(view);
         view.setFocus();
@@ -81,14 +91,28 @@ private slots:
             QTRY_VERIFY(!view.Counting());
             // Every line counted, and those shown wrapped, as the pane keeps them between edits.
             view.viewport()->repaint();
-            const std::string before = view.Document().Text();
             bool failed = false; // the edit failed, not only the pane's part
-            FailingAllocations::Left = allowed;
-            try {
+            const auto edit = [&] {
                 if (inStep) view.Document().BeginStep();
                 view.Document().Replace(static_cast<std::size_t>(position),
                                         static_cast<std::size_t>(removed), inserted.toStdString());
                 if (inStep) view.Document().EndStep();
+            };
+            if (!replay.isEmpty()) {
+                edit();
+                if (replay == "redo") view.Document().Undo();
+                QTRY_VERIFY(!view.Counting());
+                view.viewport()->repaint();
+            }
+            const std::string before = view.Document().Text();
+            FailingAllocations::Left = allowed;
+            try {
+                if (replay.isEmpty())
+                    edit();
+                else if (replay == "undo")
+                    view.Document().Undo();
+                else
+                    view.Document().Redo();
             } catch (const std::bad_alloc&) {
                 failed = true;
                 if (inStep) view.Document().EndStep();

@@ -105,40 +105,50 @@ void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t
     if (observer_) observer_(Change{position, removed, inserted});
 }
 
+void ByteDocument::SpliceIn(std::size_t position, std::string_view bytes) {
+    bytes_.Insert(position, std::span<const char>(bytes.data(), bytes.size()));
+    try {
+        lines_.Inserted(position, bytes);
+    } catch (...) {
+        bytes_.Erase(position, bytes.size());
+        throw;
+    }
+    Notify(position, 0, bytes.size());
+}
+
+void ByteDocument::SpliceOut(std::size_t position, std::size_t count) {
+    bytes_.Erase(position, count);
+    lines_.Removed(position, count);
+    Notify(position, count, 0);
+}
+
 // Both raw edits change the bytes and their index together or, out of memory, neither.
 void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
     if (bytes.empty()) return;
-    if (Size() == 0) {
-        // A whole text arrives: indexed in one pass, with room for the first edits.
-        GapBuffer<char> text(std::span<const char>(bytes.data(), bytes.size()),
-                             RoomAfterText(bytes.size()));
-        LineIndex lines;
-        lines.Reset(bytes);
-        bytes_ = std::move(text);
-        lines_ = std::move(lines);
-    } else {
-        bytes_.Insert(position, std::span<const char>(bytes.data(), bytes.size()));
-        try {
-            lines_.Inserted(position, bytes);
-        } catch (...) {
-            bytes_.Erase(position, bytes.size());
-            throw;
-        }
+    if (Size() != 0) {
+        SpliceIn(position, bytes);
+        return;
     }
+    // A whole text arrives: indexed in one pass, with room for the first edits.
+    GapBuffer<char> text(std::span<const char>(bytes.data(), bytes.size()),
+                         RoomAfterText(bytes.size()));
+    LineIndex lines;
+    lines.Reset(bytes);
+    bytes_ = std::move(text);
+    lines_ = std::move(lines);
     Notify(position, 0, bytes.size());
 }
 
 std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
     std::string removed = Bytes(position, count);
     if (removed.empty()) return removed;
-    if (removed.size() == Size()) {
-        LineIndex none;
-        bytes_ = GapBuffer<char>();
-        lines_ = std::move(none);
-    } else {
-        bytes_.Erase(position, removed.size());
-        lines_.Removed(position, removed.size());
+    if (removed.size() != Size()) {
+        SpliceOut(position, removed.size());
+        return removed;
     }
+    LineIndex none;
+    bytes_ = GapBuffer<char>();
+    lines_ = std::move(none);
     Notify(position, removed.size(), 0);
     return removed;
 }
@@ -372,29 +382,91 @@ std::size_t ByteDocument::Toggle(Action& action) {
 std::size_t ByteDocument::Undo() {
     if (undo_.empty() || stepOpen_) return 0;
     typingOpen_ = false;
-    Step step = std::move(undo_.back());
-    undo_.pop_back();
-    std::size_t caret = 0;
-    for (auto action = step.actions.rbegin(); action != step.actions.rend(); ++action) {
-        if (action->kind == Action::Substitution) Substitute(*action, false);
-        caret = Toggle(*action);
-    }
-    redo_.push_back(std::move(step));
-    return caret;
+    return Replay(undo_, redo_, false);
 }
 
 std::size_t ByteDocument::Redo() {
     if (redo_.empty() || stepOpen_) return 0;
     typingOpen_ = false;
-    Step step = std::move(redo_.back());
-    redo_.pop_back();
+    return Replay(redo_, undo_, true);
+}
+
+// The step stays where it is until all of it has been replayed: running out of memory midway
+// takes back what was replayed, each action into the room it left, which needs no memory, and
+// leaves the text and both histories as they were.
+std::size_t ByteDocument::Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward) {
+    if (to.size() == to.capacity()) to.reserve(std::max<std::size_t>(16, to.size() * 2));
+    std::vector<Action>& actions = from.back().actions;
+    const auto nth = [&](std::size_t i) -> Action& {
+        return actions[forward ? i : actions.size() - 1 - i];
+    };
+    ReplayedText kept;
+    std::size_t played = 0;
     std::size_t caret = 0;
-    for (Action& action : step.actions) {
-        if (action.kind == Action::Substitution) Substitute(action, true);
-        caret = Toggle(action);
+    try {
+        for (; played < actions.size(); ++played)
+            caret = Play(nth(played), forward, kept);
+    } catch (...) {
+        while (played-- > 0)
+            TakeBack(nth(played), forward, kept);
+        throw;
     }
-    undo_.push_back(std::move(step));
+    // The bytes back in the text need no second copy.
+    for (Action& action : actions)
+        if (action.kind == Action::Splice && action.present) std::string().swap(action.absent);
+    to.push_back(std::move(from.back()));
+    from.pop_back();
     return caret;
+}
+
+std::size_t ByteDocument::Play(Action& action, bool forward, ReplayedText& kept) {
+    if (action.kind == Action::Substitution) {
+        Substitute(action, forward);
+        return action.substitution.First();
+    }
+    if (!action.present) {
+        // The bytes stay in the action too until the whole step is through.
+        SpliceIn(action.position, action.absent);
+        action.present = true;
+        return action.position + action.length;
+    }
+    std::string removed = Bytes(action.position, action.length);
+    if (action.length == Size() && !kept.lines) {
+        // The whole text goes: it leaves its memory, but kept aside until the step is through.
+        LineIndex none;
+        action.absent = std::move(removed);
+        kept.bytes = std::move(bytes_);
+        kept.lines.emplace(std::move(lines_));
+        lines_ = std::move(none);
+        kept.action = &action;
+        Notify(0, action.length, 0);
+    } else {
+        action.absent = std::move(removed);
+        SpliceOut(action.position, action.length);
+    }
+    action.present = false;
+    return action.position;
+}
+
+void ByteDocument::TakeBack(Action& action, bool forward, ReplayedText& kept) {
+    if (action.kind == Action::Substitution) {
+        Substitute(action, !forward);
+        return;
+    }
+    if (action.present) { // put in by Play, its bytes still kept in the action
+        SpliceOut(action.position, action.length);
+        action.present = false;
+        return;
+    }
+    if (&action == kept.action) {
+        bytes_ = std::move(kept.bytes);
+        lines_ = std::move(*kept.lines);
+        Notify(0, 0, Size());
+    } else {
+        SpliceIn(action.position, action.absent); // into the room its removal left
+    }
+    std::string().swap(action.absent);
+    action.present = true;
 }
 
 void ByteDocument::ClearHistory() {

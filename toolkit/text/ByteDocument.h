@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,21 @@ private:
     // Puts a splice in or takes it out; the caret position after it.
     std::size_t Toggle(Action& action);
     void Substitute(const Action& action, bool forward);
+    // What a replay of a step took out of the document whole, until the step is through.
+    struct ReplayedText {
+        GapBuffer<char> bytes;
+        std::optional<LineIndex> lines;
+        const Action* action = nullptr;
+    };
+    // Replays the last step of from (forward for redo) and moves it to to, or fails, out of
+    // memory, with the text and both histories as they were. The caret position after it.
+    std::size_t Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward);
+    std::size_t Play(Action& action, bool forward, ReplayedText& kept);
+    void TakeBack(Action& action, bool forward, ReplayedText& kept);
+    // Bytes in and out of the text with its index. Going in either happens whole or fails, out
+    // of memory, and needs no memory into room that bytes going out left; going out cannot fail.
+    void SpliceIn(std::size_t position, std::string_view bytes);
+    void SpliceOut(std::size_t position, std::size_t count);
     void RawInsert(std::size_t position, std::string_view bytes);
     // Room after a whole new text, so that the first key pressed moves part of the text rather
     // than copying all of it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextMemory.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,10 +57,11 @@ private:
                 // Whole pages: the kernel copies a file read into them twice as fast as into
                 // memory that starts inside a page. Growing keeps the start (remapped pages).
                 const std::size_t bytes = (size * sizeof(T) + Page - 1) / Page * Page;
-                values_.reset(static_cast<T*>(std::aligned_alloc(Page, bytes)));
+                values_.reset(
+                    static_cast<T*>(detail::TextMemorySeams().allocateAligned(Page, bytes)));
                 if (!values_) throw std::bad_alloc();
             } else {
-                void* moved = std::realloc(values_.get(), size * sizeof(T));
+                void* moved = detail::TextMemorySeams().reallocate(values_.get(), size * sizeof(T));
                 if (moved == nullptr) throw std::bad_alloc();
                 values_.release();
                 values_.reset(static_cast<T*>(moved));
@@ -179,6 +182,11 @@ public:
         if (at + count <= gapStart_) return data_.data() + at;
         if (at >= gapStart_) return data_.data() + at + (gapEnd_ - gapStart_);
         return nullptr;
+    }
+
+    // Makes the gap hold at least room values where it is, so that inserting them cannot fail.
+    void MakeRoom(std::size_t room) {
+        if (gapEnd_ - gapStart_ < room) Grow(room);
     }
 
     // Writes values over those from at on, in place: the gap stays where it is.

@@ -1,6 +1,9 @@
 #include "LineIndex.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -95,24 +98,29 @@ void LineIndex::ShiftAfter(std::size_t line, std::ptrdiff_t delta) {
 
 void LineIndex::Inserted(std::size_t position, std::string_view bytes) {
     if (bytes.empty()) return;
-    // The starts of the new lines, all between line and the next one; found before anything
-    // changes, so that running out of memory leaves the index as it was.
-    std::vector<std::size_t> starts;
-    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos;
-         lf = bytes.find('\n', lf + 1))
-        starts.push_back(position + lf + 1);
+    // Room for the new starts before anything changes, so that running out of memory leaves the
+    // index as it was, and an edit taken back into the room it left needs no memory at all.
+    const auto breaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    starts_.MakeRoom(breaks);
     const std::size_t line = LineOf(position);
     ShiftAfter(line, static_cast<std::ptrdiff_t>(bytes.size()));
-    if (starts.empty()) return;
+    if (breaks == 0) return;
     // The new starts are exact, and so must be everything before the first one still stepped.
     if (stepLine_ < line + 1) ApplyStepUpTo(line + 1);
-    try {
-        starts_.Insert(line + 1, std::span<const std::size_t>(starts));
-    } catch (...) {
-        ShiftAfter(line, -static_cast<std::ptrdiff_t>(bytes.size()));
-        throw;
+    // All between line and the next one, a batch at a time into the room made above.
+    std::array<std::size_t, 256> batch;
+    std::size_t batched = 0;
+    std::size_t at = line + 1;
+    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos;
+         lf = bytes.find('\n', lf + 1)) {
+        batch[batched++] = position + lf + 1;
+        if (batched < batch.size()) continue;
+        starts_.Insert(at, std::span<const std::size_t>(batch.data(), batched));
+        at += batched;
+        batched = 0;
     }
-    stepLine_ += starts.size();
+    starts_.Insert(at, std::span<const std::size_t>(batch.data(), batched));
+    stepLine_ += breaks;
 }
 
 void LineIndex::Removed(std::size_t position, std::size_t count) {

@@ -1,0 +1,17 @@
+#include "TextMemory.h"
+
+#include <cstdlib>
+
+namespace detail {
+
+TextMemory& TextMemorySeams() {
+    static TextMemory seams{
+        [](void* memory, std::size_t bytes) { return std::realloc(memory, bytes); },
+        [](std::size_t alignment, std::size_t bytes) {
+            return std::aligned_alloc(alignment, bytes);
+        },
+    };
+    return seams;
+}
+
+} // namespace detail

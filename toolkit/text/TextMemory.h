@@ -1,0 +1,19 @@
+#pragma once
+
+// Where the buffers of a text (its bytes, its line starts) take their memory from: the tests step
+// in here to make memory run out, as they do for operator new. The program itself never changes
+// these.
+
+#include <cstddef>
+
+namespace detail {
+
+struct TextMemory {
+    // As realloc and aligned_alloc: nullptr when the memory cannot be had, the old block kept.
+    void* (*reallocate)(void* memory, std::size_t bytes);
+    void* (*allocateAligned)(std::size_t alignment, std::size_t bytes);
+};
+
+TextMemory& TextMemorySeams();
+
+} // namespace detail
