@@ -105,8 +105,8 @@ void Measure(std::size_t mebibytes) {
         GapBuffer<char> read = GapBuffer<char>::WithRoom(size + 1);
         {
             const std::string original = GermanDosText(size, ShortLines);
-            lines = static_cast<std::size_t>(std::count(original.begin(), original.end(), '\n')) +
-                    1;
+            lines =
+                static_cast<std::size_t>(std::count(original.begin(), original.end(), '\n')) + 1;
             std::memcpy(read.Room().data(), original.data(), size);
         }
         read.Fill(size);
@@ -139,15 +139,14 @@ void Measure(std::size_t mebibytes) {
         document.EndTyping();
         screen.Add(Timed([&] { ReadScreen(document, at); }), true);
         typing.Add(Timed([&] { document.Insert(at, "x", ByteDocument::Entry::Typed); }), true);
-        second.Add(Timed([&] { document.Insert(at + 1, "y", ByteDocument::Entry::Typed); }),
-                   true);
+        second.Add(Timed([&] { document.Insert(at + 1, "y", ByteDocument::Entry::Typed); }), true);
         screen.Add(Timed([&] { ReadScreen(document, at); }), false);
         enter.Add(Timed([&] { document.Insert(at + 2, "\r\n", ByteDocument::Entry::Typed); }),
                   true);
         Expect(document.LineOf(at + 4) == line + 1 && document.LineStart(line + 1) == at + 4,
                "the line Enter made");
-        backspaceBreak.Add(
-            Timed([&] { document.Remove(at + 2, 2, ByteDocument::Entry::Typed); }), true);
+        backspaceBreak.Add(Timed([&] { document.Remove(at + 2, 2, ByteDocument::Entry::Typed); }),
+                           true);
         backspace.Add(Timed([&] { document.Remove(at, 2, ByteDocument::Entry::Typed); }), true);
         Expect(document.At(at) == before, "the bytes after the keys");
         end.Add(Timed([&] { ReadScreen(document, document.Size()); }), true);

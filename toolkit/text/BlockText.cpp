@@ -53,8 +53,7 @@ void BlockText::Block::MoveGapTo(std::size_t offset) {
     }
 }
 
-void BlockText::Slice(std::shared_ptr<char> memory, std::size_t count,
-                      std::vector<Block>& blocks) {
+void BlockText::Slice(std::shared_ptr<char> memory, std::size_t count, std::vector<Block>& blocks) {
     blocks.reserve(blocks.size() + (count + SliceBytes - 1) / SliceBytes);
     for (std::size_t offset = 0; offset < count; offset += SliceBytes) {
         const auto length = static_cast<std::uint32_t>(std::min(SliceBytes, count - offset));
@@ -106,7 +105,7 @@ char* BlockText::Contiguous(std::size_t at, std::size_t count) {
     return nullptr;
 }
 
-std::vector<std::span<char>> BlockText::Pieces() {
+std::vector<std::span<char>> BlockText::WritablePieces() {
     std::vector<std::span<char>> pieces;
     const auto add = [&pieces](char* data, std::size_t count) {
         if (count == 0) return;
@@ -124,13 +123,13 @@ std::vector<std::span<char>> BlockText::Pieces() {
 
 std::vector<std::string_view> BlockText::Pieces() const {
     std::vector<std::string_view> views;
-    for (const std::span<char> piece : const_cast<BlockText&>(*this).Pieces())
+    for (const std::span<char> piece : const_cast<BlockText&>(*this).WritablePieces())
         views.emplace_back(piece.data(), piece.size());
     return views;
 }
 
 std::string_view BlockText::Whole() {
-    std::vector<std::span<char>> pieces = Pieces();
+    std::vector<std::span<char>> pieces = WritablePieces();
     if (pieces.size() > 1) {
         std::shared_ptr<char> memory = NewMemory(size_);
         CopyOut(0, size_, memory.get());
@@ -140,7 +139,7 @@ std::string_view BlockText::Whole() {
         Slice(std::move(memory), size_, blocks);
         joined.InsertBlocks(0, std::move(blocks));
         *this = std::move(joined);
-        pieces = Pieces();
+        pieces = WritablePieces();
     }
     return pieces.empty() ? std::string_view() : std::string_view(pieces[0].data(), size_);
 }
@@ -271,8 +270,10 @@ void BlockText::Erase(std::size_t at, std::size_t count) {
                   blocks_.begin() + static_cast<std::ptrdiff_t>(index));
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(wholeFrom),
                   starts_.begin() + static_cast<std::ptrdiff_t>(index));
-    // The block after the removed bytes now starts where they did.
-    if (wholeFrom < starts_.size()) starts_[wholeFrom] = at;
+    // The block after the removed bytes starts where the one before now ends.
+    if (wholeFrom < starts_.size())
+        starts_[wholeFrom] =
+            wholeFrom == 0 ? 0 : starts_[wholeFrom - 1] + blocks_[wholeFrom - 1].Size();
     for (std::size_t i = wholeFrom + 1; i < starts_.size(); ++i)
         starts_[i] -= count;
     size_ -= count;
@@ -304,9 +305,9 @@ void BlockText::JoinSmall(std::size_t block) {
         return;
     }
     CopyOut(starts_[left], size, memory.get());
-    blocks_[left] = Block{memory.get(), static_cast<std::uint32_t>(capacity),
-                          static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(capacity),
-                          std::move(memory)};
+    blocks_[left] =
+        Block{memory.get(), static_cast<std::uint32_t>(capacity), static_cast<std::uint32_t>(size),
+              static_cast<std::uint32_t>(capacity), std::move(memory)};
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(left) + 1);
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(left) + 1);
     hint_ = left;

@@ -34,7 +34,7 @@ public:
     char* Contiguous(std::size_t at, std::size_t count);
     // The whole text as pieces of memory in order, adjacent ones joined: one piece for a text
     // taken whole and edited only in place. Valid until the next insertion or removal.
-    std::vector<std::span<char>> Pieces();
+    std::vector<std::span<char>> WritablePieces();
     std::vector<std::string_view> Pieces() const;
     // The whole text as one piece of memory. A text in several pieces is first copied into one,
     // once: for a text edited in many places, a copy of the whole.

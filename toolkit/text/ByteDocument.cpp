@@ -42,7 +42,7 @@ void ByteDocument::ChangedBytes::Truncate(const Mark& mark) {
     last_ = mark.last;
 }
 
-void ByteDocument::ChangedBytes::Apply(GapBuffer<char>& bytes, bool forward, std::size_t& low,
+void ByteDocument::ChangedBytes::Apply(BlockText& bytes, bool forward, std::size_t& low,
                                        std::size_t& high) const {
     const auto decode = [this](std::size_t from) {
         std::uint64_t code = 0;
@@ -129,9 +129,8 @@ void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
         SpliceIn(position, bytes);
         return;
     }
-    // A whole text arrives: indexed in one pass, with room for the first edits.
-    GapBuffer<char> text(std::span<const char>(bytes.data(), bytes.size()),
-                         RoomAfterText(bytes.size()));
+    // A whole text arrives: indexed in one pass.
+    BlockText text(bytes);
     LineIndex lines;
     lines.Reset(bytes);
     bytes_ = std::move(text);
@@ -147,7 +146,7 @@ std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
         return removed;
     }
     LineIndex none;
-    bytes_ = GapBuffer<char>();
+    bytes_ = BlockText();
     lines_ = std::move(none);
     Notify(position, removed.size(), 0);
     return removed;
@@ -294,19 +293,19 @@ void ByteDocument::SetText(std::string_view text) {
 }
 
 void ByteDocument::SetText(GapBuffer<char>&& bytes, GapBuffer<std::size_t>&& lineStarts) {
-    // Room for the first edits, made before anything changes so that running out of memory
-    // leaves the document as it was; untouched until typed into, it costs nothing until then.
-    bytes.Reserve(RoomAfterText(bytes.size()));
-    lineStarts.Reserve(LineIndex::RoomForEdits);
+    // Taken over before anything changes, so that running out of memory leaves the document as
+    // it was.
+    BlockText text(std::move(bytes));
+    LineIndex lines(std::move(lineStarts));
     AllOrNothing([&] {
         Remove(0, Size());
-        if (bytes.empty()) return;
-        // Recorded first, since taking the text over cannot fail: the index has its room.
+        if (text.empty()) return;
+        // Recorded first, since taking the text over cannot fail.
         Action action;
-        action.length = bytes.size();
+        action.length = text.size();
         Record(action, Entry::Command);
-        bytes_ = std::move(bytes);
-        lines_.Reset(std::move(lineStarts));
+        bytes_ = std::move(text);
+        lines_ = std::move(lines);
         Notify(0, 0, bytes_.size());
     });
 }

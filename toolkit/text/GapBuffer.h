@@ -28,7 +28,6 @@ public:
     using Memory = std::unique_ptr<T, FreeMemory>;
 
 private:
-
     // Memory for the values, the gap included, that is not cleared first: a whole text is
     // read or copied in at once, and clearing it before would be a second pass over it. From
     // malloc, so that growing a large one remaps its pages instead of copying them.
