@@ -1,6 +1,7 @@
 #include "DosToWin.h"
 
 #include "BusyCursor.h"
+#include "Exception.h"
 #include "LineBreaks.h"
 #include "LoadablePath.h"
 #include "Messages.h"
@@ -121,8 +122,13 @@ void TForm1::LoadFile(const QString& path) {
     NormalizedText text = NormalizeLineBreaks(ReadFileBuffer(path, Memo1->MaxBytes()));
     // The same text again keeps the pane as it is, with its caret and its undo steps; compared
     // with the pane's own bytes, so no copy of a text of up to a gigabyte is made for it.
-    if (text.View() == Memo1->TextView()) return;
-    Memo1->SetText(std::move(text));
+    if (text.View() != Memo1->TextView()) Memo1->SetText(std::move(text));
+    // A save in place that was cut off left the old content beside the file. The file is loaded
+    // as it is; the user decides which text to keep, so the error box says where the other is.
+    const QStringList backups = InterruptedSaveBackups(path);
+    if (!backups.isEmpty())
+        throw Exception(
+            Msg::SaveWasInterrupted(OpenDialog1->FileName(), backups.join(QStringLiteral(", "))));
 }
 
 void TForm1::SaveBtnClick(TObject* /*Sender*/) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <pwd.h>
 #include <sched.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -536,6 +538,39 @@ private slots:
         QCOMPARE(Entries(dir_), QStringList{name});
     }
 
+    // A text handed over in pieces, empty ones among them, reaches the file as one, in order: as
+    // a new file, replacing a file, and rewritten in place, where the part past the old end may
+    // go first and start inside a piece.
+    void piecesAreWrittenInOrder_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QByteArray>("old");
+        QTest::newRow("new file") << "new" << QByteArray();
+        QTest::newRow("replaced") << "replace" << QByteArray("alt");
+        QTest::newRow("in place, shrinks") << "in place" << QByteArray(100, 'x');
+        QTest::newRow("in place, grows") << "in place" << QByteArray("1234567");
+        QTest::newRow("in place, grows without fallocate")
+            << "no fallocate" << QByteArray("1234567");
+    }
+    void piecesAreWrittenInOrder() {
+        QFETCH(QString, way);
+        QFETCH(QByteArray, old);
+        const QString path = At("text.txt");
+        const bool inPlace = way == "in place" || way == "no fallocate";
+        if (way != "new") PutFile(path, old);
+        if (inPlace)
+            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(At("anderer.txt"))), 0);
+        const std::vector<std::string_view> pieces{"", "Zei", "le 1\r\n", "", "Zeile 2", "\r\n"};
+        QCOMPARE(OutcomeInChild([&] {
+                     if (way == "no fallocate") detail::WholeFileSeams().reserveSpace = NoFallocate;
+                     WriteFileBytes(path, pieces);
+                 }),
+                 QString());
+        QCOMPARE(Content(path), QByteArray("Zeile 1\r\nZeile 2\r\n"));
+        const QStringList names =
+            inPlace ? QStringList{"anderer.txt", "text.txt"} : QStringList{"text.txt"};
+        QCOMPARE(Entries(dir_), names);
+    }
+
     void writeKeepsPermissions_data() {
         QTest::addColumn<int>("mode");
         QTest::newRow("private") << 0600;
@@ -820,10 +855,10 @@ private slots:
         QCOMPARE(int(ModeOf(At("text.txt"))), mode);
     }
 
-    // Without write permission on the folder the file is rewritten in place (same inode), with
-    // the right length whether the text grows or shrinks, also where the file system cannot
-    // reserve space ahead.
-    void writeInPlaceWhenFolderIsReadOnly_data() {
+    // A file with a second name is rewritten in place (same inode, both names show the text),
+    // with the right length whether the text grows or shrinks, also where the file system cannot
+    // reserve space ahead; the backup it needed meanwhile is gone again.
+    void writeInPlace_data() {
         QTest::addColumn<QByteArray>("old");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("fallocate");
@@ -833,13 +868,14 @@ private slots:
         QTest::newRow("shrinks") << QByteArray(10000, 'l') << QByteArray("kurz") << true;
         QTest::newRow("emptied") << QByteArray("alt") << QByteArray() << true;
     }
-    void writeInPlaceWhenFolderIsReadOnly() {
+    void writeInPlace() {
         QFETCH(QByteArray, old);
         QFETCH(QByteArray, text);
         QFETCH(bool, fallocate);
         PutFile(At("text.txt"), old, 0666);
+        QCOMPARE(::link(QFile::encodeName(At("text.txt")), QFile::encodeName(At("anderer.txt"))),
+                 0);
         const ino_t inode = InodeOf(At("text.txt"));
-        SetMode(dir_, 0555);
 
         QCOMPARE(OutcomeInChild(
                      [&] {
@@ -849,18 +885,19 @@ private slots:
                      Unprivileged),
                  QString());
         QCOMPARE(Content(At("text.txt")), text);
+        QCOMPARE(Content(At("anderer.txt")), text);
         QCOMPARE(InodeOf(At("text.txt")), inode);
         QCOMPARE(int(ModeOf(At("text.txt"))), 0666);
-        QCOMPARE(Entries(dir_), QStringList{"text.txt"});
+        QCOMPARE(Entries(dir_), (QStringList{"anderer.txt", "text.txt"}));
     }
 
     // A save that runs out of room (the file size limit, or a full disk) reports the failed
     // write and leaves the old file byte for byte as it was, with no temporary file behind:
-    // when replacing through a temporary file, when writing in place, and when writing in place
-    // on a file system without fallocate. The whole case runs in a child, which may mount the
-    // small disk in a mount namespace of its own.
+    // when replacing through a temporary file, when writing in place (a file with a second name),
+    // and when writing in place on a file system without fallocate. The whole case runs in a child,
+    // which may mount the small disk in a mount namespace of its own.
     void failedWriteKeepsOldFile_data() {
-        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("replace");
         QTest::addColumn<bool>("fallocate");
         QTest::addColumn<bool>("fullDisk");
         for (const bool fullDisk : {false, true}) {
@@ -871,7 +908,7 @@ private slots:
         }
     }
     void failedWriteKeepsOldFile() {
-        QFETCH(bool, folderWritable);
+        QFETCH(bool, replace);
         QFETCH(bool, fallocate);
         QFETCH(bool, fullDisk);
         const QByteArray old = QByteArray::fromStdString(AllByteValues());
@@ -885,8 +922,10 @@ private slots:
                 (::geteuid() == 0 &&
                  ::chown(QFile::encodeName(At("text.txt")), Nobody, Nobody) != 0))
                 return QStringLiteral("setup failed");
+            if (!replace && ::link(QFile::encodeName(At("text.txt")),
+                                   QFile::encodeName(At("anderer.txt"))) != 0)
+                return QStringLiteral("link failed");
             if (fullDisk) FillDisk(At("voll"));
-            if (!folderWritable) ::chmod(QFile::encodeName(dir_), 0555);
             if (!fallocate) detail::WholeFileSeams().reserveSpace = NoFallocate;
             detail::WholeFileSeams().tempFileReached = [](detail::TempFileStage, const char*) {
                 TempFileSeen() << QString();
@@ -900,8 +939,9 @@ private slots:
                 .join(u'\n');
         });
         if (result.startsWith("skip: ")) QSKIP(qPrintable(result.mid(6)));
-        QCOMPARE(result, QStringList({WriteFailed, folderWritable ? "temporary file" : "in place",
-                                      "intact", fullDisk ? "text.txt,voll" : "text.txt"})
+        const QString entries = replace ? "text.txt" : "anderer.txt,text.txt";
+        QCOMPARE(result, QStringList({WriteFailed, replace ? "temporary file" : "in place",
+                                      "intact", fullDisk ? entries + ",voll" : entries})
                              .join(u'\n'));
     }
 

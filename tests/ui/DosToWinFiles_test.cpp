@@ -558,6 +558,37 @@ private slots:
         QCOMPARE(form_->Memo1->Text(), "abc\r\n"); // the word typed last goes
     }
 
+    // A save in place that was cut off left the old content beside the file. Each load of the
+    // file says where it lies and loads the file as it is; the backup stays, also through a
+    // later save in place, which makes and removes a backup of its own.
+    void loadTellsOfAnInterruptedSave() {
+        const QString path = At("brief.txt");
+        const QString backup = At(".brief.txt.zeichwandel-alt");
+        PutFile(path, "neu bis hier, alt ab hier\n");
+        PutFile(backup, "ganz alt\n");
+        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(At("zweiter-name.txt"))), 0);
+        for (int load = 0; load < 2; ++load) {
+            BoxSeen box;
+            DialogUser user;
+            user.Then(Choose(path)).Then(Answer("OK", &box));
+            Click(form_->LoadBtn, user);
+            QCOMPARE(box.title, "Zeichwandel");
+            QCOMPARE(box.text, QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; der "
+                                              "vorige Inhalt liegt in %2.")
+                                   .arg(path, backup));
+            QCOMPARE(form_->Memo1->Text(), "neu bis hier, alt ab hier\r\n");
+        }
+
+        form_->Memo1->SetText("ganz neu\r\n");
+        DialogUser save;
+        save.Then(Choose(path)).Then(Answer("Enter"));
+        Click(form_->SaveBtn, save);
+        QCOMPARE(Content(At("zweiter-name.txt")), "ganz neu\r\n");
+        QCOMPARE(Content(backup), "ganz alt\n");
+        QCOMPARE(Entries(dir_),
+                 (QStringList{".brief.txt.zeichwandel-alt", "brief.txt", "zweiter-name.txt"}));
+    }
+
     // The program's main road, from the keyboard: a DOS file is loaded, converted and saved over
     // itself; it then holds the Windows letters, every other byte as before, CR LF breaks.
     void dosFileBecomesWindowsFile() {

@@ -17,6 +17,26 @@ inline std::string CannotCreate(const QString& path) {
     return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path).toStdString();
 }
 inline constexpr const char* WriteFailed = "Stream-Write-Fehler";
+// A file rewritten in place keeps a backup of its old content beside it until the new one is
+// whole; without one it is not touched.
+inline std::string BackupNotCreatable(const QString& path) {
+    return QStringLiteral("Datei %1 kann nicht sicher überschrieben werden: neben ihr kann keine "
+                          "Sicherungskopie angelegt werden")
+        .arg(path)
+        .toStdString();
+}
+inline std::string OldTextKeptIn(const QString& path, const QString& backup) {
+    return QStringLiteral("Stream-Write-Fehler: Datei %1 ist nur teilweise geschrieben, ihr "
+                          "voriger Inhalt liegt in %2")
+        .arg(path, backup)
+        .toStdString();
+}
+inline std::string SaveWasInterrupted(const QString& path, const QString& backups) {
+    return QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; der vorige Inhalt liegt "
+                          "in %2")
+        .arg(path, backups)
+        .toStdString();
+}
 inline constexpr const char* OverwriteTitle = "Warnung";
 inline constexpr const char* OverwriteQuestion =
     "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?";

@@ -2,7 +2,10 @@
 
 #include "Exception.h"
 #include "ExtendedAttributes.h"
+#include "FileDescriptor.h"
 #include "Messages.h"
+#include "SaveBackup.h"
+#include "SaveSteps.h"
 #include "WholeFileSeams.h"
 
 #include <QFile>
@@ -16,19 +19,9 @@
 #include <fcntl.h>
 #include <span>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace detail {
-
-Seams& WholeFileSeams() {
-    static Seams seams{
-        [](int fd, off_t offset, off_t length) { return ::fallocate(fd, 0, offset, length); },
-        nullptr};
-    return seams;
-}
-
-} // namespace detail
 
 namespace {
 
@@ -48,37 +41,8 @@ namespace {
     throw Exception(Msg::OverCapacity);
 }
 
-// Closes the descriptor on every path out of a file operation.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now and reports whether the kernel accepted the close (late write errors show here).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
-};
-
 std::string NativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -107,50 +71,75 @@ std::string RealPathOf(int fd, const struct stat& opened, const std::string& pat
     return real;
 }
 
-// Writes all bytes from offset on or reports false (disk full, file size limit, I/O error).
-bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(std::size_t(written));
-        offset += off_t(written);
-    }
-    return true;
-}
-
 void Notify(detail::TempFileStage stage, const std::string& tempPath) {
     if (const auto listener = detail::WholeFileSeams().tempFileReached)
         listener(stage, tempPath.c_str());
 }
 
-// A new file beside the target, closed and removed again unless it was renamed into place.
+// A new file beside the target, closed and gone again unless it was renamed into place. Where the
+// file system allows, it has no name until it is complete, so a crash leaves nothing behind.
 class TempFile {
 public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_) fd_.Close();
         if (!path_.empty() && !renamed_) ::unlink(path_.c_str());
     }
 
     // Creates the file readable by us alone, whatever the umask, so that nobody sees the new
     // text before it has the old file's permissions; false when the folder refuses it.
     bool Create(const std::string& target) {
-        const std::string folder = DirectoryOf(target);
-        // Part of the name only, so that the longest allowed name (255 bytes) still leaves room
-        // for the dot, the random number and ".tmp" around it.
-        constexpr std::size_t NameBytesKept = 100;
+        folder_ = detail::DirectoryOf(target);
+        base_ = detail::NameOf(target).substr(0, NameBytesKept);
+        fd_.Reset(detail::OpenUnnamedIn(folder_));
+        if (fd_) return true;
+        if (!detail::UnnamedFilesUnsupported(errno)) return false;
+        return ChooseName([this](const std::string& candidate) {
+            fd_.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (fd_) detail::StepDone();
+            return bool(fd_);
+        });
+    }
+
+    int fd() const { return fd_.get(); }
+    // Where a listener finds the file: its name, or its descriptor while it has none.
+    std::string Where() const {
+        return path_.empty() ? "/proc/self/fd/" + std::to_string(fd_.get()) : path_;
+    }
+
+    // Gives a file without a name a fresh one, the last step before the rename.
+    bool Name() {
+        if (!path_.empty()) return true;
+        return ChooseName([this](const std::string& candidate) {
+            return detail::GiveName(fd_.get(), candidate);
+        });
+    }
+
+    // Late write errors (network file systems, quotas) show up in close.
+    bool Close() { return fd_.Close(); }
+
+    bool RenameTo(const std::string& target) {
+        renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
+        if (renamed_) detail::StepDone();
+        return renamed_;
+    }
+
+private:
+    // Part of the name only, so that the longest allowed name (255 bytes) still leaves room for
+    // the dot, the random number and ".tmp" around it.
+    static constexpr std::size_t NameBytesKept = 100;
+
+    // Tries random names with `take` until one is free; false when `take` fails otherwise.
+    template <typename Take> bool ChooseName(Take take) {
         // Random names collide only when someone plants them; this many tries and we give up.
         constexpr int NameAttempts = 100;
-        const std::string base = target.substr(target.rfind('/') + 1).substr(0, NameBytesKept);
         for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-            const std::string candidate = folder + "/." + base + '.' +
+            const std::string candidate = folder_ + "/." + base_ + '.' +
                                           std::to_string(QRandomGenerator::global()->generate()) +
                                           ".tmp";
-            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd_ >= 0) {
+            if (take(candidate)) {
                 path_ = candidate;
                 return true;
             }
@@ -159,31 +148,10 @@ public:
         return false;
     }
 
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-
-    // Late write errors (network file systems, quotas) show up in close.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-    bool RenameTo(const std::string& target) {
-        renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
-        return renamed_;
-    }
-
-private:
-    int fd_ = -1;
-    std::string path_;
+    UniqueFd fd_;
+    std::string folder_, base_, path_;
     bool renamed_ = false;
 };
-
-void SyncFolder(const std::string& folder) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.get());
-}
 
 // A text file we may replace: regular, and with a write bit, which binds root too, since
 // a file made read-only is meant to stay as it is.
@@ -196,9 +164,15 @@ bool Replaceable(const struct stat& st) {
 bool TakeOwner(int fd, const struct stat& old) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
-    if (st.st_uid != old.st_uid) return ::fchown(fd, old.st_uid, old.st_gid) == 0;
-    if (st.st_gid != old.st_gid) return ::fchown(fd, uid_t(-1), old.st_gid) == 0;
-    return true;
+    bool taken = true;
+    if (st.st_uid != old.st_uid)
+        taken = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    else if (st.st_gid != old.st_gid)
+        taken = ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+    else
+        return true;
+    if (taken) detail::StepDone();
+    return taken;
 }
 
 // True when fd now shows the old file's owner, group and mode; the kernel may quietly drop
@@ -209,65 +183,122 @@ bool SameIdentity(int fd, const struct stat& old) {
            (st.st_mode & 07777) == (old.st_mode & 07777);
 }
 
+std::uint64_t TotalSize(TextPieces pieces) {
+    std::uint64_t total = 0;
+    for (const std::string_view piece : pieces)
+        total += piece.size();
+    return total;
+}
+
+bool Sync(int fd) {
+    if (::fsync(fd) != 0) return false;
+    detail::StepDone();
+    return true;
+}
+
 // The safe way: the old file stays whole until the complete new one takes its name. Used only
 // when the new file can be everything the old one was; false leaves the choice of writing in
 // place to the caller, with nothing changed.
-bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
-                     std::string_view bytes) {
+bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path, TextPieces pieces,
+                     std::uint64_t total) {
     // Other names of the file would keep the old text.
     if (old.st_nlink != 1) return false;
     const std::string target = RealPathOf(oldFd, old, path);
     if (target.empty()) return false;
     TempFile temp;
     if (!temp.Create(target)) return false;
-    Notify(detail::TempFileStage::Created, temp.path());
+    Notify(detail::TempFileStage::Created, temp.Where());
     // Owner first (a folder we may not create in is found before any byte is written); the
     // attributes follow the content, since writing clears some of them (file capabilities);
     // the mode comes last, as changing the owner clears set-ID bits.
     if (!TakeOwner(temp.fd(), old)) return false;
-    if (!WriteAllAt(temp.fd(), bytes, 0) || ::fsync(temp.fd()) != 0) ThrowWriteFailed();
+    if (!detail::WritePiecesAt(temp.fd(), pieces, 0, total, ::pwrite) || !Sync(temp.fd()))
+        ThrowWriteFailed();
     if (!CopyExtendedAttributes(oldFd, temp.fd()) ||
         ::fchmod(temp.fd(), old.st_mode & 07777) != 0 || !SameIdentity(temp.fd(), old))
         return false;
-    if (::fsync(temp.fd()) != 0) ThrowWriteFailed();
-    Notify(detail::TempFileStage::BeforeRename, temp.path());
+    detail::StepDone();
+    if (!Sync(temp.fd())) ThrowWriteFailed();
+    Notify(detail::TempFileStage::BeforeRename, temp.Where());
+    if (!temp.Name()) return false;
     if (!temp.Close()) ThrowWriteFailed();
     if (!temp.RenameTo(target)) return false;
-    SyncFolder(DirectoryOf(target));
+    detail::SyncFolder(detail::DirectoryOf(target));
     return true;
 }
 
-// Makes the file at least as long as bytes without touching its old content: fallocate where
-// the file system has it, else by writing the new text's tail past the old end. On failure the
-// file is cut back to its old length. Returns how much of bytes is still to be written.
-std::string_view ReserveRoom(int fd, off_t oldSize, std::string_view bytes) {
-    const off_t length = off_t(bytes.size());
-    if (length <= oldSize) return bytes;
-    if (detail::WholeFileSeams().reserveSpace(fd, oldSize, length - oldSize) == 0) return bytes;
-    if (WriteAllAt(fd, bytes.substr(std::size_t(oldSize)), oldSize))
-        return bytes.substr(0, std::size_t(oldSize));
-    (void)::ftruncate(fd, oldSize);
-    ThrowWriteFailed();
+// A text longer than the file size limit (ulimit -f) would fail halfway through.
+bool OverFileSizeLimit(std::uint64_t total) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           total > limit.rlim_cur;
+}
+
+// The file open for writing as fd, opened once more for reading its old content; the same file
+// for sure, as the kernel reopens it through the descriptor.
+int ReopenForReading(int fd, const struct stat& old, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    UniqueFd reader(::open(self.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!reader) reader.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (!reader || ::fstat(reader.get(), &st) != 0 || !SameFile(st, old)) return -1;
+    return reader.Release();
+}
+
+// Makes the file at least as long as the text without touching its old content (fallocate
+// where the file system has it, else by writing the text's tail past the old end), then writes
+// the rest, cuts the file to the text's length and syncs it. False on any failure; the old
+// content may then be partly overwritten.
+bool Overwrite(int fd, off_t oldSize, TextPieces pieces, std::uint64_t total) {
+    const auto write = detail::WholeFileSeams().overwrite;
+    const std::uint64_t old = std::uint64_t(oldSize);
+    std::uint64_t end = total;
+    if (total > old) {
+        if (detail::WholeFileSeams().reserveSpace(fd, oldSize, off_t(total - old)) == 0) {
+            detail::StepDone();
+        } else {
+            if (!detail::WritePiecesAt(fd, pieces, old, total, write)) return false;
+            end = old;
+        }
+    }
+    if (!detail::WritePiecesAt(fd, pieces, 0, end, write) || ::ftruncate(fd, off_t(total)) != 0)
+        return false;
+    detail::StepDone();
+    return Sync(fd);
 }
 
 // Writes the new text into the file itself, so that its owner, group, mode, attributes and
-// other names stay. Room for the new length is made before the first old byte is overwritten,
-// so a full disk or a size limit is found while the old content is still intact.
-void RewriteInPlace(UniqueFd& fd, const struct stat& old, std::string_view bytes) {
-    const std::string_view rest = ReserveRoom(fd.get(), old.st_size, bytes);
-    if (!WriteAllAt(fd.get(), rest, 0) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0 ||
-        ::fsync(fd.get()) != 0 || !fd.Close())
-        ThrowWriteFailed();
+// other names stay. The old content goes to a backup beside it first; a failure puts it back,
+// so the file ends up whole, old or new. A text over the file size limit is refused before
+// anything is touched.
+void RewriteInPlace(UniqueFd& fd, const struct stat& old, const std::string& path,
+                    const QString& shownPath, TextPieces pieces, std::uint64_t total) {
+    if (OverFileSizeLimit(total)) ThrowWriteFailed();
+    const UniqueFd reader(ReopenForReading(fd.get(), old, path));
+    if (!reader) throw Exception(Msg::BackupNotCreatable(shownPath));
+    // Beside the name the kernel reached the file by, where the next load looks for it.
+    const std::string real = RealPathOf(fd.get(), old, path);
+    SaveBackup backup(reader.get(), old, real.empty() ? path : real, shownPath);
+    if (Overwrite(fd.get(), old.st_size, pieces, total)) {
+        backup.Remove();
+        if (!fd.Close()) ThrowWriteFailed();
+        return;
+    }
+    if (!backup.PutBack(fd.get()))
+        throw Exception(Msg::OldTextKeptIn(shownPath, QFile::decodeName(backup.path().c_str())));
+    backup.Remove();
+    ThrowWriteFailed();
 }
 
 // A file this save has just created holds nothing to protect: the text goes straight in, and
 // a failed save takes the file away again.
 void WriteNewFile(UniqueFd& fd, const struct stat& created, const std::string& path,
-                  std::string_view bytes) {
-    const bool written = WriteAllAt(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0;
+                  TextPieces pieces, std::uint64_t total) {
+    const bool written =
+        detail::WritePiecesAt(fd.get(), pieces, 0, total, ::pwrite) && Sync(fd.get());
     const std::string real = RealPathOf(fd.get(), created, path);
     if (fd.Close() && written) {
-        if (!real.empty()) SyncFolder(DirectoryOf(real));
+        if (!real.empty()) detail::SyncFolder(detail::DirectoryOf(real));
         return;
     }
     if (!real.empty()) ::unlink(real.c_str());
@@ -359,6 +390,11 @@ GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity) {
 }
 
 void WriteFileBytes(const QString& path, std::string_view bytes) {
+    WriteFileBytes(path, TextPieces(&bytes, 1));
+}
+
+void WriteFileBytes(const QString& path, std::span<const std::string_view> pieces) {
+    const std::uint64_t total = TotalSize(pieces);
     const std::string target = NativePath(path);
     if (target.empty()) ThrowCannotCreate(path);
 
@@ -376,12 +412,26 @@ void WriteFileBytes(const QString& path, std::string_view bytes) {
     if (!fd || ::fstat(fd.get(), &st) != 0) ThrowCannotCreate(path);
     // What we just created is ours to fill, whatever mode the umask gave it.
     const bool created = !existed && st.st_size == 0;
+    if (created) detail::StepDone();
     if (created ? !S_ISREG(st.st_mode) : !Replaceable(st)) ThrowCannotCreate(path);
     // Another program writing the file holds it exclusively; readers with our shared lock must
     // not see it half written.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ThrowCannotCreate(path);
 
-    if (created) return WriteNewFile(fd, st, target, bytes);
-    if (ReplaceByRename(fd.get(), st, target, bytes)) return;
-    RewriteInPlace(fd, st, bytes);
+    if (created) return WriteNewFile(fd, st, target, pieces, total);
+    if (ReplaceByRename(fd.get(), st, target, pieces, total)) return;
+    RewriteInPlace(fd, st, target, path, pieces, total);
+}
+
+QStringList InterruptedSaveBackups(const QString& path) {
+    const std::string native = NativePath(path);
+    // The backup lies beside the file itself, behind every link to it.
+    char* resolved = native.empty() ? nullptr : ::realpath(native.c_str(), nullptr);
+    const std::string real = resolved ? std::string(resolved) : native;
+    std::free(resolved);
+    QStringList backups;
+    if (real.empty()) return backups;
+    for (const std::string& backup : SaveBackupsBeside(real))
+        backups << QFile::decodeName(backup.c_str());
+    return backups;
 }

@@ -3,8 +3,10 @@
 #include "GapBuffer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,10 +34,24 @@ GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity);
 // stays and its target gets the text. An existing file keeps its owner, group, mode, extended
 // attributes (ACLs among them) and hard links: where a new file beside it can carry all of that,
 // the text goes to a private temporary file in the same folder that is then renamed over the
-// target; otherwise the file is rewritten in place, and only once it holds room for the whole
-// new text. Either way a failed save leaves the old file as it was.
+// target (where the file system allows, the temporary file has no name until just before the
+// rename, so a crash leaves none behind); otherwise the file is rewritten in place, after its old
+// content has been copied to a backup beside it (see InterruptedSaveBackups), which is removed
+// once the new text is on disk. A failure while rewriting puts the old content back from the
+// backup. Either way a failed save leaves the old file as it was.
 // Throws "Datei <path> kann nicht erstellt werden" when the file cannot be created or may not
 // be replaced (no write bit, also for root; under another program's exclusive lock; not a
 // regular file, which is then never opened), "Stream-Write-Fehler" when not all bytes could be
-// written (disk full, file size limit).
+// written (disk full, file size limit), "Datei <path> kann nicht sicher überschrieben werden ..."
+// when it would have to be rewritten in place but no backup can be made beside it (a folder we
+// may not create files in, a file we may not read), and, should even putting the old content
+// back fail, "Stream-Write-Fehler: ... ihr voriger Inhalt liegt in <backup>".
 void WriteFileBytes(const QString& path, std::string_view bytes);
+// The same for a text kept in several pieces, written one after the other without joining them.
+void WriteFileBytes(const QString& path, std::span<const std::string_view> pieces);
+
+// The backups that interrupted in-place saves left beside the file at path (its real place,
+// behind any link): ".NAME.zeichwandel-alt", then ".NAME.zeichwandel-alt.2" and so on, each the
+// complete old content; full names, oldest first. A save never overwrites or removes a backup
+// it did not make itself.
+QStringList InterruptedSaveBackups(const QString& path);
