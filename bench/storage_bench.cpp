@@ -120,6 +120,14 @@ void Measure(std::size_t mebibytes) {
     document.ClearHistory();
     const std::size_t resident = ResidentBytes();
 
+    // Every byte through At, as the idle row count reads the lines it measures.
+    std::size_t spaces = 0;
+    const double scan = Timed([&] {
+        for (std::size_t at = 0; at < size; ++at)
+            spaces += document.At(at) == ' ' ? 1 : 0;
+    });
+    Expect(spaces > 0, "the bytes read one by one");
+
     Times typing;
     Times second;
     Times enter;
@@ -187,6 +195,8 @@ void Measure(std::size_t mebibytes) {
     std::printf("\n| load of %zu MiB | time |\n|---|---:|\n", mebibytes);
     std::printf("| the breaks checked and the lines indexed | %.3f s |\n", indexing);
     std::printf("| the text and its index taken over | %.6f s |\n", takeOver);
+    std::printf("| every byte read one by one (At) | %.3f s, %.2f ns per byte |\n", scan,
+                scan * 1e9 / static_cast<double>(size));
     std::printf("| memory at rest, the whole process | %.3f bytes per text byte "
                 "(%zu MiB) |\n",
                 static_cast<double>(resident) / static_cast<double>(size), resident / OneMiB);

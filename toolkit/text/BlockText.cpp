@@ -296,8 +296,10 @@ void BlockText::JoinSmall(std::size_t block) {
         if (block == 0 || !joinable(block - 1)) return;
         left = block - 1;
     }
+    // The room of both stays, so that the bytes just removed fit back without more memory, as
+    // an undo step taken back after running out of memory needs.
     const std::size_t size = blocks_[left].Size() + blocks_[left + 1].Size();
-    const std::size_t capacity = size + GrowthBytes;
+    const std::size_t capacity = blocks_[left].capacity + blocks_[left + 1].capacity;
     std::shared_ptr<char> memory;
     try {
         memory = NewMemory(capacity);
