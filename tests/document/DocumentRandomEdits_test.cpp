@@ -48,7 +48,11 @@ TEST(DocumentRandomEditsTest, UndoAndRedoReturnToEveryStateAfterEditsFarApart) {
     ByteDocument document;
     NormalizedText text = NormalizeLineBreaks(
         GapBuffer<char>(std::span<const char>(loaded.data(), loaded.size()), 0));
+    const char* const read = text.bytes.Front().data();
     document.SetText(std::move(text.bytes), std::move(text.lineStarts));
+    // Taken over where it was read, not copied.
+    ASSERT_EQ(document.Pieces().size(), 1u);
+    EXPECT_EQ(document.Pieces()[0].data(), read);
     // states[i] is the text after i steps; the document stands at step current.
     std::vector<std::string> states{"", loaded};
     std::size_t current = 1;

@@ -16,7 +16,8 @@
 
 // A sequence of trivially copyable values with a gap at the place of the last edit. Edits at one
 // place cost only the move of the gap there; edits that follow each other (typing) cost nothing
-// more. Holds the text's bytes and the line index's starts alike.
+// more. Holds a text as it is read and its line starts as a pass over it finds them, until the
+// document takes both over.
 template <typename T> class GapBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
