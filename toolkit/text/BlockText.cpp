@@ -19,6 +19,8 @@ BlockText::BlockText(BlockText&& other) noexcept {
 }
 
 BlockText& BlockText::operator=(BlockText&& other) noexcept {
+    Forget();
+    other.Forget();
     blocks_ = std::exchange(other.blocks_, {});
     starts_ = std::exchange(other.starts_, {});
     size_ = std::exchange(other.size_, 0);
@@ -69,6 +71,21 @@ std::size_t BlockText::BlockOf(std::size_t at) const {
                                      starts_.begin()) -
             1;
     return hint_;
+}
+
+char* BlockText::Find(std::size_t at) const {
+    const std::size_t block = BlockOf(at);
+    const Block& b = blocks_[block];
+    if (at - starts_[block] < b.gapStart) {
+        piece_ = b.data;
+        pieceStart_ = starts_[block];
+        pieceSize_ = b.gapStart;
+    } else {
+        piece_ = b.data + b.gapEnd;
+        pieceStart_ = starts_[block] + b.gapStart;
+        pieceSize_ = b.capacity - b.gapEnd;
+    }
+    return piece_ + (at - pieceStart_);
 }
 
 std::size_t BlockText::InsertionBlock(std::size_t at) const {
@@ -129,6 +146,7 @@ std::vector<std::string_view> BlockText::Pieces() const {
 }
 
 std::string_view BlockText::Whole() {
+    Forget();
     std::vector<std::span<char>> pieces = WritablePieces();
     if (pieces.size() > 1) {
         std::shared_ptr<char> memory = NewMemory(size_);
@@ -146,6 +164,7 @@ std::string_view BlockText::Whole() {
 
 // Puts whole blocks in at a position, splitting the block there in two when it falls inside one.
 void BlockText::InsertBlocks(std::size_t at, std::vector<Block>&& blocks) {
+    Forget();
     std::size_t inserted = 0;
     for (const Block& b : blocks)
         inserted += b.Size();
@@ -192,6 +211,7 @@ void BlockText::InsertApart(std::size_t at, std::span<const char> bytes) {
 }
 
 void BlockText::Insert(std::size_t at, std::span<const char> bytes) {
+    Forget();
     if (bytes.empty()) return;
     at = std::min(at, size_);
     const std::size_t count = bytes.size();
@@ -237,6 +257,7 @@ void BlockText::Insert(std::size_t at, std::span<const char> bytes) {
 }
 
 void BlockText::Erase(std::size_t at, std::size_t count) {
+    Forget();
     if (at >= size_) return;
     count = std::min(count, size_ - at);
     if (count == 0) return;
@@ -286,6 +307,7 @@ void BlockText::Erase(std::size_t at, std::size_t count) {
 // removals cannot leave the text in countless tiny blocks. Only worth it, not needed: without
 // the memory for it the blocks stay as they are.
 void BlockText::JoinSmall(std::size_t block) {
+    Forget();
     if (block >= blocks_.size() || blocks_[block].Size() >= SliceBytes / 4) return;
     const auto joinable = [this](std::size_t left) {
         return left + 1 < blocks_.size() &&

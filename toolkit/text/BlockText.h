@@ -70,10 +70,15 @@ private:
     static void Slice(std::shared_ptr<char> memory, std::size_t count, std::vector<Block>& blocks);
     // The block holding the byte at (at < size), remembered for the next look-up close by.
     std::size_t BlockOf(std::size_t at) const;
+    // Bytes read one after another (the idle row count reads every line so) mostly lie in the
+    // piece of memory the last one lay in, which is checked first.
     char* Address(std::size_t at) const {
-        const std::size_t block = BlockOf(at);
-        return blocks_[block].At(at - starts_[block]);
+        const std::size_t offset = at - pieceStart_;
+        return offset < pieceSize_ ? piece_ + offset : Find(at);
     }
+    char* Find(std::size_t at) const;
+    // Before anything moves in memory.
+    void Forget() const { pieceSize_ = 0; }
     // Where an insertion at goes: the block and the offset in it (the end of the last block for
     // the text's end).
     std::size_t InsertionBlock(std::size_t at) const;
@@ -86,4 +91,8 @@ private:
     std::vector<std::size_t> starts_;
     std::size_t size_ = 0;
     mutable std::size_t hint_ = 0;
+    // The piece of memory the last byte read lay in: pieceSize_ bytes from position pieceStart_.
+    mutable char* piece_ = nullptr;
+    mutable std::size_t pieceStart_ = 0;
+    mutable std::size_t pieceSize_ = 0;
 };
