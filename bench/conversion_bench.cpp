@@ -1,12 +1,15 @@
 // Throughput of the umlaut conversion on 64 MiB inputs, next to the two
 // yardsticks that matter: memcpy (nothing can move bytes faster) and a plain
-// per-byte table loop (what a simple command-line translator does).
+// per-byte table loop (what a simple command-line translator does); then the
+// pane's conversion of a 256 MiB document, next to one copy of its text.
+#include "ByteDocument.h"
 #include "ByteTranslate.h"
 #include "UmlautConv.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -215,6 +218,95 @@ void Measure(const std::string& title, const std::string& input, int repeats = 1
                 copySeconds / rows[3].seconds);
 }
 
+// CR LF lines of 60 to 80 bytes, words of lower-case letters, and DOS umlauts making up
+// perMille thousandths of the bytes, the same every run.
+std::string TextWithUmlauts(std::size_t size, unsigned perMille) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto below = [&](std::uint64_t bound) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return ((state >> 32) * bound) >> 32;
+    };
+    std::string text;
+    text.reserve(size + 82);
+    while (text.size() < size) {
+        const std::uint64_t length = 60 + below(21);
+        for (std::uint64_t i = 0; i < length; ++i) {
+            const std::uint64_t roll = below(1000);
+            if (roll < perMille)
+                text += DosUmlauts[below(DosUmlauts.size())];
+            else if (roll < perMille + 150)
+                text += ' ';
+            else
+                text += static_cast<char>('a' + below(26));
+        }
+        text += "\r\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The pane's conversion: one pass over the document's bytes where they lie, recording each
+// changed byte for undo, beside a plain copy of the text and the line-by-line way it replaced.
+void MeasureDocument(std::size_t size, unsigned perMille) {
+    constexpr int Runs = 5;
+    const std::string text = TextWithUmlauts(size, perMille);
+    const std::string expected = DosUmlautsToWin(text);
+    std::vector<char> ready(size, 1); // already faulted in
+    ByteDocument document;
+    document.SetText(text);
+    double copy = 1e9;
+    double pass = 1e9;
+    double back = 1e9;
+    double undo = 1e9;
+    std::size_t record = 0;
+    for (int run = 0; run < Runs; ++run) {
+        copy = std::min(copy, Seconds([&] { std::memcpy(ready.data(), text.data(), size); }));
+        pass = std::min(pass, Seconds([&] { document.Translate(DosUmlautsToWinInto); }));
+        if (document.View() != expected) Check(false, "the document's pass");
+        record = document.HistoryBytes();
+        undo = std::min(undo, Seconds([&] { document.Undo(); }));
+        if (document.View() != text) Check(false, "the undo of the document's pass");
+        document.Redo();
+        document.ClearHistory();
+        back = std::min(back, Seconds([&] { document.Translate(WinUmlautsToDosInto); }));
+        if (document.View() != text) Check(false, "the document's pass back");
+        document.ClearHistory();
+    }
+    // Each line read, converted and written over, as the window did it before: once.
+    const double lines = Seconds([&] {
+        document.BeginStep();
+        for (std::size_t line = 0; line < document.LineCount(); ++line) {
+            const std::size_t start = document.LineStart(line);
+            document.Overwrite(
+                start, DosUmlautsToWin(document.Bytes(start, document.LineEnd(line) - start)));
+        }
+    });
+    if (document.View() != expected) Check(false, "the line-by-line way");
+
+    const double changed = static_cast<double>(size) * UmlautShare(text) / 100;
+    std::printf("\nThe pane's document, %zu MiB, %.2f %% DOS umlaut bytes, best of %d runs\n",
+                size >> 20, UmlautShare(text), Runs);
+    std::printf("  %-44s %9s %10s\n", "work", "ms", "x memcpy");
+    const auto row = [&](const char* name, double seconds) {
+        std::printf("  %-44s %9.1f %10.2f\n", name, seconds * 1e3, seconds / copy);
+    };
+    row("memcpy of the text into a ready buffer", copy);
+    row("one pass DOS => Windows, with its undo step", pass);
+    row("one pass Windows => DOS, with its undo step", back);
+    row("undo of the pass", undo);
+    row("line by line (read, convert, overwrite), once", lines);
+    std::printf("  undo step: %.2f bytes per changed byte (%.1f MiB)\n",
+                static_cast<double>(record) / changed, static_cast<double>(record) / (1 << 20));
+}
+
 } // namespace
 
 int main() {
@@ -231,10 +323,13 @@ int main() {
     constexpr std::size_t Slice = 128u << 10;
     Measure("German text, 128 KiB slice in cache, 512 calls per run", german.substr(0, Slice),
             static_cast<int>(InputSize / Slice));
+    for (const unsigned perMille : {8u, 30u})
+        MeasureDocument(std::size_t{256} << 20, perMille);
     std::printf(
         "\nx memcpy / x table: speed relative to memcpy into a ready buffer / to the table loop.\n"
         "The table loop is out[i] = table[in[i]] for every byte, compiled like the rest (-O2):\n"
         "a byte load, a table load and a byte store per byte, not vectorised.\n"
         "Rows with a new std::string include its allocation and the page faults of its first\n"
-        "touch; ready buffers were touched beforehand.\n");
+        "touch; ready buffers were touched beforehand. The document's rows time the text as the\n"
+        "pane holds it; x memcpy there is the multiple of one plain copy of the text.\n");
 }

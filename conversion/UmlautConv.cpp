@@ -34,3 +34,10 @@ std::string DosUmlautsToWin(std::string_view text) {
 std::string WinUmlautsToDos(std::string_view text) {
     return Convert(text, WinToDos);
 }
+
+void DosUmlautsToWinInto(const char* in, char* out, std::size_t size) {
+    Translate(DosToWin, in, out, size);
+}
+void WinUmlautsToDosInto(const char* in, char* out, std::size_t size) {
+    Translate(WinToDos, in, out, size);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,8 @@ inline constexpr std::string_view WinUmlauts{"\xE4\xF6\xFC\xDF\xC4\xD6\xDC", 7};
 // partner (or the reverse); every other byte, NUL included, stays as it is.
 std::string DosUmlautsToWin(std::string_view text);
 std::string WinUmlautsToDos(std::string_view text);
+
+// The same for size bytes from in, written to out (the two must not overlap): for a text
+// converted where it lies, a block at a time through a small buffer.
+void DosUmlautsToWinInto(const char* in, char* out, std::size_t size);
+void WinUmlautsToDosInto(const char* in, char* out, std::size_t size);

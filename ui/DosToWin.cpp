@@ -68,42 +68,21 @@ TForm1::TForm1(QWidget* owner) : TForm(owner) {
     connect(redo, &QShortcut::activated, Memo1, &TMemo::redo);
 }
 
-namespace {
-
-// Holds the line list in one update while it lives, so that a conversion is one edit and one
-// undo step, and the update is closed also when a line cannot be written.
-class LinesUpdate {
-public:
-    explicit LinesUpdate(TStrings& lines) : lines_(lines) { lines_.BeginUpdate(); }
-    ~LinesUpdate() { lines_.EndUpdate(); }
-    LinesUpdate(const LinesUpdate&) = delete;
-    LinesUpdate& operator=(const LinesUpdate&) = delete;
-
-private:
-    TStrings& lines_;
-};
-
-} // namespace
-
-void TForm1::ConvertLines(std::string (*convert)(std::string_view)) {
+void TForm1::ConvertText(void (*convert)(const char* in, char* out, std::size_t size)) {
     const BusyCursor busy;
-    TStrings* lines = Memo1->Lines();
-    const int count = lines->Count();
-    {
-        const LinesUpdate update(*lines);
-        for (int i = 0; i < count; ++i)
-            lines->Put(i, convert(lines->Get(i)));
-    }
+    // One pass over the bytes where they lie: the conversion keeps every length and never
+    // touches a line break, so it needs neither the line list nor a copy of the text.
+    Memo1->TranslateBytes(convert);
     Memo1->SetSelStart(0);
     Memo1->SetSelLength(0);
 }
 
 void TForm1::AsciiAnsiBtnClick(TObject* /*Sender*/) {
-    ConvertLines(DosUmlautsToWin);
+    ConvertText(DosUmlautsToWinInto);
 }
 
 void TForm1::AnsiAsciiBtnClick(TObject* /*Sender*/) {
-    ConvertLines(WinUmlautsToDos);
+    ConvertText(WinUmlautsToDosInto);
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {

@@ -5,8 +5,7 @@
 #include "Form.h"
 #include "Memo.h"
 
-#include <string>
-#include <string_view>
+#include <cstddef>
 
 // The program's one window: the text pane and the buttons that convert, copy, paste, load and
 // save its text. Its controls come from the form resource ":/forms/DosToWin.form".
@@ -39,8 +38,9 @@ public:
     void LoadFile(const QString& path);
 
 private:
-    // Runs every line of the pane through `convert`, as one undo step.
-    void ConvertLines(std::string (*convert)(std::string_view));
+    // Runs the pane's whole text through `convert`, as one undo step, and puts the caret at the
+    // start.
+    void ConvertText(void (*convert)(const char* in, char* out, std::size_t size));
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,4 +248,77 @@ TEST(ByteDocument, TextTakenOverWithItsLineStarts) {
     ExpectIndexMatches(document, loaded);
     document.Undo();
     EXPECT_EQ(document.Text(), "vorher");
+}
+
+// A text rewritten through a byte map in one pass, block by block where the bytes lie on either
+// side of the gap: the same bytes as mapping a copy, one step that undo takes back byte for byte
+// and that keeps only the changed bytes, one change for the range they span.
+TEST(ByteDocument, TranslateRewritesWhereTheBytesLie) {
+    // Every byte value, breaks of every kind among them; some bytes map to others.
+    const auto map = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value % 37 == 5 ? static_cast<char>(value ^ 0x40) : byte;
+    };
+    const auto translate = [&](const char* in, char* out, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = map(in[i]);
+    };
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::size_t gap; // where an edit left the gap
+    };
+    for (const Case& test :
+         {Case{"short", 100, 100}, Case{"blocks, gap at the end", 200'000, 200'000},
+          Case{"blocks, gap inside one", 200'000, 70'001}, Case{"gap at the start", 70'000, 0}}) {
+        std::mt19937 random(static_cast<unsigned>(test.size + test.gap));
+        std::string text(test.size, '\0');
+        for (char& byte : text)
+            byte = static_cast<char>(random() % 3 == 0 ? "\r\n"[random() % 2] : random() % 256);
+        ByteDocument document;
+        document.SetText(text);
+        document.Insert(test.gap, "g");
+        document.Remove(test.gap, 1);
+        document.ClearHistory();
+        std::vector<ByteDocument::Change> changes;
+        document.SetObserver(
+            [&](const ByteDocument::Change& change) { changes.push_back(change); });
+
+        document.Translate(translate);
+        std::string expected = text;
+        std::size_t changed = 0;
+        std::size_t first = text.size();
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (map(expected[i]) == expected[i]) continue;
+            expected[i] = map(expected[i]);
+            ++changed;
+            first = std::min(first, i);
+            end = i + 1;
+        }
+        ASSERT_EQ(document.Text(), expected) << test.what;
+        ExpectIndexMatches(document, expected);
+        ASSERT_EQ(changes.size(), 1u) << test.what;
+        EXPECT_EQ(changes[0].position, first);
+        EXPECT_EQ(changes[0].removed, end - first);
+        EXPECT_EQ(changes[0].inserted, end - first);
+        // Position, old and new value of each changed byte, the position a short distance.
+        EXPECT_GE(document.HistoryBytes(), 3 * changed) << test.what;
+        EXPECT_LE(document.HistoryBytes(), 4 * changed) << test.what;
+
+        document.Undo();
+        ASSERT_EQ(document.Text(), text) << test.what;
+        ExpectIndexMatches(document, text);
+        EXPECT_FALSE(document.CanUndo()) << test.what;
+        document.Redo();
+        ASSERT_EQ(document.Text(), expected) << test.what;
+        EXPECT_EQ(changes.size(), 3u) << test.what;
+
+        // Bytes that map to themselves: nothing to show, nothing to undo.
+        document.ClearHistory();
+        document.Translate(
+            [](const char* in, char* out, std::size_t size) { std::copy(in, in + size, out); });
+        EXPECT_EQ(changes.size(), 3u) << test.what;
+        EXPECT_FALSE(document.CanUndo()) << test.what;
+    }
 }

@@ -171,6 +171,19 @@ TEST(DocumentOutOfMemory, EditsLeaveTheDocument) {
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Insert(6, Many()); });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Remove(4, 8); });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Overwrite(0, "ALT?"); });
+    // A text of several blocks, with changes in each: a failure in a later block takes back
+    // those before it.
+    FailEachAllocation(
+        [](ByteDocument& document) {
+            document.SetText(Many() + Many() + Many());
+            document.Insert(100'000, "zwei\r\n");
+        },
+        [](ByteDocument& document) {
+            document.Translate([](const char* in, char* out, std::size_t size) {
+                for (std::size_t i = 0; i < size; ++i)
+                    out[i] = in[i] == 'z' ? 'Z' : in[i] == 'w' ? 'W' : in[i];
+            });
+        });
     // Inside an outer step, as a conversion's line list edits: the outer step stays open.
     FailEachAllocation(SmallEdits, [](ByteDocument& document) {
         document.BeginStep();

@@ -94,6 +94,23 @@ TEST(DocumentRandomEditsTest, UndoAndRedoReturnToEveryStateAfterEditsFarApart) {
             ExpectDocument(document, reference, step);
             continue;
         }
+        if (step % 50 == 49) {
+            // The whole text translated in place, piece by piece however it lies in blocks.
+            const auto swapCase = [](char byte) {
+                return byte >= 'a' && byte <= 'z'   ? static_cast<char>(byte - 32)
+                       : byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32)
+                                                    : byte;
+            };
+            document.Translate([&](const char* in, char* out, std::size_t size) {
+                for (std::size_t i = 0; i < size; ++i)
+                    out[i] = swapCase(in[i]);
+            });
+            for (char& byte : reference)
+                byte = swapCase(byte);
+            stepDone();
+            ExpectDocument(document, reference, step);
+            continue;
+        }
         std::size_t at = place();
         switch (random() % 5) {
         case 0: { // a typed run on one line, one step

@@ -457,6 +457,41 @@ private slots:
         }
     }
 
+    // A translation of the whole text in one pass (a conversion) is one change across all its
+    // lines: what is shown and, once counted afresh, the scroll range are those of a fresh wrap,
+    // also after undo. Letters that become spaces, and back, move every word break.
+    void aTranslationAcrossLinesRewrapsLikeAFreshWrap() {
+        ShownView shown(20, 5);
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += i % 3 == 0 ? "elfbuchstabxelfbuchstabxelfbuchstab\r\n" : "kurz\r\n";
+        shown.Set(text, text.size() / 2, text.size() / 2);
+        QTRY_VERIFY(!shown.view.Counting());
+        const int lineHeight = shown.view.CaretRect().height();
+        QScrollBar& bar = *shown.view.verticalScrollBar();
+        const auto expectFreshRows = [&](const char* what) {
+            const std::vector<std::size_t> fresh = shown.FreshRowStarts();
+            const auto top =
+                std::find(fresh.begin(), fresh.end(), shown.view.PositionAt(QPoint(6, 6)));
+            QVERIFY2(top != fresh.end() && fresh.end() - top >= 5, what);
+            for (int row = 1; row < 5; ++row)
+                QVERIFY2(shown.view.PositionAt(QPoint(6, 6 + row * lineHeight)) == top[row], what);
+            QTRY_VERIFY2(!shown.view.Counting(), what);
+            QVERIFY2(bar.maximum() == static_cast<int>(fresh.size()) - 5, what);
+        };
+        const int before = bar.maximum();
+        shown.view.Document().Translate([](const char* in, char* out, std::size_t size) {
+            for (std::size_t i = 0; i < size; ++i)
+                out[i] = in[i] == ' ' ? 'x' : in[i] == 'x' ? ' ' : in[i];
+        });
+        QVERIFY(shown.view.Counting());
+        expectFreshRows("translated");
+        QVERIFY(bar.maximum() != before);
+        shown.view.Document().Undo();
+        expectFreshRows("undone");
+        QCOMPARE(bar.maximum(), before);
+    }
+
     // While two overlong lines are still being wrapped in idle time, edits before, in and
     // after them, undo and redo, a narrower pane and scrolling up from deep inside one must
     // show the rows of a fresh wrap, and the count must end exact.

@@ -5,6 +5,7 @@
 #include "ModalDriver.h"
 #include "RunGuarded.h"
 #include "SevenLetters.h"
+#include "UmlautConv.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 
@@ -247,6 +249,43 @@ private slots:
         // A second press finds nothing left to convert.
         QTest::mouseClick(dosToWin ? form_->AsciiAnsiBtn : form_->AnsiAsciiBtn, Qt::LeftButton);
         QCOMPARE(Bytes(form_->Memo1->Text()), after);
+    }
+
+    // The window converts the whole text in one pass where its bytes lie. Reading each line,
+    // converting it and writing it back must give the same bytes: random texts of every byte
+    // value with breaks of every kind, both ways, short and longer than a block of the pass.
+    // One undo takes the conversion back byte for byte, and redo brings it again.
+    void conversionMatchesTheLineByLineWay() {
+        std::mt19937 random(11);
+        const char* const breaks[] = {"\r\n", "\n", "\r", "\n\r"};
+        for (int round = 0; round < 6; ++round) {
+            const std::size_t size = round < 3 ? 300 : 150000;
+            std::string text;
+            while (text.size() < size)
+                text += random() % 40 == 0 ? std::string(breaks[random() % 4])
+                                           : std::string(1, static_cast<char>(random() % 256));
+            const bool dosToWin = round % 2 == 0;
+            TMemo reference;
+            reference.SetText(text);
+            TStrings& lines = *reference.Lines();
+            lines.BeginUpdate();
+            for (int i = 0; i < lines.Count(); ++i)
+                lines.Put(i,
+                          dosToWin ? DosUmlautsToWin(lines.Get(i)) : WinUmlautsToDos(lines.Get(i)));
+            lines.EndUpdate();
+
+            form_->Memo1->SetText(text);
+            form_->Memo1->ClearUndo();
+            const std::string loaded = form_->Memo1->Text();
+            QTest::mouseClick(dosToWin ? form_->AsciiAnsiBtn : form_->AnsiAsciiBtn, Qt::LeftButton);
+            QVERIFY(form_->Memo1->Text() == reference.Text());
+            QVERIFY(form_->Memo1->Text() != loaded);
+            form_->Memo1->undo();
+            QVERIFY(form_->Memo1->Text() == loaded);
+            QVERIFY(!form_->Memo1->IsUndoAvailable());
+            form_->Memo1->redo();
+            QVERIFY(form_->Memo1->Text() == reference.Text());
+        }
     }
 
     void oneUndoTakesBackAConversion() {

@@ -262,7 +262,13 @@ void ByteView::FollowChange(const ByteDocument::Change& change) {
     // edits (a paste over a selection) keeps the rows too; a conversion's million edits drop
     // them and wrap what is shown once, at its end, without looking up a line per edit.
     if (document_.InStep()) ++changesInStep_;
-    const bool keepRows = wordWrap_ && !whole && changesInStep_ <= 4 && !rows_.empty();
+    // A substitution across lines (a conversion's one pass, or its undo) keeps no rows either:
+    // the lines it spans are looked up once, below.
+    const bool acrossLines = change.removed == change.inserted && change.inserted > 0 &&
+                             document_.LineOf(change.position) !=
+                                 document_.LineOf(change.position + change.inserted - 1);
+    const bool keepRows =
+        wordWrap_ && !whole && !acrossLines && changesInStep_ <= 4 && !rows_.empty();
     std::size_t editedFrom = 0;
     std::size_t editedTo = 0;
     // A line typed into keeps its count until its rows are whole again, which may take a while

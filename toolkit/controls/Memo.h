@@ -86,6 +86,13 @@ public:
     // The same for a text just read and normalised, taken over without a copy.
     void SetText(NormalizedText&& text);
     std::size_t TextLength() const { return Document().Size(); }
+    // Rewrites every byte of the text through translate (size bytes from in to as many at out),
+    // where they lie, in one undo step that keeps only the bytes that changed, and shows the
+    // result once. Running out of memory midway throws std::bad_alloc and leaves the pane as it
+    // was. Inside a line list update it joins the update's step.
+    void TranslateBytes(const ByteDocument::Translation& translate) {
+        Document().Translate(translate);
+    }
 
     TStrings* Lines() { return lines_.get(); }
     const TStrings* Lines() const { return lines_.get(); }
@@ -107,7 +114,6 @@ public:
     bool PasteFromClipboard();
 
     bool IsUndoAvailable() const { return Document().CanUndo(); }
-    bool IsRedoAvailable() const { return Document().CanRedo(); }
     // Forgets the undo history: what the pane holds now is where it starts.
     void ClearUndo() { Document().ClearHistory(); }
 

@@ -1,87 +1,45 @@
 #include "ByteDocument.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Bit i set where the bytes a[i] and b[i] differ, for count (at most 64) bytes.
+std::uint64_t Differing(const char* a, const char* b, std::size_t count) {
+#if defined(__SSE2__)
+    if (count == 64) {
+        std::uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * part));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
+            const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+            mask |= static_cast<std::uint64_t>(~same & 0xFFFFu) << (16 * part);
+        }
+        return mask;
+    }
+#endif
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        mask |= static_cast<std::uint64_t>(a[i] != b[i]) << i;
+    return mask;
+}
 
 bool HasBreak(std::string_view bytes) {
     return bytes.find('\n') != std::string_view::npos || bytes.find('\r') != std::string_view::npos;
 }
 
 } // namespace
-
-void ByteDocument::ChangedBytes::Add(std::size_t position, char before, char after) {
-    if (before_.empty()) first_ = position;
-    // Zigzag, so that a step back is small too, in groups of seven bits, the last one marked
-    // by its clear top bit, so that the list can be read from either end.
-    const auto distance = static_cast<std::int64_t>(position - last_);
-    auto code =
-        (static_cast<std::uint64_t>(distance) << 1) ^ static_cast<std::uint64_t>(distance >> 63);
-    while (code >= 0x80) {
-        distances_ += static_cast<char>(0x80 | (code & 0x7F));
-        code >>= 7;
-    }
-    distances_ += static_cast<char>(code);
-    before_ += before;
-    after_ += after;
-    last_ = position;
-}
-
-ByteDocument::ChangedBytes::Mark ByteDocument::ChangedBytes::Size() const {
-    return Mark{distances_.size(), before_.size(), first_, last_};
-}
-
-void ByteDocument::ChangedBytes::Truncate(const Mark& mark) {
-    distances_.resize(mark.distances);
-    before_.resize(mark.bytes);
-    after_.resize(mark.bytes);
-    first_ = mark.first;
-    last_ = mark.last;
-}
-
-void ByteDocument::ChangedBytes::Apply(BlockText& bytes, bool forward, std::size_t& low,
-                                       std::size_t& high) const {
-    const auto decode = [this](std::size_t from) {
-        std::uint64_t code = 0;
-        for (int shift = 0;; shift += 7) {
-            const auto unit = static_cast<unsigned char>(distances_[from++]);
-            code |= static_cast<std::uint64_t>(unit & 0x7F) << shift;
-            if (unit < 0x80) break;
-        }
-        return static_cast<std::size_t>((code >> 1) ^ (std::uint64_t{0} - (code & 1)));
-    };
-    const auto touch = [&](std::size_t position) {
-        low = std::min(low, position);
-        high = std::max(high, position + 1);
-    };
-    if (forward) {
-        std::size_t position = 0;
-        std::size_t from = 0;
-        for (const char after : after_) {
-            position += decode(from);
-            while (static_cast<unsigned char>(distances_[from]) >= 0x80)
-                ++from;
-            ++from;
-            bytes[position] = after;
-            touch(position);
-        }
-        return;
-    }
-    std::size_t position = last_;
-    std::size_t end = distances_.size(); // one past the distance of the byte at position
-    for (std::size_t i = before_.size(); i-- > 0;) {
-        bytes[position] = before_[i];
-        touch(position);
-        std::size_t from = end - 1;
-        while (from > 0 && static_cast<unsigned char>(distances_[from - 1]) >= 0x80)
-            --from;
-        position -= decode(from);
-        end = from;
-    }
-}
 
 std::string ByteDocument::Bytes(std::size_t position, std::size_t count) const {
     position = std::min(position, Size());
@@ -152,102 +110,36 @@ std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
     return removed;
 }
 
-ByteDocument::Step& ByteDocument::OpenStep() {
-    return undo_.back();
-}
-
 void ByteDocument::BeginStep() {
-    if (depth_ > 0) {
-        ++depth_;
-        return;
-    }
-    undo_.emplace_back(); // first: should it fail, no step is open
-    depth_ = 1;
-    typingOpen_ = false;
-    stepOpen_ = true;
-}
-
-template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
-    BeginStep();
-    // The step open now, this one or an outer one, and what it held before.
-    const std::size_t kept = undo_.back().actions.size();
-    std::vector<Step> redo = std::move(redo_);
-    try {
-        edit();
-    } catch (...) {
-        std::vector<Action>& actions = undo_.back().actions;
-        while (actions.size() > kept) {
-            Action& action = actions.back();
-            if (action.kind == Action::Substitution) Substitute(action, false);
-            Toggle(action);
-            actions.pop_back();
-        }
-        redo_ = std::move(redo);
-        EndStep();
-        throw;
-    }
-    // A step that changed nothing keeps what could be redone.
-    if (undo_.back().actions.size() == kept && redo_.empty()) redo_ = std::move(redo);
-    EndStep();
+    history_.BeginStep();
 }
 
 void ByteDocument::EndStep() {
-    if (depth_ == 0 || --depth_ > 0) return;
-    stepOpen_ = false;
-    if (undo_.back().actions.empty()) undo_.pop_back();
-    if (stepObserver_) stepObserver_();
+    if (history_.EndStep() && stepObserver_) stepObserver_();
 }
 
 void ByteDocument::SplitStep() {
-    if (!stepOpen_) return;
-    if (!undo_.back().actions.empty()) undo_.emplace_back();
-}
-
-bool ByteDocument::MergeTyped(const Action& action) {
-    if (undo_.empty() || undo_.back().actions.size() != 1) return false;
-    Action& last = undo_.back().actions.back();
-    if (last.kind != Action::Splice || last.present != action.present) return false;
-    if (action.present) { // characters typed one after another
-        if (last.position + last.length != action.position) return false;
-        last.length += action.length;
-        return true;
-    }
-    if (action.position + action.length == last.position) { // Backspace after Backspace
-        last.absent.insert(0, action.absent);
-    } else if (action.position == last.position) { // Delete after Delete
-        last.absent += action.absent;
-    } else {
-        return false;
-    }
-    last.position = action.position;
-    last.length += action.length;
-    return true;
+    history_.SplitStep();
 }
 
 void ByteDocument::Record(Action& action, Entry entry) {
-    // Each push below either takes action or, failing, leaves it and the history untouched.
-    if (stepOpen_) {
-        OpenStep().actions.push_back(std::move(action));
-        redo_.clear();
-        return;
-    }
-    const bool typed = entry == Entry::Typed && action.kind == Action::Splice &&
+    const bool typed = entry == Entry::Typed && action.kind == Action::Splice && !InStep() &&
                        !HasBreak(action.present ? Bytes(action.position, action.length)
                                                 : std::string_view(action.absent));
-    if (typed && typingOpen_ && MergeTyped(action)) {
-        redo_.clear();
-        return;
-    }
-    Step step;
-    step.actions.push_back(std::move(action));
+    history_.Record(action, typed);
+}
+
+// Should an edit fail midway, what it did so far is taken back and the step closed: running out
+// of memory leaves the text and its history as they were.
+template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
+    HistoryText text(*this);
     try {
-        undo_.push_back(std::move(step));
+        history_.AllOrNothing(text, edit);
     } catch (...) {
-        action = std::move(step.actions.back());
+        if (!InStep() && stepObserver_) stepObserver_();
         throw;
     }
-    redo_.clear();
-    typingOpen_ = typed;
+    if (!InStep() && stepObserver_) stepObserver_();
 }
 
 void ByteDocument::Insert(std::size_t position, std::string_view bytes, Entry entry) {
@@ -319,10 +211,8 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
     // Within a step the substitution grows in place; a conversion calls this once per line.
     Action own;
     own.kind = Action::Substitution;
-    Action* action = &own;
-    if (stepOpen_ && !OpenStep().actions.empty() &&
-        OpenStep().actions.back().kind == Action::Substitution)
-        action = &OpenStep().actions.back();
+    Action* const growing = history_.OpenSubstitution();
+    Action* const action = growing != nullptr ? growing : &own;
     const auto target = [&](std::size_t i) -> char& {
         return contiguous != nullptr ? contiguous[i] : bytes_[position + i];
     };
@@ -353,124 +243,134 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
             throw;
         }
     } else {
-        redo_.clear();
+        history_.ClearRedo();
     }
     Notify(first, end - first, end - first);
 }
 
-void ByteDocument::Substitute(const Action& action, bool forward) {
+void ByteDocument::Translate(const Translation& translate) {
+    // A block small enough to stay in cache between its translation and the comparison.
+    constexpr std::size_t Block = 64 * 1024;
+    if (Size() == 0) return;
+    Action action;
+    action.kind = Action::Substitution;
+    ChangedBytes& changed = action.substitution;
+    const std::unique_ptr<char[]> translated(new char[Block]);
+    const std::unique_ptr<std::uint64_t[]> masks(new std::uint64_t[Block / 64]);
+    const std::unique_ptr<char[]> staged(new char[ChangedBytes::StagedBytes(Block)]);
+    // The text lies in pieces (the blocks' bytes around their gaps), each translated where it
+    // lies; a text loaded and not typed into is one piece.
+    try {
+        std::size_t at = 0;
+        for (const std::span<char> piece : bytes_.WritablePieces()) {
+            for (std::size_t done = 0; done < piece.size();) {
+                const std::size_t count = std::min(Block, piece.size() - done);
+                char* const bytes = piece.data() + done;
+                translate(bytes, translated.get(), count);
+                // Running out of memory midway leaves the block as it was; the blocks before it
+                // are taken back below.
+                const std::size_t groups = (count + 63) / 64;
+                for (std::size_t k = 0; k < groups; ++k)
+                    masks[k] = Differing(bytes + 64 * k, translated.get() + 64 * k,
+                                         std::min<std::size_t>(64, count - 64 * k));
+                // Only the changed bytes are written: the rest of the text stays untouched in
+                // memory.
+                const ChangedBytes::Mark mark = changed.Size();
+                try {
+                    changed.WriteMarked(at, bytes, translated.get(),
+                                        std::span(masks.get(), groups), staged.get());
+                } catch (...) {
+                    changed.Truncate(mark);
+                    throw;
+                }
+                at += count;
+                done += count;
+            }
+        }
+    } catch (...) {
+        std::size_t low = 0;
+        std::size_t high = 0;
+        changed.Apply(bytes_, false, low, high); // the bytes as they were
+        throw;
+    }
+    if (changed.Empty()) return;
+    const std::size_t first = changed.First();
+    const std::size_t end = changed.Last() + 1;
+    try {
+        Record(action, Entry::Command);
+    } catch (...) {
+        std::size_t low = 0;
+        std::size_t high = 0;
+        changed.Apply(bytes_, false, low, high);
+        throw;
+    }
+    Notify(first, end - first, end - first);
+}
+
+std::size_t ByteDocument::HistoryBytes() const {
+    return history_.Bytes();
+}
+
+void ByteDocument::Substitute(const ChangedBytes& record, bool forward) {
     std::size_t low = Size();
     std::size_t high = 0;
-    action.substitution.Apply(bytes_, forward, low, high);
+    record.Apply(bytes_, forward, low, high);
     if (low < high) Notify(low, high - low, high - low);
 }
 
-std::size_t ByteDocument::Toggle(Action& action) {
-    if (action.kind == Action::Substitution) return action.substitution.First();
-    if (action.present) {
-        action.absent = RawRemove(action.position, action.length);
-        action.present = false;
-        return action.position;
+// The document as undo and redo replay it; the whole text a replay takes out is kept here,
+// memory and all, until the step is through.
+class ByteDocument::HistoryText final : public UndoHistory::Text {
+public:
+    explicit HistoryText(ByteDocument& document) : document_(document) {}
+
+    std::size_t Size() const override { return document_.Size(); }
+    std::string Copy(std::size_t position, std::size_t count) const override {
+        return document_.Bytes(position, count);
     }
-    RawInsert(action.position, action.absent);
-    std::string().swap(action.absent);
-    action.present = true;
-    return action.position + action.length;
-}
+    void PutIn(std::size_t position, std::string_view bytes) override {
+        document_.SpliceIn(position, bytes);
+    }
+    void TakeOut(std::size_t position, std::size_t count) override {
+        document_.SpliceOut(position, count);
+    }
+    void Substitute(const ChangedBytes& record, bool forward) override {
+        document_.Substitute(record, forward);
+    }
+    void SetWholeAside() override {
+        LineIndex none;
+        asideBytes_ = std::move(document_.bytes_);
+        asideLines_.emplace(std::move(document_.lines_));
+        document_.lines_ = std::move(none);
+        document_.Notify(0, asideBytes_.size(), 0);
+    }
+    void PutWholeBack() override {
+        document_.bytes_ = std::move(asideBytes_);
+        document_.lines_ = std::move(*asideLines_);
+        asideLines_.reset();
+        document_.Notify(0, 0, document_.Size());
+    }
+    void ReleaseWholeAside() override {
+        asideBytes_ = BlockText();
+        asideLines_.reset();
+    }
+
+private:
+    ByteDocument& document_;
+    BlockText asideBytes_;
+    std::optional<LineIndex> asideLines_;
+};
 
 std::size_t ByteDocument::Undo() {
-    if (undo_.empty() || stepOpen_) return 0;
-    typingOpen_ = false;
-    return Replay(undo_, redo_, false);
+    HistoryText text(*this);
+    return history_.Undo(text);
 }
 
 std::size_t ByteDocument::Redo() {
-    if (redo_.empty() || stepOpen_) return 0;
-    typingOpen_ = false;
-    return Replay(redo_, undo_, true);
-}
-
-// The step stays where it is until all of it has been replayed: running out of memory midway
-// takes back what was replayed, each action into the room it left, which needs no memory, and
-// leaves the text and both histories as they were.
-std::size_t ByteDocument::Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward) {
-    if (to.size() == to.capacity()) to.reserve(std::max<std::size_t>(16, to.size() * 2));
-    std::vector<Action>& actions = from.back().actions;
-    const auto nth = [&](std::size_t i) -> Action& {
-        return actions[forward ? i : actions.size() - 1 - i];
-    };
-    ReplayedText kept;
-    std::size_t played = 0;
-    std::size_t caret = 0;
-    try {
-        for (; played < actions.size(); ++played)
-            caret = Play(nth(played), forward, kept);
-    } catch (...) {
-        while (played-- > 0)
-            TakeBack(nth(played), forward, kept);
-        throw;
-    }
-    // The bytes back in the text need no second copy.
-    for (Action& action : actions)
-        if (action.kind == Action::Splice && action.present) std::string().swap(action.absent);
-    to.push_back(std::move(from.back()));
-    from.pop_back();
-    return caret;
-}
-
-std::size_t ByteDocument::Play(Action& action, bool forward, ReplayedText& kept) {
-    if (action.kind == Action::Substitution) {
-        Substitute(action, forward);
-        return action.substitution.First();
-    }
-    if (!action.present) {
-        // The bytes stay in the action too until the whole step is through.
-        SpliceIn(action.position, action.absent);
-        action.present = true;
-        return action.position + action.length;
-    }
-    std::string removed = Bytes(action.position, action.length);
-    if (action.length == Size() && !kept.lines) {
-        // The whole text goes: it leaves its memory, but kept aside until the step is through.
-        LineIndex none;
-        action.absent = std::move(removed);
-        kept.bytes = std::move(bytes_);
-        kept.lines.emplace(std::move(lines_));
-        lines_ = std::move(none);
-        kept.action = &action;
-        Notify(0, action.length, 0);
-    } else {
-        action.absent = std::move(removed);
-        SpliceOut(action.position, action.length);
-    }
-    action.present = false;
-    return action.position;
-}
-
-void ByteDocument::TakeBack(Action& action, bool forward, ReplayedText& kept) {
-    if (action.kind == Action::Substitution) {
-        Substitute(action, !forward);
-        return;
-    }
-    if (action.present) { // put in by Play, its bytes still kept in the action
-        SpliceOut(action.position, action.length);
-        action.present = false;
-        return;
-    }
-    if (&action == kept.action) {
-        bytes_ = std::move(kept.bytes);
-        lines_ = std::move(*kept.lines);
-        Notify(0, 0, Size());
-    } else {
-        SpliceIn(action.position, action.absent); // into the room its removal left
-    }
-    std::string().swap(action.absent);
-    action.present = true;
+    HistoryText text(*this);
+    return history_.Redo(text);
 }
 
 void ByteDocument::ClearHistory() {
-    undo_.clear();
-    redo_.clear();
-    typingOpen_ = false;
-    if (stepOpen_) undo_.emplace_back();
+    history_.Clear();
 }

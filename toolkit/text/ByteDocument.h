@@ -3,14 +3,13 @@
 #include "BlockText.h"
 #include "GapBuffer.h"
 #include "LineIndex.h"
+#include "UndoHistory.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // A text as bytes, with the start of every line and an undo history of byte-range edits.
 //
@@ -63,6 +62,14 @@ public:
     // Writes bytes over as many from position on. The history keeps only the bytes that differ,
     // with their positions: a conversion costs what it changed, not a copy of the text.
     void Overwrite(std::size_t position, std::string_view bytes);
+    // Rewrites every byte through translate, which writes the translation of size bytes from in
+    // to out, as many; it is given the text a block at a time. One undo step keeps only the bytes
+    // that changed, and one change reports the range they span. Out of memory midway, the text
+    // and its history stay as they were.
+    using Translation = std::function<void(const char* in, char* out, std::size_t size)>;
+    void Translate(const Translation& translate);
+    // What the undo and redo steps hold, in bytes: removed text and changed bytes' records.
+    std::size_t HistoryBytes() const;
     // Replaces the whole text in one step.
     void SetText(std::string_view text);
     // The same for a text given away with the start of each of its lines (each line's first
@@ -77,16 +84,16 @@ public:
     // start the next one.
     void SplitStep();
     // The next typed edit starts a step of its own: the caret moved away, say.
-    void EndTyping() { typingOpen_ = false; }
+    void EndTyping() { history_.EndTyping(); }
 
-    bool CanUndo() const { return !undo_.empty(); }
-    bool CanRedo() const { return !redo_.empty(); }
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
     // Each returns where the caret belongs afterwards: after what came back or at what went.
     std::size_t Undo();
     std::size_t Redo();
     void ClearHistory();
 
-    bool InStep() const { return stepOpen_; }
+    bool InStep() const { return history_.InStep(); }
 
     // Called after every change of the bytes, edits, undo and redo alike, and when the outermost
     // step ends, so that a view can wait for the step's end to show its many changes at once.
@@ -96,47 +103,8 @@ public:
     void SetStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
 
 private:
-    // Bytes changed in place: each one's position as the distance from the one before (a few
-    // bits for text with a change every few bytes), what it was and what it became.
-    class ChangedBytes {
-    public:
-        void Add(std::size_t position, char before, char after);
-        // How far the record reaches, to take back what was added after it.
-        struct Mark {
-            std::size_t distances;
-            std::size_t bytes;
-            std::size_t first;
-            std::size_t last;
-        };
-        Mark Size() const;
-        void Truncate(const Mark& mark);
-        bool Empty() const { return before_.empty(); }
-        std::size_t First() const { return first_; }
-        // Writes the new bytes in order, or the old ones from the last back, so that a byte
-        // changed twice ends as it first was; reports the range it touched.
-        void Apply(BlockText& bytes, bool forward, std::size_t& low, std::size_t& high) const;
-
-    private:
-        std::string distances_;
-        std::string before_;
-        std::string after_;
-        std::size_t first_ = 0;
-        std::size_t last_ = 0;
-    };
-
-    struct Action {
-        enum Kind { Splice, Substitution } kind = Splice;
-        std::size_t position = 0;
-        // A splice is a byte range that is either in the text or not: length bytes at position,
-        // and when they are out of it, absent holds them.
-        std::size_t length = 0;
-        bool present = true;
-        std::string absent;
-        ChangedBytes substitution;
-    };
-    struct Step {
-        std::vector<Action> actions;
-    };
+    using Action = UndoAction;
+    class HistoryText;
 
     // Adds an edit just made to the history. When that fails (out of memory) action is left as
     // it was, so that the caller can take the edit back with it.
@@ -144,23 +112,7 @@ private:
     // Runs edit as one step. Should it fail, what it did so far is taken back and the step
     // closed: running out of memory midway leaves the text and its history as they were.
     template <typename Edit> void AllOrNothing(Edit&& edit);
-    bool MergeTyped(const Action& action);
-    Step& OpenStep();
-    void CloseStep();
-    // Puts a splice in or takes it out; the caret position after it.
-    std::size_t Toggle(Action& action);
-    void Substitute(const Action& action, bool forward);
-    // What a replay of a step took out of the document whole, until the step is through.
-    struct ReplayedText {
-        BlockText bytes;
-        std::optional<LineIndex> lines;
-        const Action* action = nullptr;
-    };
-    // Replays the last step of from (forward for redo) and moves it to to, or fails, out of
-    // memory, with the text and both histories as they were. The caret position after it.
-    std::size_t Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward);
-    std::size_t Play(Action& action, bool forward, ReplayedText& kept);
-    void TakeBack(Action& action, bool forward, ReplayedText& kept);
+    void Substitute(const ChangedBytes& record, bool forward);
     // Bytes in and out of the text with its index. Going in either happens whole or fails, out
     // of memory, and needs no memory into room that bytes going out left; going out cannot fail.
     void SpliceIn(std::size_t position, std::string_view bytes);
@@ -171,12 +123,7 @@ private:
 
     BlockText bytes_;
     LineIndex lines_;
-    std::vector<Step> undo_;
-    std::vector<Step> redo_;
-    int depth_ = 0;
-    // Whether a step is being built by BeginStep, and whether the last step still takes typing.
-    bool stepOpen_ = false;
-    bool typingOpen_ = false;
+    UndoHistory history_;
     std::function<void(const Change&)> observer_;
     std::function<void()> stepObserver_;
 };
