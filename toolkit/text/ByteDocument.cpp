@@ -277,8 +277,8 @@ void ByteDocument::Translate(const Translation& translate) {
                 // memory.
                 const ChangedBytes::Mark mark = changed.Size();
                 try {
-                    changed.WriteMarked(at, bytes, translated.get(),
-                                        std::span(masks.get(), groups), staged.get());
+                    changed.WriteMarked(at, bytes, translated.get(), std::span(masks.get(), groups),
+                                        staged.get());
                 } catch (...) {
                     changed.Truncate(mark);
                     throw;
