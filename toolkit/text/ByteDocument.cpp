@@ -129,6 +129,49 @@ void ByteDocument::Record(Action& action, Entry entry) {
     history_.Record(action, typed);
 }
 
+// The document as undo and redo replay it; the whole text a replay takes out is kept here,
+// memory and all, until the step is through.
+class ByteDocument::HistoryText final : public UndoHistory::Text {
+public:
+    explicit HistoryText(ByteDocument& document) : document_(document) {}
+
+    std::size_t Size() const override { return document_.Size(); }
+    std::string Copy(std::size_t position, std::size_t count) const override {
+        return document_.Bytes(position, count);
+    }
+    void PutIn(std::size_t position, std::string_view bytes) override {
+        document_.SpliceIn(position, bytes);
+    }
+    void TakeOut(std::size_t position, std::size_t count) override {
+        document_.SpliceOut(position, count);
+    }
+    void Substitute(const ChangedBytes& record, bool forward) override {
+        document_.Substitute(record, forward);
+    }
+    void SetWholeAside() override {
+        LineIndex none;
+        asideBytes_ = std::move(document_.bytes_);
+        asideLines_.emplace(std::move(document_.lines_));
+        document_.lines_ = std::move(none);
+        document_.Notify(0, asideBytes_.size(), 0);
+    }
+    void PutWholeBack() override {
+        document_.bytes_ = std::move(asideBytes_);
+        document_.lines_ = std::move(*asideLines_);
+        asideLines_.reset();
+        document_.Notify(0, 0, document_.Size());
+    }
+    void ReleaseWholeAside() override {
+        asideBytes_ = BlockText();
+        asideLines_.reset();
+    }
+
+private:
+    ByteDocument& document_;
+    BlockText asideBytes_;
+    std::optional<LineIndex> asideLines_;
+};
+
 // Should an edit fail midway, what it did so far is taken back and the step closed: running out
 // of memory leaves the text and its history as they were.
 template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
@@ -317,49 +360,6 @@ void ByteDocument::Substitute(const ChangedBytes& record, bool forward) {
     record.Apply(bytes_, forward, low, high);
     if (low < high) Notify(low, high - low, high - low);
 }
-
-// The document as undo and redo replay it; the whole text a replay takes out is kept here,
-// memory and all, until the step is through.
-class ByteDocument::HistoryText final : public UndoHistory::Text {
-public:
-    explicit HistoryText(ByteDocument& document) : document_(document) {}
-
-    std::size_t Size() const override { return document_.Size(); }
-    std::string Copy(std::size_t position, std::size_t count) const override {
-        return document_.Bytes(position, count);
-    }
-    void PutIn(std::size_t position, std::string_view bytes) override {
-        document_.SpliceIn(position, bytes);
-    }
-    void TakeOut(std::size_t position, std::size_t count) override {
-        document_.SpliceOut(position, count);
-    }
-    void Substitute(const ChangedBytes& record, bool forward) override {
-        document_.Substitute(record, forward);
-    }
-    void SetWholeAside() override {
-        LineIndex none;
-        asideBytes_ = std::move(document_.bytes_);
-        asideLines_.emplace(std::move(document_.lines_));
-        document_.lines_ = std::move(none);
-        document_.Notify(0, asideBytes_.size(), 0);
-    }
-    void PutWholeBack() override {
-        document_.bytes_ = std::move(asideBytes_);
-        document_.lines_ = std::move(*asideLines_);
-        asideLines_.reset();
-        document_.Notify(0, 0, document_.Size());
-    }
-    void ReleaseWholeAside() override {
-        asideBytes_ = BlockText();
-        asideLines_.reset();
-    }
-
-private:
-    ByteDocument& document_;
-    BlockText asideBytes_;
-    std::optional<LineIndex> asideLines_;
-};
 
 std::size_t ByteDocument::Undo() {
     HistoryText text(*this);
