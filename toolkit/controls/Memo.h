@@ -89,7 +89,7 @@ public:
     // Rewrites every byte of the text through translate (size bytes from in to as many at out),
     // where they lie, in one undo step that keeps only the bytes that changed, and shows the
     // result once. Running out of memory midway throws std::bad_alloc and leaves the pane as it
-    // was. Inside a line list update it joins the update's step.
+    // was.
     void TranslateBytes(const ByteDocument::Translation& translate) {
         Document().Translate(translate);
     }
