@@ -14,7 +14,24 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <span>
+#include <string_view>
+#include <vector>
+
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// Whether bytes are the pieces' bytes in order, compared where each piece lies.
+bool SameBytes(std::string_view bytes, std::span<const std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+        if (bytes.substr(0, piece.size()) != piece) return false;
+        bytes.remove_prefix(piece.size());
+    }
+    return bytes.empty();
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner) {
     ClassTable classes = ToolkitClasses();
@@ -101,7 +118,7 @@ void TForm1::LoadFile(const QString& path) {
     NormalizedText text = NormalizeLineBreaks(ReadFileBuffer(path, Memo1->MaxBytes()));
     // The same text again keeps the pane as it is, with its caret and its undo steps; compared
     // with the pane's own bytes, so no copy of a text of up to a gigabyte is made for it.
-    if (text.View() != Memo1->TextView()) Memo1->SetText(std::move(text));
+    if (!SameBytes(text.View(), Memo1->TextPieces())) Memo1->SetText(std::move(text));
     // A save in place that was cut off left the old content beside the file. The file is loaded
     // as it is; the user decides which text to keep, so the error box says where the other is.
     const QStringList backups = InterruptedSaveBackups(path);
@@ -120,5 +137,5 @@ void TForm1::SaveBtnClick(TObject* /*Sender*/) {
                                              QString::fromUtf8(Msg::OverwriteQuestion)))
         return;
     const BusyCursor busy;
-    WriteFileBytes(path, Memo1->TextView());
+    WriteFileBytes(path, Memo1->TextPieces());
 }

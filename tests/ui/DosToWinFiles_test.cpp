@@ -4,6 +4,7 @@
 #include "CodepageText.h"
 #include "FileBytes.h"
 #include "FileDialogDriver.h"
+#include "LineBreaks.h"
 #include "MainWindowFixture.h"
 #include "MessageBoxSeen.h"
 #include "ModalDriver.h"
@@ -556,6 +557,27 @@ private slots:
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form_->Memo1->Text(), "abc\r\n"); // the word typed last goes
+    }
+
+    // The pane's text typed in the middle lies in pieces: each is compared where it lies, so a
+    // file that differs only after the first piece, or holds one byte more, is loaded.
+    void loadingComparesThePaneInPieces() {
+        form_->Memo1->setFocus();
+        QTest::keyClicks(form_->Memo1, "abcdef");
+        form_->Memo1->SetSelStart(3);
+        QTest::keyClick(form_->Memo1, Qt::Key_Return);
+        QCOMPARE(form_->Memo1->Text(), "abc\r\ndef");
+        QVERIFY(form_->Memo1->TextPieces().size() > 1);
+        PutFile(At("gleich.txt"), "abc\ndef");
+        QSignalSpy changed(form_->Memo1, &TMemo::textChanged);
+        Load(At("gleich.txt"));
+        QCOMPARE(changed.count(), 0);
+        for (const char* other : {"abc\ndeg", "abc\ndefg", "abc\nde"}) {
+            PutFile(At("anders.txt"), other);
+            Load(At("anders.txt"));
+            QVERIFY(form_->Memo1->Text() == NormalizeLineBreaks(std::string_view(other)));
+            form_->Memo1->SetText("abc\r\ndef");
+        }
     }
 
     // A save in place that was cut off left the old content beside the file. Each load of the

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -75,7 +76,9 @@ public:
     void SetMaxBytes(std::size_t bytes) { maxBytes_ = bytes; }
 
     std::string Text() const { return Document().Text(); }
-    // The same bytes without a copy, valid until the pane next changes: for saving.
+    // The same bytes without a copy, in order, valid until the pane next changes: for saving.
+    std::vector<std::string_view> TextPieces() const { return Document().Pieces(); }
+    // The same in one piece, for which a text edited in many places is first copied into one.
     std::string_view TextView() { return Document().View(); }
     // Replaces the whole text (line breaks made CR LF) in one undo step and puts the caret at the
     // start; throws Exception when it exceeds the capacity, leaving the pane unchanged.

@@ -87,9 +87,8 @@ void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
         SpliceIn(position, bytes);
         return;
     }
-    // A whole text arrives: indexed in one pass, with room for the first edits.
-    GapBuffer<char> text(std::span<const char>(bytes.data(), bytes.size()),
-                         RoomAfterText(bytes.size()));
+    // A whole text arrives: indexed in one pass.
+    BlockText text(bytes);
     LineIndex lines;
     lines.Reset(bytes);
     bytes_ = std::move(text);
@@ -105,7 +104,7 @@ std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
         return removed;
     }
     LineIndex none;
-    bytes_ = GapBuffer<char>();
+    bytes_ = BlockText();
     lines_ = std::move(none);
     Notify(position, removed.size(), 0);
     return removed;
@@ -129,6 +128,49 @@ void ByteDocument::Record(Action& action, Entry entry) {
                                                 : std::string_view(action.absent));
     history_.Record(action, typed);
 }
+
+// The document as undo and redo replay it; the whole text a replay takes out is kept here,
+// memory and all, until the step is through.
+class ByteDocument::HistoryText final : public UndoHistory::Text {
+public:
+    explicit HistoryText(ByteDocument& document) : document_(document) {}
+
+    std::size_t Size() const override { return document_.Size(); }
+    std::string Copy(std::size_t position, std::size_t count) const override {
+        return document_.Bytes(position, count);
+    }
+    void PutIn(std::size_t position, std::string_view bytes) override {
+        document_.SpliceIn(position, bytes);
+    }
+    void TakeOut(std::size_t position, std::size_t count) override {
+        document_.SpliceOut(position, count);
+    }
+    void Substitute(const ChangedBytes& record, bool forward) override {
+        document_.Substitute(record, forward);
+    }
+    void SetWholeAside() override {
+        LineIndex none;
+        asideBytes_ = std::move(document_.bytes_);
+        asideLines_.emplace(std::move(document_.lines_));
+        document_.lines_ = std::move(none);
+        document_.Notify(0, asideBytes_.size(), 0);
+    }
+    void PutWholeBack() override {
+        document_.bytes_ = std::move(asideBytes_);
+        document_.lines_ = std::move(*asideLines_);
+        asideLines_.reset();
+        document_.Notify(0, 0, document_.Size());
+    }
+    void ReleaseWholeAside() override {
+        asideBytes_ = BlockText();
+        asideLines_.reset();
+    }
+
+private:
+    ByteDocument& document_;
+    BlockText asideBytes_;
+    std::optional<LineIndex> asideLines_;
+};
 
 // Should an edit fail midway, what it did so far is taken back and the step closed: running out
 // of memory leaves the text and its history as they were.
@@ -186,19 +228,19 @@ void ByteDocument::SetText(std::string_view text) {
 }
 
 void ByteDocument::SetText(GapBuffer<char>&& bytes, GapBuffer<std::size_t>&& lineStarts) {
-    // Room for the first edits, made before anything changes so that running out of memory
-    // leaves the document as it was; untouched until typed into, it costs nothing until then.
-    bytes.Reserve(RoomAfterText(bytes.size()));
-    lineStarts.Reserve(LineIndex::RoomForEdits);
+    // Taken over before anything changes, so that running out of memory leaves the document as
+    // it was.
+    BlockText text(std::move(bytes));
+    LineIndex lines(std::move(lineStarts));
     AllOrNothing([&] {
         Remove(0, Size());
-        if (bytes.empty()) return;
-        // Recorded first, since taking the text over cannot fail: the index has its room.
+        if (text.empty()) return;
+        // Recorded first, since taking the text over cannot fail.
         Action action;
-        action.length = bytes.size();
+        action.length = text.size();
         Record(action, Entry::Command);
-        bytes_ = std::move(bytes);
-        lines_.Reset(std::move(lineStarts));
+        bytes_ = std::move(text);
+        lines_ = std::move(lines);
         Notify(0, 0, bytes_.size());
     });
 }
@@ -259,29 +301,34 @@ void ByteDocument::Translate(const Translation& translate) {
     const std::unique_ptr<char[]> translated(new char[Block]);
     const std::unique_ptr<std::uint64_t[]> masks(new std::uint64_t[Block / 64]);
     const std::unique_ptr<char[]> staged(new char[ChangedBytes::StagedBytes(Block)]);
-    // The gap splits the text in two pieces, each translated where it lies.
-    const std::size_t split = bytes_.Front().size();
+    // The text lies in pieces (the blocks' bytes around their gaps), each translated where it
+    // lies; a text loaded and not typed into is one piece.
     try {
-        for (std::size_t at = 0; at < Size();) {
-            const std::size_t count = std::min(Block, (at < split ? split : Size()) - at);
-            char* const bytes = bytes_.Contiguous(at, count);
-            translate(bytes, translated.get(), count);
-            // Running out of memory midway leaves the block as it was; the blocks before it are
-            // taken back below.
-            const std::size_t groups = (count + 63) / 64;
-            for (std::size_t k = 0; k < groups; ++k)
-                masks[k] = Differing(bytes + 64 * k, translated.get() + 64 * k,
-                                     std::min<std::size_t>(64, count - 64 * k));
-            // Only the changed bytes are written: the rest of the text stays untouched in memory.
-            const ChangedBytes::Mark mark = changed.Size();
-            try {
-                changed.WriteMarked(at, bytes, translated.get(), std::span(masks.get(), groups),
-                                    staged.get());
-            } catch (...) {
-                changed.Truncate(mark);
-                throw;
+        std::size_t at = 0;
+        for (const std::span<char> piece : bytes_.WritablePieces()) {
+            for (std::size_t done = 0; done < piece.size();) {
+                const std::size_t count = std::min(Block, piece.size() - done);
+                char* const bytes = piece.data() + done;
+                translate(bytes, translated.get(), count);
+                // Running out of memory midway leaves the block as it was; the blocks before it
+                // are taken back below.
+                const std::size_t groups = (count + 63) / 64;
+                for (std::size_t k = 0; k < groups; ++k)
+                    masks[k] = Differing(bytes + 64 * k, translated.get() + 64 * k,
+                                         std::min<std::size_t>(64, count - 64 * k));
+                // Only the changed bytes are written: the rest of the text stays untouched in
+                // memory.
+                const ChangedBytes::Mark mark = changed.Size();
+                try {
+                    changed.WriteMarked(at, bytes, translated.get(), std::span(masks.get(), groups),
+                                        staged.get());
+                } catch (...) {
+                    changed.Truncate(mark);
+                    throw;
+                }
+                at += count;
+                done += count;
             }
-            at += count;
         }
     } catch (...) {
         std::size_t low = 0;
@@ -313,49 +360,6 @@ void ByteDocument::Substitute(const ChangedBytes& record, bool forward) {
     record.Apply(bytes_, forward, low, high);
     if (low < high) Notify(low, high - low, high - low);
 }
-
-// The document as undo and redo replay it; the whole text a replay takes out is kept here,
-// memory and all, until the step is through.
-class ByteDocument::HistoryText final : public UndoHistory::Text {
-public:
-    explicit HistoryText(ByteDocument& document) : document_(document) {}
-
-    std::size_t Size() const override { return document_.Size(); }
-    std::string Copy(std::size_t position, std::size_t count) const override {
-        return document_.Bytes(position, count);
-    }
-    void PutIn(std::size_t position, std::string_view bytes) override {
-        document_.SpliceIn(position, bytes);
-    }
-    void TakeOut(std::size_t position, std::size_t count) override {
-        document_.SpliceOut(position, count);
-    }
-    void Substitute(const ChangedBytes& record, bool forward) override {
-        document_.Substitute(record, forward);
-    }
-    void SetWholeAside() override {
-        LineIndex none;
-        asideBytes_ = std::move(document_.bytes_);
-        asideLines_.emplace(std::move(document_.lines_));
-        document_.lines_ = std::move(none);
-        document_.Notify(0, asideBytes_.size(), 0);
-    }
-    void PutWholeBack() override {
-        document_.bytes_ = std::move(asideBytes_);
-        document_.lines_ = std::move(*asideLines_);
-        asideLines_.reset();
-        document_.Notify(0, 0, document_.Size());
-    }
-    void ReleaseWholeAside() override {
-        asideBytes_ = GapBuffer<char>();
-        asideLines_.reset();
-    }
-
-private:
-    ByteDocument& document_;
-    GapBuffer<char> asideBytes_;
-    std::optional<LineIndex> asideLines_;
-};
 
 std::size_t ByteDocument::Undo() {
     HistoryText text(*this);

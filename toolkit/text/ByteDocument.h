@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockText.h"
 #include "GapBuffer.h"
 #include "LineIndex.h"
 #include "UndoHistory.h"
@@ -12,12 +13,11 @@
 
 // A text as bytes, with the start of every line and an undo history of byte-range edits.
 //
-// The bytes live in a gap buffer rather than a piece table. Both make typing anywhere cheap (a
-// gap buffer moves its gap once, a few milliseconds across 256 MiB, and nothing while typing goes
-// on in one place), and both load a text by taking it whole. What decides is the conversion: it
-// rewrites bytes scattered over the whole text, millions of them. A gap buffer writes them in
-// place; a piece table would split into a piece per changed byte and then pay a search for every
-// byte read. Reading a line for the screen is a plain copy here, too.
+// The bytes live in blocks that each have a gap (BlockText) rather than in a piece table. Both
+// make typing anywhere cheap, and both load a text by taking it whole. What decides is the
+// conversion: it rewrites bytes scattered over the whole text, millions of them. Blocks take
+// them in place; a piece table would split into a piece per changed byte and then pay a search
+// for every byte read. Reading a line for the screen is a plain copy here, too.
 class ByteDocument {
 public:
     // How an edit joins the history. A typed edit joins the previous one when both are typed and
@@ -41,12 +41,12 @@ public:
     char At(std::size_t position) const { return bytes_[position]; }
     std::string Bytes(std::size_t position, std::size_t count) const;
     std::string Text() const { return Bytes(0, Size()); }
-    // The whole text in place, without a copy, valid until the next edit. Moves the gap to the
-    // end, which after loading or typing at the end costs nothing.
-    std::string_view View() {
-        const std::span<const char> whole = bytes_.Whole();
-        return {whole.data(), whole.size()};
-    }
+    // The whole text in place, in order, valid until the next edit: one piece for a text loaded
+    // and edited only in place (a conversion), more after typing.
+    std::vector<std::string_view> Pieces() const { return bytes_.Pieces(); }
+    // The whole text as one piece, valid until the next edit: a text in several pieces is copied
+    // into one first.
+    std::string_view View() { return bytes_.Whole(); }
 
     // Lines end after their LF; there is always a last line, empty after a final break.
     std::size_t LineCount() const { return lines_.LineCount(); }
@@ -118,15 +118,10 @@ private:
     void SpliceIn(std::size_t position, std::string_view bytes);
     void SpliceOut(std::size_t position, std::size_t count);
     void RawInsert(std::size_t position, std::string_view bytes);
-    // Room after a whole new text, so that the first key pressed moves part of the text rather
-    // than copying all of it.
-    static std::size_t RoomAfterText(std::size_t size) {
-        return std::max<std::size_t>(4096, size / 64);
-    }
     std::string RawRemove(std::size_t position, std::size_t count);
     void Notify(std::size_t position, std::size_t removed, std::size_t inserted) const;
 
-    GapBuffer<char> bytes_;
+    BlockText bytes_;
     LineIndex lines_;
     UndoHistory history_;
     std::function<void(const Change&)> observer_;

@@ -16,10 +16,19 @@
 
 // A sequence of trivially copyable values with a gap at the place of the last edit. Edits at one
 // place cost only the move of the gap there; edits that follow each other (typing) cost nothing
-// more. Holds the text's bytes and the line index's starts alike.
+// more. Holds a text as it is read and its line starts as a pass over it finds them, until the
+// document takes both over.
 template <typename T> class GapBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
+public:
+    struct FreeMemory {
+        void operator()(T* values) const { std::free(values); }
+    };
+    // Memory of the buffer's, given away with the values in it.
+    using Memory = std::unique_ptr<T, FreeMemory>;
+
+private:
     // Memory for the values, the gap included, that is not cleared first: a whole text is
     // read or copied in at once, and clearing it before would be a second pass over it. From
     // malloc, so that growing a large one remaps its pages instead of copying them.
@@ -33,6 +42,10 @@ template <typename T> class GapBuffer {
         const T* data() const { return values_.get(); }
         T& operator[](std::size_t index) { return values_.get()[index]; }
         T operator[](std::size_t index) const { return values_.get()[index]; }
+        Memory release() {
+            size_ = 0;
+            return std::move(values_);
+        }
         // Keeps the first values that still fit. A size beyond what memory can address is
         // refused like any other that cannot be had, before its bytes are counted: counted, it
         // would wrap around to a small block.
@@ -59,10 +72,7 @@ template <typename T> class GapBuffer {
     private:
         static constexpr std::size_t Page = 4096;
         static constexpr std::size_t PageAligned = std::size_t{1} << 20;
-        struct Free {
-            void operator()(T* values) const { std::free(values); }
-        };
-        std::unique_ptr<T, Free> values_;
+        Memory values_;
         std::size_t size_ = 0;
     };
 
@@ -156,6 +166,15 @@ public:
     std::span<const T> Whole() {
         MoveGapTo(size());
         return {data_.data(), size()};
+    }
+
+    // The values, all in one piece at the start of the memory given away: a store that keeps them
+    // in slices of that memory takes them over without a copy. The buffer is left empty.
+    Memory Release(std::size_t& count) {
+        count = size();
+        MoveGapTo(count);
+        gapStart_ = gapEnd_ = 0;
+        return data_.release();
     }
 
     // The values at..at+count as one piece of memory, or nullptr when the gap lies inside them.

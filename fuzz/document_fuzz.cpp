@@ -1,0 +1,148 @@
+// The document's blocks, line starts and history against a plain string and its past states:
+// a text taken over as a file is, then random insertions, removals and bytes written over, at
+// places chosen by the input (its ends, the borders of blocks, anywhere), with sizes from a byte
+// to more than a block; random undo and redo to any past state. After each step the size and
+// the bytes around the edit must match, and every line start and every byte after the last step.
+#include "BlockText.h"
+#include "ByteDocument.h"
+#include "LineBreaks.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Reads the input as a stream of small numbers; zeros once it is used up.
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool Done() const { return at_ >= size_; }
+    std::uint32_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::uint32_t Word() { return Byte() | Byte() << 8; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// Bytes with a line break now and then, from a seed the input gives.
+std::string Bytes(std::uint32_t seed, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t roll = state >> 24;
+        byte = roll < 10 ? '\n' : roll < 20 ? '\r' : static_cast<char>('a' + roll % 26);
+    }
+    return bytes;
+}
+
+void CheckLines(const ByteDocument& document, const std::string& text) {
+    std::size_t line = 0;
+    Check(document.LineStart(0) == 0);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n') continue;
+        ++line;
+        Check(document.LineStart(line) == at + 1);
+        Check(document.LineOf(at) == line - 1 && document.LineOf(at + 1) == line);
+    }
+    Check(document.LineCount() == line + 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t Slice = BlockText::SliceBytes;
+    Input input(data, size);
+    // A text of up to a few blocks, taken over without a copy.
+    const std::string loaded = Bytes(input.Byte(), input.Byte() % 5 * Slice + input.Word() % 300);
+    ByteDocument document;
+    NormalizedText text = NormalizeLineBreaks(
+        GapBuffer<char>(std::span<const char>(loaded.data(), loaded.size()), 0));
+    std::string reference = NormalizeLineBreaks(std::string_view(loaded));
+    document.SetText(std::move(text.bytes), std::move(text.lineStarts));
+    std::vector<std::string> states{"", reference};
+    std::size_t current = reference.empty() ? 0 : 1;
+    if (reference.empty()) states.pop_back();
+    for (int step = 0; step < 64 && !input.Done(); ++step) {
+        const std::uint32_t op = input.Byte();
+        std::size_t at = 0;
+        switch (input.Byte() % 3) {
+        case 0: // near a border of the slices the text was cut into
+            at = std::min(reference.size(), input.Byte() % 6 * Slice + input.Byte() % 5);
+            at -= std::min<std::size_t>(at, 2);
+            break;
+        case 1:
+            at = input.Byte() % 2 == 0 ? 0 : reference.size();
+            break;
+        default:
+            at = input.Word() * (reference.size() + 1) / 65536;
+        }
+        const std::size_t count =
+            op & 0x80 ? Slice + input.Word() * 2 : static_cast<std::size_t>(input.Byte() % 40);
+        switch (op % 5) {
+        case 0: {
+            // Inserted bytes have CR LF breaks only, as every text the pane holds.
+            const std::string bytes = NormalizeLineBreaks(std::string_view(Bytes(op, count)));
+            if (bytes.empty()) continue;
+            document.Insert(at, bytes);
+            reference.insert(at, bytes);
+            break;
+        }
+        case 1: {
+            const std::size_t removed = std::min(count, reference.size() - at);
+            if (removed == 0) continue;
+            document.Remove(at, removed);
+            reference.erase(at, removed);
+            break;
+        }
+        case 2: { // written over in place, as a conversion writes
+            std::string bytes = reference.substr(at, count);
+            for (char& byte : bytes)
+                if (byte != '\r' && byte != '\n') byte = static_cast<char>(byte ^ 0x20);
+            if (bytes == reference.substr(at, count)) continue; // nothing changes, no step
+            document.Overwrite(at, bytes);
+            reference.replace(at, bytes.size(), bytes);
+            break;
+        }
+        case 3: {
+            for (std::size_t back = input.Byte() % 5; back > 0 && current > 0; --back) {
+                document.Undo();
+                --current;
+            }
+            reference = states[current];
+            Check(document.Size() == reference.size());
+            continue;
+        }
+        default: {
+            for (std::size_t forward = input.Byte() % 5; forward > 0 && current + 1 < states.size();
+                 --forward) {
+                document.Redo();
+                ++current;
+            }
+            reference = states[current];
+            Check(document.Size() == reference.size());
+            continue;
+        }
+        }
+        states.resize(current + 1);
+        states.push_back(reference);
+        ++current;
+        Check(document.Size() == reference.size());
+        const std::size_t from = std::min(at, reference.size()) - std::min<std::size_t>(at, 8);
+        Check(document.Bytes(from, 64) == reference.substr(from, 64));
+    }
+    Check(document.Text() == reference);
+    CheckLines(document, reference);
+    return 0;
+}
