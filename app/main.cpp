@@ -7,7 +7,6 @@
 #include "ProgramIdentity.h"
 #include "RunGuarded.h"
 
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
