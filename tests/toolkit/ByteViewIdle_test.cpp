@@ -97,13 +97,24 @@ private slots:
         QVERIFY(view.Counting());
 
         int changes = 0;
-        const auto changed = [&changes] { ++changes; };
+        bool changedInSlice = false;
+        const auto changed = [&] {
+            ++changes;
+            changedInSlice = true;
+        };
         connect(&bar, &QScrollBar::rangeChanged, this, changed);
         connect(&bar, &QScrollBar::valueChanged, this, changed);
         const PaintCounter barPaints(&bar);
         const PaintCounter panePaints(view.viewport());
         int slices = 0;
-        view.SetIdleSliceObserver([&slices](const ByteView::IdleSlice&) { ++slices; });
+        // Following the count sums the rows of the whole text: a slice that does it counts no
+        // rows besides, so that no slice holds the window up for both.
+        int countedAndFollowed = 0;
+        view.SetIdleSliceObserver([&](const ByteView::IdleSlice& slice) {
+            ++slices;
+            if (changedInSlice && slice.bytes > 0 && view.Counting()) ++countedAndFollowed;
+            changedInSlice = false;
+        });
         QElapsedTimer counting;
         counting.start();
         QTRY_VERIFY_WITH_TIMEOUT(!view.Counting(), 120000);
@@ -119,6 +130,8 @@ private slots:
         QVERIFY(changes <= 2 * allowed);
         QVERIFY(barPaints.paints <= allowed);
         QCOMPARE(panePaints.paints, 0);
+        QVERIFY(changes > 2); // the bars followed the count on its way, not only at its end
+        QCOMPARE(countedAndFollowed, 0);
 
         // The last update is exact: the rows of every line, wrapped afresh.
         std::size_t rows = 0;
