@@ -89,11 +89,12 @@ int RunOnce(std::size_t size) {
         QObject::connect(bar, &QScrollBar::valueChanged, [&barChanged] { barChanged = true; });
     }
     int slices = 0, updates = 0;
-    double longest = 0, sliceCpu = 0;
+    double longest = 0, longestCpu = 0, sliceCpu = 0;
     QEventLoop loop;
     memo.SetIdleSliceObserver([&](const ByteView::IdleSlice& slice) {
         ++slices;
         longest = std::max(longest, static_cast<double>(slice.nanoseconds) / 1e9);
+        longestCpu = std::max(longestCpu, static_cast<double>(slice.cpuNanoseconds) / 1e9);
         sliceCpu += static_cast<double>(slice.cpuNanoseconds) / 1e9;
         if (barChanged) ++updates;
         barChanged = false;
@@ -121,6 +122,7 @@ int RunOnce(std::size_t size) {
     Report("wall", wall);
     Report("slices", slices);
     Report("longest", longest);
+    Report("longestCpu", longestCpu);
     Report("updates", updates);
     Report("ratio", sliceCpu > 0 ? cpu / sliceCpu : 0);
     Report("sliceCpu", sliceCpu);
@@ -183,7 +185,9 @@ int main(int argc, char** argv) {
     };
     row("the count, wall time", "wall", [](const Spread& s) { return Durations(s); });
     row("slices", "slices", Counts);
-    row("the longest slice", "longest", [](const Spread& s) { return Durations(s); });
+    row("the longest slice, on the clock", "longest", [](const Spread& s) { return Durations(s); });
+    row("the longest slice, its thread's CPU time", "longestCpu",
+        [](const Spread& s) { return Durations(s); });
     row("the slices' own CPU time", "sliceCpu", [](const Spread& s) { return Durations(s); });
     row("scroll bar updates", "updates", Counts);
     row("process CPU ÷ the slices' CPU", "ratio", [](const Spread& s) { return Numbers(s, "×"); });

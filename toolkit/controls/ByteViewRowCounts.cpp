@@ -219,10 +219,13 @@ void ByteView::ScanRows() {
     }
     // Bringing the scroll bars up to the count sums the rows of the whole text, which at tens of
     // millions of lines costs as much as a slice of counting: when it is due, it is a slice of
-    // its own, so that no slice holds the window up for both.
+    // its own, so that no slice holds the window up for both; so are the exact figures at the
+    // end.
     const bool syncDue = !countSync_.isValid() || countSync_.elapsed() >= CountSyncMilliseconds;
-    if (syncDue && !syncedAlone_) {
+    const bool counted = scanLine_ >= lineRows_.Lines() && unfinishedLine_ == std::string::npos;
+    if ((syncDue && !syncedAlone_) || counted) {
         syncedAlone_ = true;
+        if (counted) scanTimer_.stop();
         EndIdleSlice(StartIdleSlice(), 0);
         return;
     }
@@ -271,7 +274,6 @@ void ByteView::ScanRows() {
         lookedAt += measured - before;
         ++scanLine_;
     }
-    if (scanLine_ >= lines && unfinishedLine_ == std::string::npos) scanTimer_.stop();
     EndIdleSlice(clock, measured);
 }
 
