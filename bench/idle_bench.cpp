@@ -37,8 +37,8 @@ constexpr int Runs = 3;
 // Far beyond what a count of 1 GiB takes; a count still running then is a fault.
 constexpr int CountTimeoutMilliseconds = 300'000;
 
-const std::vector<std::string> Names = {"wall",     "slices", "longest",   "updates",   "ratio",
-                                        "sliceCpu", "lines",  "paneWidth", "paneHeight"};
+const std::vector<std::string> Names = {"wall",  "slices",   "longest", "longestCpu", "updates",
+                                        "ratio", "sliceCpu", "lines",   "paneWidth",  "paneHeight"};
 
 // Counts are whole numbers.
 std::string Counts(const Spread& spread) {
