@@ -44,6 +44,17 @@ std::string Joined(const BlockText& text) {
     return out;
 }
 
+// The text read from the front a piece at a time, as the view's long loops read it.
+std::string Walked(const BlockText& text) {
+    std::string out;
+    while (out.size() < text.size()) {
+        const std::string_view piece = text.PieceFrom(out.size());
+        if (piece.empty()) break;
+        out += piece;
+    }
+    return out;
+}
+
 void ExpectLinesOf(const LineIndex& index, const std::string& text) {
     std::vector<std::size_t> starts{0};
     for (std::size_t at = 0; at < text.size(); ++at)
@@ -127,6 +138,7 @@ TEST(BlockTextTest, RandomEditsKeepTheBytesAndTheirLines) {
                 ASSERT_EQ(Whole(text), reference)
                     << "seed " << seed << " edit " << edit << " op " << op << " at " << at;
                 ASSERT_EQ(Joined(text), reference);
+                ASSERT_EQ(Walked(text), reference);
                 ExpectLinesOf(lines, reference);
             }
             // Single bytes and short ranges read where they are.
@@ -137,6 +149,11 @@ TEST(BlockTextTest, RandomEditsKeepTheBytesAndTheirLines) {
                 std::string out(length, '\0');
                 text.CopyOut(probe, length, out.data());
                 ASSERT_EQ(out, reference.substr(probe, length));
+                // The piece from there starts with it and runs on as the text does.
+                const std::string_view piece = text.PieceFrom(probe);
+                ASSERT_FALSE(piece.empty());
+                ASSERT_LE(probe + piece.size(), reference.size());
+                ASSERT_EQ(piece, std::string_view(reference).substr(probe, piece.size()));
             }
         }
         ASSERT_EQ(std::string(text.Whole()), reference);

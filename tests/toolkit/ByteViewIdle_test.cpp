@@ -97,13 +97,24 @@ private slots:
         QVERIFY(view.Counting());
 
         int changes = 0;
-        const auto changed = [&changes] { ++changes; };
+        bool changedInSlice = false;
+        const auto changed = [&] {
+            ++changes;
+            changedInSlice = true;
+        };
         connect(&bar, &QScrollBar::rangeChanged, this, changed);
         connect(&bar, &QScrollBar::valueChanged, this, changed);
         const PaintCounter barPaints(&bar);
         const PaintCounter panePaints(view.viewport());
         int slices = 0;
-        view.SetIdleSliceObserver([&slices](const ByteView::IdleSlice&) { ++slices; });
+        // Following the count sums the rows of the whole text: a slice that does it counts no
+        // rows besides, so that no slice holds the window up for both.
+        int countedAndFollowed = 0;
+        view.SetIdleSliceObserver([&](const ByteView::IdleSlice& slice) {
+            ++slices;
+            if (changedInSlice && slice.bytes > 0 && view.Counting()) ++countedAndFollowed;
+            changedInSlice = false;
+        });
         QElapsedTimer counting;
         counting.start();
         QTRY_VERIFY_WITH_TIMEOUT(!view.Counting(), 120000);
@@ -119,6 +130,8 @@ private slots:
         QVERIFY(changes <= 2 * allowed);
         QVERIFY(barPaints.paints <= allowed);
         QCOMPARE(panePaints.paints, 0);
+        QVERIFY(changes > 2); // the bars followed the count on its way, not only at its end
+        QCOMPARE(countedAndFollowed, 0);
 
         // The last update is exact: the rows of every line, wrapped afresh.
         std::size_t rows = 0;
@@ -134,6 +147,36 @@ private slots:
         for (std::size_t line = 0; line < topLine; ++line)
             before += view.RowStarts(line).size();
         QCOMPARE(static_cast<std::size_t>(bar.value()), before);
+    }
+
+    // The count takes a short line for one row without wrapping it unless a tab may widen it;
+    // lines read across the gaps that edits leave in the text count as those wrapped one by one.
+    void countAgreesWithWrappingEachLine() {
+        ShownView shown;
+        ByteView& view = shown.view;
+        QScrollBar& bar = *view.verticalScrollBar();
+        std::string text;
+        for (std::size_t line = 0; text.size() < 2 * MiB; ++line) {
+            if (line % 3 == 0)
+                text += "x\t\t\t\t\t\t\tx"; // short, but seven tab stops wide
+            else if (line % 3 == 1)
+                text += "kurz";
+            else
+                text += std::string(30 + line % 70, 'w') + " Gr\xf6\xdf" + "e";
+            text += "\r\n";
+        }
+        view.Document().SetText(text);
+        // Typed here and there, so that lines lie partly before and partly after a gap.
+        for (std::size_t at = 100'000; at < text.size(); at += 250'000)
+            view.Document().Insert(view.Document().LineStart(view.Document().LineOf(at)) + 2,
+                                   "\tab");
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Counting(), 120000);
+
+        std::size_t rows = 0;
+        for (std::size_t line = 0; line < view.Document().LineCount(); ++line)
+            rows += view.RowStarts(line).size();
+        QVERIFY(rows > view.Document().LineCount() + view.Document().LineCount() / 4);
+        QCOMPARE(static_cast<std::size_t>(bar.maximum() + bar.pageStep()), rows);
     }
 
     // A click on the scroll bar while the count runs steps from the top row's true place, not

@@ -247,6 +247,11 @@ void ByteView::SyncScrollBarsWhileCounting() {
         barsBehind_ = true;
         return;
     }
+    // With wrap, the rows are summed over the whole text for it: the next slice does that alone.
+    if (!done && wordWrap_ && !syncedAlone_) {
+        barsBehind_ = true;
+        return;
+    }
     // The range ends a screen above the last row, so a long line there would have to be wrapped
     // whole within this slice; the count wraps it a piece at a time, and the scroll bars follow
     // once it has.

@@ -287,6 +287,8 @@ private:
     // Since the scroll bars last followed the count, and whether they lag behind it.
     QElapsedTimer countSync_;
     bool barsBehind_ = false;
+    // Whether the last idle slice did nothing but bring the scroll bars up to the count.
+    bool syncedAlone_ = false;
     std::function<void(const IdleSlice&)> sliceObserver_;
 
     mutable std::unordered_map<std::size_t, WrappedRows> rows_;

@@ -3,12 +3,14 @@
 // What the files of ByteView share: the room around the text, the idle scan's slice and the
 // classes of bytes that words and wrapping go by.
 
+#include "ByteDocument.h"
 #include "CodepageText.h"
 
 #include <QChar>
 #include <QtGlobal>
 
 #include <cstddef>
+#include <string_view>
 
 namespace byte_view {
 
@@ -34,6 +36,19 @@ inline bool IsWordByte(char byte) {
 
 inline bool IsSpaceByte(char byte) {
     return byte == ' ' || byte == '\t';
+}
+
+// Gives visit the bytes from..to in the pieces of memory they lie in, with the position of each
+// piece, until visit returns false; returns whether it went through to the end. Loops over much
+// of the text read it so: a piece costs one look-up, and its bytes are read as plain memory.
+template <typename Visit>
+bool EachPiece(const ByteDocument& document, std::size_t from, std::size_t to, Visit&& visit) {
+    while (from < to) {
+        const std::string_view piece = document.PieceFrom(from).substr(0, to - from);
+        if (!visit(piece, from)) return false;
+        from += piece.size();
+    }
+    return true;
 }
 
 } // namespace byte_view

@@ -68,10 +68,10 @@ bool ByteView::WrapRows(std::size_t line, std::vector<std::size_t>& starts, cons
     std::size_t rowStart = starts.back();
     std::size_t afterSpace = std::string::npos; // the row's last break opportunity
     qreal xAfterSpace = 0;
-    // Read a slice at a time: a line may be as long as the text.
-    std::string bytes;
+    // Read where the bytes lie, a piece of memory at a time: a line may be as long as the text.
+    std::string_view bytes;
     for (std::size_t sliceStart = rowStart; sliceStart < end; sliceStart += bytes.size()) {
-        bytes = document_.Bytes(sliceStart, std::min<std::size_t>(end - sliceStart, 64 * 1024));
+        bytes = document_.PieceFrom(sliceStart).substr(0, end - sliceStart);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const std::size_t at = sliceStart + i;
             const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -260,8 +260,11 @@ void ByteView::ScanWidths() {
         // An edit may have shortened the line measured so far.
         const std::size_t start = std::min(document_.LineStart(scanLine_) + scanOffset_, end);
         const std::size_t piece = std::min(end - start, WrapSliceBytes);
-        for (const char byte : document_.Bytes(start, piece))
-            scanWidth_ += Advance(static_cast<unsigned char>(byte), scanWidth_);
+        EachPiece(document_, start, start + piece, [this](std::string_view bytes, std::size_t) {
+            for (const char byte : bytes)
+                scanWidth_ += Advance(static_cast<unsigned char>(byte), scanWidth_);
+            return true;
+        });
         measured += piece + 2;
         lookedAt += piece + 2;
         if (start + piece < end) {

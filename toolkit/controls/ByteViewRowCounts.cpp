@@ -187,16 +187,21 @@ bool ByteView::FitsOneRow(std::size_t line) const {
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * Margin);
-    const bool surely = static_cast<qreal>(end - start) * widestAdvance_ <= width;
+    if (static_cast<qreal>(end - start) * widestAdvance_ <= width)
+        return EachPiece(document_, start, end, [](std::string_view piece, std::size_t) {
+            return piece.find('\t') == std::string_view::npos;
+        });
     qreal x = 0;
-    for (std::size_t at = start; at < end; ++at) {
-        const auto byte = static_cast<unsigned char>(document_.At(at));
-        if (byte == '\t') return false;
-        // Summed as the wrap sums it, so that the two agree to the last bit.
-        x += advances_[byte];
-        if (!surely && x > width) return false;
-    }
-    return true;
+    return EachPiece(document_, start, end, [&](std::string_view piece, std::size_t) {
+        for (const char c : piece) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte == '\t') return false;
+            // Summed as the wrap sums it, so that the two agree to the last bit.
+            x += advances_[byte];
+            if (x > width) return false;
+        }
+        return true;
+    });
 }
 
 // Wraps the lines a slice at a time while the window has nothing else to do, so the scroll bar
@@ -212,6 +217,19 @@ void ByteView::ScanRows() {
             return;
         }
     }
+    // Bringing the scroll bars up to the count sums the rows of the whole text, which at tens of
+    // millions of lines costs as much as a slice of counting: when it is due, it is a slice of
+    // its own, so that no slice holds the window up for both; so are the exact figures at the
+    // end.
+    const bool syncDue = !countSync_.isValid() || countSync_.elapsed() >= CountSyncMilliseconds;
+    const bool counted = scanLine_ >= lineRows_.Lines() && unfinishedLine_ == std::string::npos;
+    if ((syncDue && !syncedAlone_) || counted) {
+        syncedAlone_ = true;
+        if (counted) scanTimer_.stop();
+        EndIdleSlice(StartIdleSlice(), 0);
+        return;
+    }
+    syncedAlone_ = false;
     const SliceClock clock = StartIdleSlice();
     std::size_t measured = 0;
     const auto sliceOver = [&] {
@@ -256,7 +274,6 @@ void ByteView::ScanRows() {
         lookedAt += measured - before;
         ++scanLine_;
     }
-    if (scanLine_ >= lines && unfinishedLine_ == std::string::npos) scanTimer_.stop();
     EndIdleSlice(clock, measured);
 }
 

@@ -112,6 +112,14 @@ void BlockText::CopyOut(std::size_t at, std::size_t count, char* out) const {
     }
 }
 
+std::string_view BlockText::PieceFrom(std::size_t at) const {
+    const std::size_t block = BlockOf(at);
+    const Block& b = blocks_[block];
+    const std::size_t offset = at - starts_[block];
+    if (offset < b.gapStart) return {b.data + offset, b.gapStart - offset};
+    return {b.At(offset), b.Size() - offset};
+}
+
 char* BlockText::Contiguous(std::size_t at, std::size_t count) {
     if (at >= size_) return nullptr;
     const std::size_t block = BlockOf(at);

@@ -40,6 +40,10 @@ public:
     std::size_t Size() const { return bytes_.size(); }
     char At(std::size_t position) const { return bytes_[position]; }
     std::string Bytes(std::size_t position, std::size_t count) const;
+    // The bytes from position (< Size()) on to the end of the piece of memory holding them, at
+    // least one; valid until the next edit. Reading a long stretch so costs a look-up per piece
+    // (64 KiB or more), where At() costs one per byte.
+    std::string_view PieceFrom(std::size_t position) const { return bytes_.PieceFrom(position); }
     std::string Text() const { return Bytes(0, Size()); }
     // The whole text in place, in order, valid until the next edit: one piece for a text loaded
     // and edited only in place (a conversion), more after typing.
