@@ -6,7 +6,7 @@ set -uo pipefail
 folder=$1
 status=0
 
-for bench in memo_bench road_bench file_bench; do
+for bench in memo_bench road_bench file_bench a11y_bench; do
   output=$(QT_QPA_PLATFORM=no-such-platform "$folder/$bench" 1 2>/dev/null)
   code=$?
   if [ "$code" -ne 1 ]; then
