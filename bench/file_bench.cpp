@@ -191,10 +191,10 @@ int main(int argc, char** argv) {
     std::printf("Loading and saving German DOS text (%s umlauts) as the program does, beside the "
                 "machine's own\nwork on the same file: min–median–max of %d runs, each in a "
                 "process of its own; memory is the\nwhole process's peak (VmHWM). Reads come "
-                "from the page cache; saves fsync. The save and its references take turns %d "
-                "times in\neach run, each after a sync and after memory of its size was touched, "
-                "so that none meets memory\na virtual machine's host has taken back. Ratios "
-                "compare medians.\n\n",
+                "from the page cache; saves fsync. The save and its\nreferences take turns %d "
+                "times in each run, each after a sync and after memory of its size was\ntouched, "
+                "so that none meets memory a virtual machine's host has taken back. Ratios "
+                "compare\nmedians.\n\n",
                 Percent(DenseUmlauts).c_str(), Runs, SaveRounds);
     Faults faults;
     for (const std::size_t size : sizes)
