@@ -2,8 +2,9 @@
 
 // What the machine itself does with a file, to measure the program against: read() into fresh
 // memory, write()+fsync of a new file, the safe replacement of an existing file (a temporary
-// file beside it, fsync, rename, fsync of the folder) and `tr` with the seven letters' bytes,
-// file to file. Also the checks of what a run left on the disk.
+// file beside it with the file's mode, fsync, rename, fsync of the folder) and `tr` with the
+// seven letters' bytes, file to file. Also the checks of what a run left on the disk, and the
+// memory readied for a timed write.
 
 #include "SevenLetters.h"
 
@@ -91,20 +92,51 @@ inline bool WriteNewSynced(const std::string& path, std::string_view bytes) {
 }
 
 // The same work as a save over an existing file that never leaves it damaged: the bytes into a
-// temporary file in the same folder, fsync, rename over the file, fsync of the folder.
+// temporary file in the same folder, which gets the file's mode (mkostemp makes it private),
+// fsync, rename over the file, fsync of the folder.
 inline bool ReplaceSafely(const std::string& path, std::string_view bytes) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    struct stat old {};
+    if (::stat(path.c_str(), &old) != 0) return false;
     std::string temporary = folder + "/.replace-XXXXXX";
     OpenFile file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.Fd() < 0) return false;
-    const bool written = WriteFully(file.Fd(), bytes) && ::fsync(file.Fd()) == 0 && file.Close();
+    const bool written = WriteFully(file.Fd(), bytes) && ::fsync(file.Fd()) == 0 &&
+                         ::fchmod(file.Fd(), old.st_mode & 07777) == 0 && file.Close();
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
     const OpenFile directory(folder, O_RDONLY | O_DIRECTORY);
     return directory.Fd() >= 0 && ::fsync(directory.Fd()) == 0;
+}
+
+// Readies the machine for a timed write of `bytes`: what other programs left unwritten goes to
+// the disk first (nothing is dropped from the page cache), then memory of that size (and a
+// quarter more for the file system's own) is touched and given back at once, by a short-lived
+// child so that this process's peak memory stays its own. On a virtual machine whose host takes
+// back the memory the guest leaves free for a few seconds (free page reporting of virtio-balloon),
+// the first write into such memory waits for the host to give it back: 0.8-1.3 s for 256 MiB
+// written into the page cache instead of 0.1 s. Which of the saves compared meets such memory
+// depends on what the one before it freed; readied so, every one meets memory as on a machine of
+// its own.
+inline void ReadyForWrite(std::size_t bytes) {
+    ::sync();
+    const std::size_t size = bytes + bytes / 4 + (std::size_t{16} << 20);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        void* memory =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) {
+            // In large pages, the blocks the host takes back and the page cache takes from.
+            ::madvise(memory, size, MADV_HUGEPAGE);
+            for (std::size_t at = 0; at < size; at += 4096)
+                static_cast<volatile char*>(memory)[at] = 1;
+        }
+        ::_exit(0);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
 }
 
 // A plain copy, synced, so that no write-back of it runs into the figures measured next.

@@ -4,6 +4,7 @@
 // commands driven as a user drives them: the real dialogs and questions answered from a timer.
 
 #include "Application.h"
+#include "ChildRuns.h"
 #include "DosToWin.h"
 #include "FigureTable.h"
 #include "FileReferences.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // No screen is needed to measure the window, and Qt wants a private runtime folder; children
 // inherit both.
@@ -52,17 +54,28 @@ private:
 };
 
 // "Text speichern" over the file last loaded: the file the dialog proposes is confirmed and the
-// question whether to replace it answered "&Ja". Returns the seconds from the answer to the
-// end of the command, which is what the save itself costs; nothing, and `problem` says why,
-// when the dialogs went otherwise than so.
+// question whether to replace it answered "&Ja", `beforeAnswer` (untimed) just before. Returns
+// the seconds from the answer to the end of the command, which is what the save itself costs;
+// nothing, and `problem` says why, when the dialogs went otherwise than so.
 inline std::optional<double> SaveOverLoadedFile(TForm1& form, const QString& loaded,
-                                                std::string& problem) {
+                                                std::string& problem,
+                                                const std::function<void()>& beforeAnswer = {}) {
     QString proposed;
     double answered = 0;
+    bool clicked = false;
     DialogUser user;
-    user.Then(TakeProposed(&proposed)).Then(InBox([&answered](QMessageBox* box) {
+    user.Then(TakeProposed(&proposed)).Then(InBox([&](QMessageBox* box) {
+        QAbstractButton* yes = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("&Ja")) yes = button;
+        if (!yes) return;
+        // The box has the keyboard before the clock starts: what is timed is the click and what
+        // the program does after it.
+        Focus(yes);
+        if (beforeAnswer) beforeAnswer();
         answered = Now();
-        Press(box, QStringLiteral("click &Ja"));
+        QTest::mouseClick(yes, Qt::LeftButton);
+        clicked = true;
     }));
     form.SaveBtnClick(nullptr);
     const double done = Now();
@@ -75,6 +88,10 @@ inline std::optional<double> SaveOverLoadedFile(TForm1& form, const QString& loa
         problem = "the save dialog proposed " + proposed.toStdString();
         return std::nullopt;
     }
+    if (!clicked) {
+        problem = "the question whether to replace the file has no button \"&Ja\"";
+        return std::nullopt;
+    }
     return done - answered;
 }
 
@@ -84,38 +101,79 @@ struct SaveTimes {
     double writeNew; // write()+fsync of a new file
 };
 
+// The rounds of the save beside its references in one process: each of the three goes first once.
+constexpr int SaveRounds = 3;
+
 // The window's save over the loaded file beside its two references on the pane's own bytes, in
-// this process one right after the other, so that all three meet the disk and the page cache
-// alike; `run` turns the order round from run to run, so that none is always first.
-// `replaceTarget` must exist with the text's size; `newTarget` is made anew.
-inline std::optional<SaveTimes> SaveBesideReferences(TForm1& form, const QString& loaded,
-                                                     const std::string& replaceTarget,
-                                                     const std::string& newTarget, int run,
-                                                     std::string& problem) {
+// this process one right after the other, SaveRounds times, the order turned round from round to
+// round, so that all three meet the disk and the page cache alike and none is always first. Each
+// is readied for alike (see ReadyForWrite). `replaceTarget` must exist with the text's size;
+// `newTarget` is made anew. The first round begins with the window's save.
+inline std::optional<std::vector<SaveTimes>>
+SaveBesideReferences(TForm1& form, const QString& loaded, const std::string& replaceTarget,
+                     const std::string& newTarget, std::string& problem) {
     TMemo& memo = *form.Memo1;
-    SaveTimes times{};
-    const std::array<std::function<bool()>, 3> steps = {
-        [&] {
-            const std::optional<double> saved = SaveOverLoadedFile(form, loaded, problem);
-            if (saved) times.save = *saved;
-            return saved.has_value();
-        },
-        [&] {
-            const double start = Now();
-            const bool replaced = ReplaceSafely(replaceTarget, memo.TextView());
-            times.replace = Now() - start;
-            if (!replaced) problem = "the replacement by hand failed";
-            return replaced;
-        },
-        [&] {
-            std::remove(newTarget.c_str());
-            const double start = Now();
-            const bool written = WriteNewSynced(newTarget, memo.TextView());
-            times.writeNew = Now() - start;
-            if (!written) problem = "write()+fsync failed";
-            return written;
-        }};
-    for (std::size_t step = 0; step < steps.size(); ++step)
-        if (!steps[(step + static_cast<std::size_t>(run)) % steps.size()]()) return std::nullopt;
-    return times;
+    const std::size_t size = memo.TextLength();
+    std::vector<SaveTimes> rounds(SaveRounds);
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+        SaveTimes& times = rounds[round];
+        const std::array<std::function<bool()>, 3> steps = {
+            [&] {
+                const std::optional<double> saved =
+                    SaveOverLoadedFile(form, loaded, problem, [size] { ReadyForWrite(size); });
+                if (saved) times.save = *saved;
+                return saved.has_value();
+            },
+            [&] {
+                const std::string_view text = memo.TextView();
+                ReadyForWrite(size);
+                const double start = Now();
+                const bool replaced = ReplaceSafely(replaceTarget, text);
+                times.replace = Now() - start;
+                if (!replaced) problem = "the replacement by hand failed";
+                return replaced;
+            },
+            [&] {
+                const std::string_view text = memo.TextView();
+                std::remove(newTarget.c_str());
+                ReadyForWrite(size);
+                const double start = Now();
+                const bool written = WriteNewSynced(newTarget, text);
+                times.writeNew = Now() - start;
+                if (!written) problem = "write()+fsync failed";
+                return written;
+            }};
+        for (std::size_t step = 0; step < steps.size(); ++step)
+            if (!steps[(step + round) % steps.size()]()) return std::nullopt;
+    }
+    return rounds;
+}
+
+// The rounds as "name value" lines for the parent: save.1, replace.1, writeNew.1, save.2, ...
+inline void ReportSaveRounds(const std::vector<SaveTimes>& rounds) {
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+        const std::string number = std::to_string(round + 1);
+        Report(("save." + number).c_str(), rounds[round].save);
+        Report(("replace." + number).c_str(), rounds[round].replace);
+        Report(("writeNew." + number).c_str(), rounds[round].writeNew);
+    }
+}
+
+// The names ReportSaveRounds gives, for GatherRun.
+inline std::vector<std::string> SaveRoundNames() {
+    std::vector<std::string> names;
+    for (int round = 1; round <= SaveRounds; ++round)
+        for (const char* name : {"save.", "replace.", "writeNew."})
+            names.push_back(name + std::to_string(round));
+    return names;
+}
+
+// Every round's value of `name` ("save", "replace" or "writeNew") from every run.
+inline std::vector<double> AllRounds(Series& series, const std::string& name) {
+    std::vector<double> values;
+    for (int round = 1; round <= SaveRounds; ++round) {
+        const std::vector<double>& some = series[name + "." + std::to_string(round)];
+        values.insert(values.end(), some.begin(), some.end());
+    }
+    return values;
 }

@@ -4,7 +4,7 @@
 // indexed, the first paint) beside read() into fresh memory; the window's save ("Text
 // speichern" over the loaded file, from the answer "&Ja" to the end) beside the same safe
 // replacement done by hand and beside write()+fsync of a new file, both timed in the same
-// process right beside the save, on the pane's own bytes.
+// process right beside the save, on the pane's own bytes, taking turns with it in rounds.
 //
 // Every run is a child process of its own, with the whole process's peak memory. Reads come from
 // the page cache; every save fsyncs. A run that crashes, reads short, loads other bytes than the
@@ -38,7 +38,7 @@ void ReportStep(double seconds) {
 }
 
 // One timed step on `path` in this fresh process.
-int Step(const std::string& step, const std::string& path, int run) {
+int Step(const std::string& step, const std::string& path) {
     const QString file = QFile::decodeName(path.c_str());
     const std::size_t size = static_cast<std::size_t>(QFileInfo(file).size());
     if (step == "read") {
@@ -68,15 +68,14 @@ int Step(const std::string& step, const std::string& path, int run) {
         return 0;
     }
     std::string problem;
-    const std::optional<SaveTimes> saved =
-        SaveBesideReferences(window.Form(), file, path + ".replace", path + ".new", run, problem);
-    if (!saved) {
+    const auto rounds =
+        SaveBesideReferences(window.Form(), file, path + ".replace", path + ".new", problem);
+    if (!rounds) {
         std::fprintf(stderr, "file_bench: %s\n", problem.c_str());
         return 1;
     }
-    ReportStep(saved->save);
-    Report("replace", saved->replace);
-    Report("writeNew", saved->writeNew);
+    ReportStep(rounds->front().save);
+    ReportSaveRounds(*rounds);
     return 0;
 }
 
@@ -102,7 +101,7 @@ Series Measure(const std::string& step, const std::string& path, const std::stri
     names.insert(names.end(), extra.begin(), extra.end());
     for (int run = 0; run < Runs; ++run) {
         if (before) before();
-        GatherRun({"--step", step, path, std::to_string(run)}, names, series, faults,
+        GatherRun({"--step", step, path}, names, series, faults,
                   what + ", run " + std::to_string(run + 1));
     }
     return series;
@@ -137,7 +136,7 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, Faults& faults) {
     Series load = Measure("load", path, label + ", the window's load", faults);
     const std::string replaced = path + ".replace", written = path + ".new";
     Series save =
-        Measure("save", path, label + ", the window's save", faults, {"replace", "writeNew"}, [&] {
+        Measure("save", path, label + ", the window's save", faults, SaveRoundNames(), [&] {
             fresh();
             if (!CopySynced(source, replaced))
                 faults.Note(label + ": the text could not be copied");
@@ -152,24 +151,25 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, Faults& faults) {
     Table table({"step", "Zeichwandel", "peak memory", "reference", "reference time",
                  "reference peak memory", "ratio"});
     const Measured readTimes = FromSeries(read, "seconds", true);
-    const Measured saveTimes = FromSeries(save, "seconds", true);
+    // Every round's save; the peak is the process's, once for all rounds.
+    const Measured saveTimes{SpreadOf(AllRounds(save, "save")),
+                             FromSeries(save, "seconds", true).peakMiB};
     Row(table, "ReadFileBuffer (the load's reader)", FromSeries(reader, "seconds", true),
         "read() into fresh memory", readTimes);
     Row(table, "the window's load (LoadFile + first paint)", FromSeries(load, "seconds", true),
         "read() into fresh memory", readTimes);
     Row(table, "the window's save, from \"Ja\" to done", saveTimes,
         "same work: temporary file, fsync, rename, folder fsync",
-        FromSeries(save, "replace", false));
+        Measured{SpreadOf(AllRounds(save, "replace")), {}});
     Row(table, "the window's save, from \"Ja\" to done", saveTimes, "write()+fsync of a new file",
-        FromSeries(save, "writeNew", false));
+        Measured{SpreadOf(AllRounds(save, "writeNew")), {}});
     table.Print();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--step") == 0)
-        return Step(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "--step") == 0) return Step(argv[2], argv[3]);
 
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -191,8 +191,11 @@ int main(int argc, char** argv) {
     std::printf("Loading and saving German DOS text (%s umlauts) as the program does, beside the "
                 "machine's own\nwork on the same file: min–median–max of %d runs, each in a "
                 "process of its own; memory is the\nwhole process's peak (VmHWM). Reads come "
-                "from the page cache; saves fsync. Ratios compare medians.\n\n",
-                Percent(DenseUmlauts).c_str(), Runs);
+                "from the page cache; saves fsync. The save and its\nreferences take turns %d "
+                "times in each run, each after a sync and after memory of its size was\ntouched, "
+                "so that none meets memory a virtual machine's host has taken back. Ratios "
+                "compare\nmedians.\n\n",
+                Percent(DenseUmlauts).c_str(), Runs, SaveRounds);
     Faults faults;
     for (const std::size_t size : sizes)
         SizeTable(folder, size, faults);

@@ -1,8 +1,8 @@
 // The whole road of the program on a large German DOS text - load, "DOS => Windows", save over
 // the same file - in the program's own window, each step beside what the machine itself does
 // with the same bytes in the same run: read() of the file, `tr` file to file, memcpy, and for
-// the save, in the same process right beside it, the same safe replacement of a file done by
-// hand and write()+fsync of a new one.
+// the save, in the same process right beside it and taking turns with it in rounds, the same
+// safe replacement of a file done by hand and write()+fsync of a new one.
 //
 // The window is driven through its own commands (LoadFile, the conversion button's handler,
 // "Text speichern" with its real save dialog and question), so the figures mean the same
@@ -44,8 +44,8 @@ namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
 // Each figure is the spread of this many runs: the references in this process, the roads each
-// in a fresh one. A 1 GiB road with the save's references costs about 20 s, so they run
-// fewer times.
+// in a fresh one, the save and its references SaveRounds times in each road. A 1 GiB road with
+// the save's rounds costs about a minute, so they run fewer times.
 constexpr int References = 3;
 int RoadRuns(std::size_t size) {
     return size > 256 * OneMiB ? 3 : 5;
@@ -56,7 +56,6 @@ constexpr std::size_t SmallSize = OneMiB;
 
 const std::vector<std::string> RoadValues = {"width", "height", "window", "load", "convert",
                                              "save",  "road",   "peak",   "rest"};
-const std::vector<std::string> SaveValues = {"replace", "writeNew"};
 
 // Lets the idle work a command left (counting rows) run out, so that memory is taken at rest.
 void Settle(TMemo& memo) {
@@ -68,10 +67,10 @@ void Settle(TMemo& memo) {
 
 // The program's road in the program's window: the file loaded as "Text laden" loads it once its
 // dialog named the file, "DOS => Windows", "Text speichern" over the same file answered "&Ja".
-// With `replaceTarget` and `newTarget`, the save's references are timed beside it (see
-// SaveBesideReferences), in the order `run` gives.
+// With `replaceTarget` and `newTarget`, the save's references are timed beside it, and the save
+// repeated with them in rounds (see SaveBesideReferences).
 int RoadChild(const std::string& path, const std::string& replaceTarget,
-              const std::string& newTarget, int run) {
+              const std::string& newTarget) {
     ProgramWindow window;
     TMemo& memo = window.Memo();
     Report("width", memo.width());
@@ -102,11 +101,11 @@ int RoadChild(const std::string& path, const std::string& replaceTarget,
     if (replaceTarget.empty()) {
         const std::optional<double> save = SaveOverLoadedFile(window.Form(), file, problem);
         if (save) saved = *save;
-    } else if (const std::optional<SaveTimes> times = SaveBesideReferences(
-                   window.Form(), file, replaceTarget, newTarget, run, problem)) {
-        saved = times->save;
-        Report("replace", times->replace);
-        Report("writeNew", times->writeNew);
+    } else if (const auto rounds =
+                   SaveBesideReferences(window.Form(), file, replaceTarget, newTarget, problem)) {
+        // The road's own save is the first, right after the conversion.
+        saved = rounds->front().save;
+        ReportSaveRounds(*rounds);
     }
     if (!problem.empty()) {
         std::fprintf(stderr, "road_bench: %s\n", problem.c_str());
@@ -283,10 +282,9 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
             faults.Note(label + ": the text could not be copied");
         const std::string what = label + ", road " + std::to_string(run + 1);
         std::vector<std::string> names = RoadValues;
-        names.insert(names.end(), SaveValues.begin(), SaveValues.end());
-        if (!GatherRun({"--road", road, replaced, written, std::to_string(run)}, names, series,
-                       faults, what))
-            continue;
+        const std::vector<std::string> rounds = SaveRoundNames();
+        names.insert(names.end(), rounds.begin(), rounds.end());
+        if (!GatherRun({"--road", road, replaced, written}, names, series, faults, what)) continue;
         if (!SameFiles(road, trOut))
             faults.Note(what + ": the saved file is not byte for byte what tr makes of the text");
         if (!SameFiles(replaced, trOut) || !SameFiles(written, trOut))
@@ -296,10 +294,10 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
         std::remove(name.c_str());
 
     std::printf("%s of German DOS text: %s lines of %d to %d bytes and CR LF, %s of the bytes "
-                "DOS umlauts; roads: %d, each with the save's references beside it; other "
-                "references: %d\n\n",
+                "DOS umlauts; roads: %d, each with %d rounds of the save beside its references; "
+                "other references: %d\n\n",
                 SizeName(size).c_str(), Grouped(lines).c_str(), ShortLines.shortest,
-                ShortLines.longest, Percent(share).c_str(), runs, References);
+                ShortLines.longest, Percent(share).c_str(), runs, SaveRounds, References);
     Table table({"step", "Zeichwandel", "reference", "reference time", "ratio", "goal", "met"});
     const auto times = [&](const char* name) { return SpreadOf(series[name]); };
     TimedRow(table, "load + first paint", times("load"), "read() into fresh memory", read, 1.5);
@@ -310,10 +308,12 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
     table.Row({"\"DOS => Windows\" + repaint", Durations(convert), "256-entry table in memory",
                Durations(floor), convert.runs ? Ratio(convert.median / floor.median) : "n/a",
                "(floor)", "-"});
-    TimedRow(table, "save, from \"Ja\" to done", times("save"),
-             "same work: temporary file, fsync, rename, folder fsync", times("replace"), 1.2);
-    TimedRow(table, "save, from \"Ja\" to done", times("save"), "write()+fsync of a new file",
-             times("writeNew"), 1.5);
+    const Spread saves = SpreadOf(AllRounds(series, "save"));
+    TimedRow(table, "save, from \"Ja\" to done", saves,
+             "same work: temporary file, fsync, rename, folder fsync",
+             SpreadOf(AllRounds(series, "replace")), 1.2);
+    TimedRow(table, "save, from \"Ja\" to done", saves, "write()+fsync of a new file",
+             SpreadOf(AllRounds(series, "writeNew")), 1.5);
     TimedRow(table, "whole road", times("road"), "tr file to file", tr, 10);
     MemoryRow(table, "peak memory, whole process", series["peak"], size, 4);
     MemoryRow(table, "memory at rest after the road, whole process", series["rest"], size, 1.5);
@@ -340,7 +340,7 @@ void SmallTable(const QTemporaryDir& folder, Faults& faults) {
         if (!WriteNewSynced(path, text) || !WriteNewSynced(plainPath, text))
             faults.Note(label + ": the text could not be written");
         const std::string what = label + ", road " + std::to_string(run + 1);
-        if (GatherRun({"--road", path, "", "", "0"}, RoadValues, pane, faults, what) &&
+        if (GatherRun({"--road", path, "", ""}, RoadValues, pane, faults, what) &&
             !FileHolds(path, expected))
             faults.Note(what + ": the saved file is not the converted text");
         // The yardstick gets a pane of the same size.
@@ -380,8 +380,8 @@ void SmallTable(const QTemporaryDir& folder, Faults& faults) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--road") == 0)
-        return RoadChild(argv[2], argv[3], argv[4], std::atoi(argv[5]));
+    if (argc == 5 && std::strcmp(argv[1], "--road") == 0)
+        return RoadChild(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "--plain") == 0)
         return PlainChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
 
@@ -403,11 +403,14 @@ int main(int argc, char** argv) {
     }
     UseOffscreenScreen(QFile::encodeName(folder.path()));
 
-    std::printf("The road of the program in its own window, beside the machine's own work on the "
-                "same bytes in the\nsame run. Figures are min–median–max of the runs; ratios and "
-                "goals compare medians. Files come\nfrom the page cache; tr runs as a shell runs "
-                "it, without fsync; saves fsync. Memory is the whole\nprocess's resident memory "
-                "(peak: VmHWM; at rest: VmRSS once the idle work has ended).\n\n");
+    std::printf(
+        "The road of the program in its own window, beside the machine's own work on the same "
+        "bytes in the\nsame run. Figures are min–median–max of the runs; ratios and goals "
+        "compare medians. Files come\nfrom the page cache; tr runs as a shell runs it, "
+        "without fsync; saves fsync, each after a sync and\nafter memory of its size was "
+        "touched, so that none meets memory a virtual machine's host has taken\nback. Memory "
+        "is the whole process's resident memory (peak: VmHWM; at rest: VmRSS once the idle\n"
+        "work has ended).\n\n");
     std::fflush(stdout);
     Faults faults;
     for (const std::size_t size : sizes)

@@ -23,6 +23,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -153,6 +154,18 @@ QStringList& TempFileSeen() {
 int NoFallocate(int, off_t, off_t) {
     errno = EOPNOTSUPP;
     return -1;
+}
+
+// Stands for a system call interrupted by a signal, or one given more than 2 GiB: it writes no
+// more than 5 bytes of what it was given, which often ends inside a piece.
+ssize_t FewBytes(int fd, const iovec* pieces, int count, off_t offset) {
+    std::vector<iovec> few;
+    std::size_t room = 5;
+    for (int i = 0; i < count && room > 0; ++i) {
+        few.push_back({pieces[i].iov_base, std::min(pieces[i].iov_len, room)});
+        room -= few.back().iov_len;
+    }
+    return ::pwritev(fd, few.data(), int(few.size()), offset);
 }
 
 std::string AllByteValues() {
@@ -540,32 +553,57 @@ private slots:
 
     // A text handed over in pieces, empty ones among them, reaches the file as one, in order: as
     // a new file, replacing a file, and rewritten in place, where the part past the old end may
-    // go first and start inside a piece.
+    // go first and start inside a piece. More pieces than one system call takes go out in
+    // several calls without losing or repeating any.
     void piecesAreWrittenInOrder_data() {
         QTest::addColumn<QString>("way");
         QTest::addColumn<QByteArray>("old");
-        QTest::newRow("new file") << "new" << QByteArray();
-        QTest::newRow("replaced") << "replace" << QByteArray("alt");
-        QTest::newRow("in place, shrinks") << "in place" << QByteArray(100, 'x');
-        QTest::newRow("in place, grows") << "in place" << QByteArray("1234567");
+        QTest::addColumn<int>("pieceCount");
+        QTest::newRow("new file") << "new" << QByteArray() << 6;
+        QTest::newRow("replaced") << "replace" << QByteArray("alt") << 6;
+        QTest::newRow("in place, shrinks") << "in place" << QByteArray(100, 'x') << 6;
+        QTest::newRow("in place, grows") << "in place" << QByteArray("1234567") << 6;
         QTest::newRow("in place, grows without fallocate")
-            << "no fallocate" << QByteArray("1234567");
+            << "no fallocate" << QByteArray("1234567") << 6;
+        QTest::newRow("new file, pieces for several calls") << "new" << QByteArray() << 2500;
+        QTest::newRow("replaced, pieces for several calls")
+            << "replace" << QByteArray("alt") << 2500;
+        QTest::newRow("replaced, calls that write a few bytes each")
+            << "short writes" << QByteArray("alt") << 2500;
     }
     void piecesAreWrittenInOrder() {
         QFETCH(QString, way);
         QFETCH(QByteArray, old);
+        QFETCH(int, pieceCount);
         const QString path = At("text.txt");
         const bool inPlace = way == "in place" || way == "no fallocate";
         if (way != "new") PutFile(path, old);
         if (inPlace)
             QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(At("anderer.txt"))), 0);
-        const std::vector<std::string_view> pieces{"", "Zei", "le 1\r\n", "", "Zeile 2", "\r\n"};
+        std::vector<std::string_view> pieces{"", "Zei", "le 1\r\n", "", "Zeile 2", "\r\n"};
+        QByteArray expected("Zeile 1\r\nZeile 2\r\n");
+        std::string many;
+        if (pieceCount > 6) {
+            // Numbered lines cut at changing places, every seventh piece empty.
+            for (int line = 0; many.size() < std::size_t(pieceCount) * 4; ++line)
+                many += "Zeile " + std::to_string(line) + "\r\n";
+            pieces.clear();
+            for (std::size_t at = 0, i = 0; i < std::size_t(pieceCount); ++i) {
+                const std::size_t length = i + 1 == std::size_t(pieceCount) ? many.size() - at
+                                           : i % 7 == 0                     ? 0
+                                                                            : 1 + i % 6;
+                pieces.push_back(std::string_view(many).substr(at, length));
+                at += length;
+            }
+            expected = QByteArray::fromStdString(many);
+        }
         QCOMPARE(OutcomeInChild([&] {
                      if (way == "no fallocate") detail::WholeFileSeams().reserveSpace = NoFallocate;
+                     if (way == "short writes") detail::WholeFileSeams().writePieces = FewBytes;
                      WriteFileBytes(path, pieces);
                  }),
                  QString());
-        QCOMPARE(Content(path), QByteArray("Zeile 1\r\nZeile 2\r\n"));
+        QCOMPARE(Content(path), expected);
         const QStringList names =
             inPlace ? QStringList{"anderer.txt", "text.txt"} : QStringList{"text.txt"};
         QCOMPARE(Entries(dir_), names);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -18,7 +19,8 @@ Seams& WholeFileSeams() {
         [](const char* folder) { return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); },
         ::pwrite,
         ::copy_file_range,
-        nullptr};
+        nullptr,
+        ::pwritev};
     return seams;
 }
 
@@ -110,6 +112,37 @@ bool WritePiecesAt(int fd, TextPieces pieces, std::uint64_t begin, std::uint64_t
         pieceStart = pieceEnd;
     }
     return true;
+}
+
+bool WriteAllPieces(int fd, TextPieces pieces) {
+    // A text edited in many places is kept in pieces of 64 KiB or less; a system call for each
+    // would cost nearly as much again as copying the bytes into the file.
+    std::vector<iovec> batch;
+    batch.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+    std::size_t next = 0; // the first piece not yet in the batch
+    off_t offset = 0;
+    for (;;) {
+        for (; next < pieces.size() && batch.size() < IOV_MAX; ++next)
+            if (!pieces[next].empty())
+                batch.push_back({const_cast<char*>(pieces[next].data()), pieces[next].size()});
+        if (batch.empty()) return true;
+        const ssize_t written =
+            WholeFileSeams().writePieces(fd, batch.data(), int(batch.size()), offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        StepDone();
+        offset += off_t(written);
+        // What went out leaves the batch; a short write leaves the rest of a piece in front.
+        std::size_t left = std::size_t(written);
+        std::size_t done = 0;
+        for (; done < batch.size() && batch[done].iov_len <= left; ++done)
+            left -= batch[done].iov_len;
+        if (done < batch.size()) {
+            batch[done].iov_base = static_cast<char*>(batch[done].iov_base) + left;
+            batch[done].iov_len -= left;
+        }
+        batch.erase(batch.begin(), batch.begin() + std::ptrdiff_t(done));
+    }
 }
 
 bool CopyBytes(int from, int to, off_t length) {

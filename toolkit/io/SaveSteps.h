@@ -41,6 +41,10 @@ using WriteCall = ssize_t (*)(int fd, const void* bytes, size_t count, off_t off
 bool WritePiecesAt(int fd, TextPieces pieces, std::uint64_t begin, std::uint64_t end,
                    WriteCall write);
 
+// Writes the whole concatenation of the pieces from the file's start, as many pieces to a system
+// call as it takes, or reports false (disk full, file size limit, I/O error).
+bool WriteAllPieces(int fd, TextPieces pieces);
+
 // Copies the first length bytes of `from` to the start of `to`; false when not all of them could
 // be copied (no room, size limit, read error, `from` shorter).
 bool CopyBytes(int from, int to, off_t length);

@@ -199,8 +199,8 @@ bool Sync(int fd) {
 // The safe way: the old file stays whole until the complete new one takes its name. Used only
 // when the new file can be everything the old one was; false leaves the choice of writing in
 // place to the caller, with nothing changed.
-bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path, TextPieces pieces,
-                     std::uint64_t total) {
+bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
+                     TextPieces pieces) {
     // Other names of the file would keep the old text.
     if (old.st_nlink != 1) return false;
     const std::string target = RealPathOf(oldFd, old, path);
@@ -212,8 +212,7 @@ bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
     // attributes follow the content, since writing clears some of them (file capabilities);
     // the mode comes last, as changing the owner clears set-ID bits.
     if (!TakeOwner(temp.fd(), old)) return false;
-    if (!detail::WritePiecesAt(temp.fd(), pieces, 0, total, ::pwrite) || !Sync(temp.fd()))
-        ThrowWriteFailed();
+    if (!detail::WriteAllPieces(temp.fd(), pieces) || !Sync(temp.fd())) ThrowWriteFailed();
     if (!CopyExtendedAttributes(oldFd, temp.fd()) ||
         ::fchmod(temp.fd(), old.st_mode & 07777) != 0 || !SameIdentity(temp.fd(), old))
         return false;
@@ -293,9 +292,8 @@ void RewriteInPlace(UniqueFd& fd, const struct stat& old, const std::string& pat
 // A file this save has just created holds nothing to protect: the text goes straight in, and
 // a failed save takes the file away again.
 void WriteNewFile(UniqueFd& fd, const struct stat& created, const std::string& path,
-                  TextPieces pieces, std::uint64_t total) {
-    const bool written =
-        detail::WritePiecesAt(fd.get(), pieces, 0, total, ::pwrite) && Sync(fd.get());
+                  TextPieces pieces) {
+    const bool written = detail::WriteAllPieces(fd.get(), pieces) && Sync(fd.get());
     const std::string real = RealPathOf(fd.get(), created, path);
     if (fd.Close() && written) {
         if (!real.empty()) detail::SyncFolder(detail::DirectoryOf(real));
@@ -418,8 +416,8 @@ void WriteFileBytes(const QString& path, std::span<const std::string_view> piece
     // not see it half written.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ThrowCannotCreate(path);
 
-    if (created) return WriteNewFile(fd, st, target, pieces, total);
-    if (ReplaceByRename(fd.get(), st, target, pieces, total)) return;
+    if (created) return WriteNewFile(fd, st, target, pieces);
+    if (ReplaceByRename(fd.get(), st, target, pieces)) return;
     RewriteInPlace(fd, st, target, path, pieces, total);
 }
 

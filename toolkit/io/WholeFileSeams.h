@@ -3,11 +3,13 @@
 // Points where the tests step into WriteFileBytes: a file system without fallocate is rare on a
 // test machine, a temporary file lives too briefly to be looked at from outside, a file system
 // without unnamed files (NFS, many FUSE file systems) is rare on a test machine too, a disk that
-// runs full halfway through an overwrite (copy-on-write file systems) cannot be made on demand, and
+// runs full halfway through an overwrite (copy-on-write file systems) cannot be made on demand,
+// a system call that writes only part of what it was given (a signal, a 2 GiB text) neither, and
 // a crash must be made to strike after each step of a save in turn. The program itself never
 // changes these.
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace detail {
 
@@ -33,6 +35,8 @@ struct Seams {
     // Called after each system call of a save that creates, changes, syncs or removes something
     // on disk; null when nobody listens.
     void (*stepDone)();
+    // Writes a new file's text, like pwritev; free to write fewer bytes than asked.
+    ssize_t (*writePieces)(int fd, const iovec* pieces, int count, off_t offset);
 };
 
 Seams& WholeFileSeams();
