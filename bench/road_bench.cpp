@@ -79,6 +79,8 @@ int RoadChild(const std::string& path, const std::string& replaceTarget,
     const QString file = QFile::decodeName(path.c_str());
     const std::size_t size = static_cast<std::size_t>(QFileInfo(file).size());
 
+    // The load meets memory readied as the read() it is compared with does.
+    ReadyForWrite(size);
     const double start = Now();
     try {
         window.Form().LoadFile(file);
@@ -265,9 +267,13 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
         floor = TimeRuns(References, [&] { TableConvert(text, target); });
         const std::string expected = DosToWindows(text);
         if (target != expected) faults.Note(label + ": the table in memory converted wrongly");
-        read = TimeRuns(References, [&] {
-            if (ReadFresh(dos, size) != size) faults.Note(label + ": read() read short");
-        });
+        // Each read meets memory as the window's load in its fresh process does.
+        read = TimeRuns(
+            References,
+            [&] {
+                if (ReadFresh(dos, size) != size) faults.Note(label + ": read() read short");
+            },
+            [&] { ReadyForWrite(size); });
         tr = TimeRuns(References, [&] {
             if (!RunTr(dos, trOut)) faults.Note(label + ": /usr/bin/tr did not run");
         });

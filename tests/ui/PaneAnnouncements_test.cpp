@@ -259,6 +259,37 @@ private slots:
         QCOMPARE(copy, before);
         QCOMPARE(Shown(), before);
     }
+
+    // A text too long to hand over is announced as changed without its text; the bus carries
+    // no change without text, so the caret is told as well, and a screen reader reads anew
+    // from there.
+    void hugeChangeIsFollowedByTheCaret() {
+        TMemo& memo = *form_->Memo1;
+        std::string text;
+        while (text.size() < (std::size_t{1} << 21))
+            text += "Gr" + DosLetters + " und noch ein paar Worte\r\n";
+        for (const char* step : {"load", "convert", "undo"}) {
+            Events().clear();
+            if (step == std::string("load"))
+                memo.SetText(text);
+            else if (step == std::string("convert"))
+                form_->AsciiAnsiBtn->click();
+            else
+                QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+            const auto update = std::find_if(Events().begin(), Events().end(), [](const Heard& h) {
+                return h.type == QAccessible::TextUpdated;
+            });
+            QVERIFY2(update != Events().end(), step);
+            QVERIFY2(update->inserted.isEmpty() && update->removed.isEmpty(), step);
+            const auto isCaret = [](const Heard& h) {
+                return h.type == QAccessible::TextCaretMoved;
+            };
+            QVERIFY2(std::find_if(update, Events().end(), isCaret) != Events().end(), step);
+            // The last caret the reader heard of is where it stands.
+            const auto last = std::find_if(Events().rbegin(), Events().rend(), isCaret);
+            QCOMPARE(last->position, Text()->cursorPosition());
+        }
+    }
 };
 
 QTEST_MAIN(PaneAnnouncementsTest)

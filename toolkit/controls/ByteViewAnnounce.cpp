@@ -116,6 +116,12 @@ void ByteView::AnnounceWholeText(std::size_t lengthBefore) {
     Tell(updated);
     announcements_.clear();
     pendingCharacters_ = 0;
+    // The accessibility bus carries no text change without its text, so a reader would not
+    // learn of this one at all; told where the caret stands, it reads anew from there.
+    if (!handedOver) {
+        announcedCaret_ = -1;
+        AnnounceCaret();
+    }
 }
 
 void ByteView::SendAnnouncements() {
