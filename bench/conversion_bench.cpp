@@ -3,6 +3,7 @@
 // per-byte table loop (what a simple command-line translator does); then the
 // pane's conversion of a 256 MiB document, next to one copy of its text.
 #include "ByteDocument.h"
+#include "ByteRewrite.h"
 #include "ByteTranslate.h"
 #include "UmlautConv.h"
 
@@ -269,14 +270,14 @@ void MeasureDocument(std::size_t size, unsigned perMille) {
     std::size_t record = 0;
     for (int run = 0; run < Runs; ++run) {
         copy = std::min(copy, Seconds([&] { std::memcpy(ready.data(), text.data(), size); }));
-        pass = std::min(pass, Seconds([&] { document.Translate(DosUmlautsToWinInto); }));
+        pass = std::min(pass, Seconds([&] { document.Translate(DosUmlautsToWinInPlace); }));
         if (document.View() != expected) Check(false, "the document's pass");
         record = document.HistoryBytes();
         undo = std::min(undo, Seconds([&] { document.Undo(); }));
         if (document.View() != text) Check(false, "the undo of the document's pass");
         document.Redo();
         document.ClearHistory();
-        back = std::min(back, Seconds([&] { document.Translate(WinUmlautsToDosInto); }));
+        back = std::min(back, Seconds([&] { document.Translate(WinUmlautsToDosInPlace); }));
         if (document.View() != text) Check(false, "the document's pass back");
         document.ClearHistory();
     }
@@ -310,6 +311,20 @@ void MeasureDocument(std::size_t size, unsigned perMille) {
 } // namespace
 
 int main() {
+    if (std::getenv("ZW_TMP_K")) {
+        for (unsigned pm : {8u, 30u}) {
+            std::string t = TextWithUmlauts(std::size_t{256} << 20, pm);
+            std::vector<std::uint32_t> m(65536+64); std::vector<char> b(65536+64);
+            for (Kernel kernel : AllKernels) for (int r = 0; r < 3; ++r) {
+                const ByteSubstitution& p = r % 2 ? DosToWin : DosToWin;
+                double s = Seconds([&] { for (std::size_t i = 0; i < t.size(); i += 65536) Rewrite(kernel, p, t.data() + i, 65536, m.data(), b.data()); });
+                std::printf("%u %s %.1f ms\n", pm, KernelName(kernel), s * 1e3);
+                t = TextWithUmlauts(std::size_t{256} << 20, pm);
+            }
+        }
+        return 0;
+    }
+    if (std::getenv("ZW_TMP_DOC")) { for (const unsigned perMille : {8u, 30u}) MeasureDocument(std::size_t{256} << 20, perMille); return 0; }
     std::printf("Umlaut conversion throughput, best of %d runs per row\n", Repetitions);
     std::printf("fastest kernel on this processor: %s (row marked *)\n",
                 KernelName(FastestKernel()));
