@@ -343,7 +343,7 @@ void ByteDocument::Translate(const Rewriting& rewrite) {
                 try {
                     // Room for the whole record, judged from the first megabytes.
                     if (at >= ReserveAfter && !reserved) {
-                        changed.ReserveFor(static_cast<double>(at) / static_cast<double>(Size()));
+                        changed.ReserveFor(at, Size());
                         reserved = true;
                     }
                     changed.AddRewritten(at, bytes, offsets.get(), before.get(), rewritten,
@@ -365,6 +365,7 @@ void ByteDocument::Translate(const Rewriting& rewrite) {
         throw;
     }
     if (changed.Empty()) return;
+    changed.Fit();
     const std::size_t first = changed.First();
     const std::size_t end = changed.Last() + 1;
     try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <utility>
 
 void ChangedBytes::Add(std::size_t position, char before, char after) {
@@ -58,13 +59,34 @@ void ChangedBytes::AddRewritten(std::size_t position, const char* bytes,
     last_ = position + offsets[count - 1];
 }
 
-void ChangedBytes::ReserveFor(double share) {
-    const auto scaled = [&](std::size_t size) {
-        return static_cast<std::size_t>(static_cast<double>(size) / share * 1.125) + 4096;
+void ChangedBytes::ReserveFor(std::size_t done, std::size_t total) {
+    const auto room = [&](const std::string& part) {
+        const double expected = static_cast<double>(part.size()) * static_cast<double>(total) /
+                                static_cast<double>(done);
+        return std::min(static_cast<std::size_t>(expected * 1.125) + 4096,
+                        part.size() + (total - done));
     };
-    distances_.reserve(scaled(distances_.size()));
-    before_.reserve(scaled(before_.size()));
-    after_.reserve(scaled(after_.size()));
+    try {
+        distances_.reserve(room(distances_));
+        before_.reserve(room(before_));
+        after_.reserve(room(after_));
+    } catch (const std::bad_alloc&) {
+        // Grown as it goes instead.
+    }
+}
+
+void ChangedBytes::Fit() {
+    const auto fit = [](std::string& part) {
+        if (part.capacity() <= 2 * part.size() + 65536) return;
+        try {
+            part.shrink_to_fit();
+        } catch (const std::bad_alloc&) {
+            // Kept with its room.
+        }
+    };
+    fit(distances_);
+    fit(before_);
+    fit(after_);
 }
 
 ChangedBytes::Mark ChangedBytes::Size() const {

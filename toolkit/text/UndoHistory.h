@@ -21,9 +21,11 @@ public:
                       const char* before, std::size_t count, char* staged);
     static constexpr std::size_t StagedBytes(std::size_t count) { return 4 * count + 16; }
     // Makes room at once for what the record is expected to hold in the end, scaled from what
-    // it holds now (share: the part of the work done, above 0): new memory is touched once
-    // instead of at every doubling. Out of memory it throws and the record stays as it was.
-    void ReserveFor(double share);
+    // it holds now (done of total bytes gone through, done above 0, no more than one entry per
+    // byte left): new memory is touched once instead of at every doubling. Only a hint: out of
+    // memory, the record grows as it goes. Fit gives back room that was not used after all.
+    void ReserveFor(std::size_t done, std::size_t total);
+    void Fit();
     // How far the record reaches, to take back what was added after it.
     struct Mark {
         std::size_t distances;
