@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 void ChangedBytes::Add(std::size_t position, char before, char after) {
     if (before_.empty()) first_ = position;
     // Zigzag, so that a step back is small too, in groups of seven bits, the last one marked
@@ -59,6 +61,25 @@ void ChangedBytes::AddRewritten(std::size_t position, const char* bytes,
     last_ = position + offsets[count - 1];
 }
 
+namespace {
+
+// Fresh memory costs the operating system a fault per page at its first touch; in large pages
+// a record of many megabytes takes a few faults instead of thousands. Only a hint.
+void AskForLargePages(std::string& part) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t Large = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(part.data() + part.size());
+    const auto end = reinterpret_cast<std::uintptr_t>(part.data() + part.capacity());
+    const std::uintptr_t first = (start + Large - 1) & ~(Large - 1);
+    const std::uintptr_t last = end & ~(Large - 1);
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)part;
+#endif
+}
+
+} // namespace
+
 void ChangedBytes::ReserveFor(std::size_t done, std::size_t total) {
     const auto room = [&](const std::string& part) {
         const double expected = static_cast<double>(part.size()) * static_cast<double>(total) /
@@ -67,9 +88,10 @@ void ChangedBytes::ReserveFor(std::size_t done, std::size_t total) {
                         part.size() + (total - done));
     };
     try {
-        distances_.reserve(room(distances_));
-        before_.reserve(room(before_));
-        after_.reserve(room(after_));
+        for (std::string* part : {&distances_, &before_, &after_}) {
+            part->reserve(room(*part));
+            AskForLargePages(*part);
+        }
     } catch (const std::bad_alloc&) {
         // Grown as it goes instead.
     }
