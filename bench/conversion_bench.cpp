@@ -4,6 +4,7 @@
 // pane's conversion of a 256 MiB document, next to one copy of its text.
 #include "ByteDocument.h"
 #include "ByteTranslate.h"
+#include "FigureTable.h"
 #include "UmlautConv.h"
 
 #include <algorithm>
@@ -166,7 +167,7 @@ struct Row {
 
 void Check(bool same, const std::string& what) {
     if (same) return;
-    std::printf("%s disagrees with the table loop!\n", what.c_str());
+    std::printf("%s disagrees with the reference conversion!\n", what.c_str());
     std::exit(1);
 }
 
@@ -254,7 +255,9 @@ double Seconds(const std::function<void()>& work) {
 }
 
 // The pane's conversion: one pass over the document's bytes where they lie, recording each
-// changed byte for undo, beside a plain copy of the text and the line-by-line way it replaced.
+// changed byte for undo, beside a plain copy of the text, the per-byte table loop over it and the
+// line-by-line way it replaced. Each pass's text and its undo are checked against the plain
+// conversion.
 void MeasureDocument(std::size_t size, unsigned perMille) {
     constexpr int Runs = 5;
     const std::string text = TextWithUmlauts(size, perMille);
@@ -262,22 +265,23 @@ void MeasureDocument(std::size_t size, unsigned perMille) {
     std::vector<char> ready(size, 1); // already faulted in
     ByteDocument document;
     document.SetText(text);
-    double copy = 1e9;
-    double pass = 1e9;
-    double back = 1e9;
-    double undo = 1e9;
+    document.ClearHistory();
+    std::vector<double> copy, table, pass, back, undo;
     std::size_t record = 0;
     for (int run = 0; run < Runs; ++run) {
-        copy = std::min(copy, Seconds([&] { std::memcpy(ready.data(), text.data(), size); }));
-        pass = std::min(pass, Seconds([&] { document.Translate(DosUmlautsToWinInto); }));
-        if (document.View() != expected) Check(false, "the document's pass");
+        copy.push_back(Seconds([&] { std::memcpy(ready.data(), text.data(), size); }));
+        table.push_back(Seconds([&] { TableLoop(text.data(), ready.data(), size); }));
+        Check(std::string_view(ready.data(), size) == expected, "the table loop");
+        pass.push_back(Seconds([&] { document.Translate(DosUmlautsToWinInPlace); }));
+        Check(document.View() == expected, "the document's pass");
         record = document.HistoryBytes();
-        undo = std::min(undo, Seconds([&] { document.Undo(); }));
-        if (document.View() != text) Check(false, "the undo of the document's pass");
+        undo.push_back(Seconds([&] { document.Undo(); }));
+        Check(document.View() == text, "the undo of the document's pass");
         document.Redo();
+        Check(document.View() == expected, "the redo of the document's pass");
         document.ClearHistory();
-        back = std::min(back, Seconds([&] { document.Translate(WinUmlautsToDosInto); }));
-        if (document.View() != text) Check(false, "the document's pass back");
+        back.push_back(Seconds([&] { document.Translate(WinUmlautsToDosInPlace); }));
+        Check(document.View() == text, "the document's pass back");
         document.ClearHistory();
     }
     // Each line read, converted and written over, as the window did it before: once.
@@ -289,20 +293,24 @@ void MeasureDocument(std::size_t size, unsigned perMille) {
                 start, DosUmlautsToWin(document.Bytes(start, document.LineEnd(line) - start)));
         }
     });
-    if (document.View() != expected) Check(false, "the line-by-line way");
+    Check(document.View() == expected, "the line-by-line way");
 
     const double changed = static_cast<double>(size) * UmlautShare(text) / 100;
-    std::printf("\nThe pane's document, %zu MiB, %.2f %% DOS umlaut bytes, best of %d runs\n",
+    const Spread copies = SpreadOf(copy);
+    std::printf("\nThe pane's document, %zu MiB, %.2f %% DOS umlaut bytes, min–median–max of %d "
+                "runs\n",
                 size >> 20, UmlautShare(text), Runs);
-    std::printf("  %-44s %9s %10s\n", "work", "ms", "x memcpy");
-    const auto row = [&](const char* name, double seconds) {
-        std::printf("  %-44s %9.1f %10.2f\n", name, seconds * 1e3, seconds / copy);
+    std::printf("  %-46s %22s %10s %11s\n", "work", "time", "x memcpy", "ns/change");
+    const auto row = [&](const char* name, const Spread& spread) {
+        std::printf("  %-46s %22s %10.2f %11.2f\n", name, Durations(spread).c_str(),
+                    spread.median / copies.median, spread.median * 1e9 / changed);
     };
-    row("memcpy of the text into a ready buffer", copy);
-    row("one pass DOS => Windows, with its undo step", pass);
-    row("one pass Windows => DOS, with its undo step", back);
-    row("undo of the pass", undo);
-    row("line by line (read, convert, overwrite), once", lines);
+    row("memcpy of the text into a ready buffer", copies);
+    row("per-byte table loop into a ready buffer", SpreadOf(table));
+    row("one pass DOS => Windows, with its undo step", SpreadOf(pass));
+    row("one pass Windows => DOS, with its undo step", SpreadOf(back));
+    row("undo of the pass", SpreadOf(undo));
+    row("line by line (read, convert, overwrite), once", SpreadOf({lines}));
     std::printf("  undo step: %.2f bytes per changed byte (%.1f MiB)\n",
                 static_cast<double>(record) / changed, static_cast<double>(record) / (1 << 20));
 }
@@ -331,5 +339,6 @@ int main() {
         "a byte load, a table load and a byte store per byte, not vectorised.\n"
         "Rows with a new std::string include its allocation and the page faults of its first\n"
         "touch; ready buffers were touched beforehand. The document's rows time the text as the\n"
-        "pane holds it; x memcpy there is the multiple of one plain copy of the text.\n");
+        "pane holds it; x memcpy there is the multiple of one plain copy of the text (medians),\n"
+        "ns/change the median time per changed byte.\n");
 }

@@ -1,13 +1,11 @@
 #include "ByteTranslate.h"
 
+#include "PairVectors.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -48,34 +46,6 @@ void TranslateScalar(const ByteSubstitution& pairs, const char* in, char* out, s
 
 #if defined(__x86_64__)
 
-// SSE2 has no byte blend, so each match contributes (source ^ target) to an
-// XOR mask. Compares always look at the original bytes, so a target that is
-// another pair's source is not replaced a second time.
-struct Sse2Pairs {
-    __m128i from[ByteSubstitution::MaxPairs];
-    __m128i flip[ByteSubstitution::MaxPairs];
-
-    explicit Sse2Pairs(const ByteSubstitution& pairs) {
-        for (std::size_t i = 0; i < ByteSubstitution::MaxPairs; ++i) {
-            from[i] = _mm_set1_epi8(static_cast<char>(pairs.From()[i]));
-            flip[i] = _mm_set1_epi8(static_cast<char>(pairs.From()[i] ^ pairs.To()[i]));
-        }
-    }
-
-    __m128i Apply(__m128i bytes) const {
-        __m128i mask = _mm_setzero_si128();
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < ByteSubstitution::MaxPairs; ++i)
-            mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi8(bytes, from[i]), flip[i]));
-        return _mm_xor_si128(bytes, mask);
-    }
-
-    void Block(const char* in, char* out) const {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Apply(bytes));
-    }
-};
-
 // Vectors are handled in runs of four: a run with no byte >= 0x80 is copied as
 // it is. German text has an umlaut in most 32-byte spans but rarely goes 64 or
 // 128 bytes without one, so the skip test on a whole run rarely mispredicts.
@@ -110,43 +80,6 @@ void TranslateSse2(const ByteSubstitution& pairs, const char* in, char* out, std
     if (i < size) sse.Block(in + size - Width, out + size - Width);
 }
 
-#define ZW_AVX2 __attribute__((target("avx2")))
-
-// Finds each byte's pair with four in-lane shuffles instead of one compare
-// and blend per pair; see ByteSubstitution::NibbleTables.
-struct Avx2Pairs {
-    __m256i pairsByLow, pairsByHigh, flipOfLowPairBit, flipOfHighPairBit;
-
-    static ZW_AVX2 __m256i Table(const std::array<unsigned char, 16>& table) {
-        return _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
-    }
-
-    ZW_AVX2 explicit Avx2Pairs(const ByteSubstitution& pairs)
-        : pairsByLow(Table(pairs.Nibbles().pairsByLow)),
-          pairsByHigh(Table(pairs.Nibbles().pairsByHigh)),
-          flipOfLowPairBit(Table(pairs.Nibbles().flipOfLowPairBit)),
-          flipOfHighPairBit(Table(pairs.Nibbles().flipOfHighPairBit)) {}
-
-    ZW_AVX2 __m256i Apply(__m256i bytes) const {
-        const __m256i nibble = _mm256_set1_epi8(0x0F);
-        const __m256i low = _mm256_and_si256(bytes, nibble);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-        const __m256i pairBit = _mm256_and_si256(_mm256_shuffle_epi8(pairsByLow, low),
-                                                 _mm256_shuffle_epi8(pairsByHigh, high));
-        const __m256i flip = _mm256_or_si256(
-            _mm256_shuffle_epi8(flipOfLowPairBit, _mm256_and_si256(pairBit, nibble)),
-            _mm256_shuffle_epi8(flipOfHighPairBit,
-                                _mm256_and_si256(_mm256_srli_epi16(pairBit, 4), nibble)));
-        return _mm256_xor_si256(bytes, flip);
-    }
-
-    ZW_AVX2 void Block(const char* in, char* out) const {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Apply(bytes));
-    }
-};
-
 ZW_AVX2 void TranslateAvx2(const ByteSubstitution& pairs, const char* in, char* out,
                            std::size_t size) {
     constexpr std::size_t Width = sizeof(__m256i);
@@ -174,8 +107,6 @@ ZW_AVX2 void TranslateAvx2(const ByteSubstitution& pairs, const char* in, char* 
         avx.Block(in + i, out + i);
     if (i < size) avx.Block(in + size - Width, out + size - Width);
 }
-
-#undef ZW_AVX2
 
 #endif // __x86_64__
 

@@ -1,5 +1,6 @@
 #include "UmlautConv.h"
 
+#include "ByteRewrite.h"
 #include "ByteTranslate.h"
 
 #include <algorithm>
@@ -40,4 +41,13 @@ void DosUmlautsToWinInto(const char* in, char* out, std::size_t size) {
 }
 void WinUmlautsToDosInto(const char* in, char* out, std::size_t size) {
     Translate(WinToDos, in, out, size);
+}
+
+std::size_t DosUmlautsToWinInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
+                                   char* before) {
+    return Rewrite(DosToWin, bytes, size, offsets, before);
+}
+std::size_t WinUmlautsToDosInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
+                                   char* before) {
+    return Rewrite(WinToDos, bytes, size, offsets, before);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,11 @@ std::string WinUmlautsToDos(std::string_view text);
 // converted where it lies, a block at a time through a small buffer.
 void DosUmlautsToWinInto(const char* in, char* out, std::size_t size);
 void WinUmlautsToDosInto(const char* in, char* out, std::size_t size);
+
+// The same where the bytes lie, size of them: the offset of each byte rewritten goes to
+// offsets and its old value to before, in order, each with room for size + 64 entries (the few
+// past the last hold nothing). Returns how many bytes changed; bytes that stay are not written.
+std::size_t DosUmlautsToWinInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
+                                   char* before);
+std::size_t WinUmlautsToDosInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
+                                   char* before);

@@ -1,5 +1,7 @@
-// The umlaut conversion and every byte kernel against a plain per-byte reference: for the fixed
-// DOS/Windows pairs, and for substitutions made from the input itself, at every alignment.
+// The umlaut conversion and every byte kernel, translating or rewriting in place, against a plain
+// per-byte reference: for the fixed DOS/Windows pairs, and for substitutions made from the input
+// itself, at every alignment.
+#include "ByteRewrite.h"
 #include "ByteTranslate.h"
 #include "UmlautConv.h"
 
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,27 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// Rewriting where the bytes lie gives the same bytes and reports exactly those that differ, in
+// order, with their old values.
+void CheckRewrite(Kernel kernel, const ByteSubstitution& pairs, std::string_view text,
+                  const std::string& expected, std::size_t shift) {
+    std::string bytes(shift, '\0');
+    bytes += text;
+    std::vector<std::uint32_t> offsets(RewriteRoom(text.size()));
+    std::vector<char> before(RewriteRoom(text.size()));
+    const std::size_t count =
+        Rewrite(kernel, pairs, bytes.data() + shift, static_cast<std::uint32_t>(text.size()),
+                offsets.data(), before.data());
+    Check(std::string_view(bytes).substr(shift) == expected);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == expected[i]) continue;
+        Check(j < count && offsets[j] == i && before[j] == text[i]);
+        ++j;
+    }
+    Check(j == count);
+}
+
 void CheckKernels(const ByteSubstitution& pairs, std::string_view text,
                   const std::string& expected) {
     // The vector kernels take different paths for the head, the body and the tail of a buffer;
@@ -36,6 +60,7 @@ void CheckKernels(const ByteSubstitution& pairs, std::string_view text,
         for (std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
             Translate(kernel, pairs, text.data(), out.data() + shift, text.size());
             Check(std::string_view(out.data() + shift, text.size()) == expected);
+            CheckRewrite(kernel, pairs, text, expected, shift);
         }
     }
 }

@@ -68,7 +68,8 @@ TForm1::TForm1(QWidget* owner) : TForm(owner) {
     connect(redo, &QShortcut::activated, Memo1, &TMemo::redo);
 }
 
-void TForm1::ConvertText(void (*convert)(const char* in, char* out, std::size_t size)) {
+void TForm1::ConvertText(std::size_t (*convert)(char* bytes, std::uint32_t size,
+                                                std::uint32_t* offsets, char* before)) {
     const BusyCursor busy;
     // One pass over the bytes where they lie: the conversion keeps every length and never
     // touches a line break, so it needs neither the line list nor a copy of the text.
@@ -78,11 +79,11 @@ void TForm1::ConvertText(void (*convert)(const char* in, char* out, std::size_t 
 }
 
 void TForm1::AsciiAnsiBtnClick(TObject* /*Sender*/) {
-    ConvertText(DosUmlautsToWinInto);
+    ConvertText(DosUmlautsToWinInPlace);
 }
 
 void TForm1::AnsiAsciiBtnClick(TObject* /*Sender*/) {
-    ConvertText(WinUmlautsToDosInto);
+    ConvertText(WinUmlautsToDosInPlace);
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {

@@ -6,6 +6,7 @@
 #include "Memo.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The program's one window: the text pane and the buttons that convert, copy, paste, load and
 // save its text. Its controls come from the form resource ":/forms/DosToWin.form".
@@ -40,7 +41,8 @@ public:
 private:
     // Runs the pane's whole text through `convert`, as one undo step, and puts the caret at the
     // start.
-    void ConvertText(void (*convert)(const char* in, char* out, std::size_t size));
+    void ConvertText(std::size_t (*convert)(char* bytes, std::uint32_t size, std::uint32_t* offsets,
+                                            char* before));
 };
 
 extern TForm1* Form1;

@@ -95,6 +95,11 @@ public:
         CaptureRemoval(0, Document().Size());
         Document().Translate(translate);
     }
+    // The same through a rewrite where the bytes lie, which reports what it changed.
+    void TranslateBytes(const ByteDocument::Rewriting& rewrite) {
+        CaptureRemoval(0, Document().Size());
+        Document().Translate(rewrite);
+    }
 
     TStrings* Lines() { return lines_.get(); }
     const TStrings* Lines() const { return lines_.get(); }

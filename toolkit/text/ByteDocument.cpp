@@ -35,6 +35,12 @@ std::uint64_t Differing(const char* a, const char* b, std::size_t count) {
     return mask;
 }
 
+// The share of the text a rewrite is given at a time: its records stay in cache while they
+// are added.
+constexpr std::size_t RewriteBlock = 64 * 1024;
+// How much of the text a rewrite goes through before the room its record will need is guessed.
+constexpr std::size_t ReserveAfter = 4 << 20;
+
 bool HasBreak(std::string_view bytes) {
     return bytes.find('\n') != std::string_view::npos || bytes.find('\r') != std::string_view::npos;
 }
@@ -292,38 +298,60 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
 }
 
 void ByteDocument::Translate(const Translation& translate) {
-    // A block small enough to stay in cache between its translation and the comparison.
-    constexpr std::size_t Block = 64 * 1024;
+    // Translated into a buffer, compared back, and only the bytes that differ written.
+    std::unique_ptr<char[]> translated;
+    Translate([&](char* bytes, std::uint32_t size, std::uint32_t* offsets, char* before) {
+        if (!translated) translated.reset(new char[RewriteBlock]);
+        translate(bytes, translated.get(), size);
+        std::size_t count = 0;
+        for (std::uint32_t group = 0; group < size; group += 64) {
+            const std::uint32_t length = std::min<std::uint32_t>(64, size - group);
+            for (std::uint64_t mask = Differing(bytes + group, translated.get() + group, length);
+                 mask != 0; mask &= mask - 1) {
+                const std::uint32_t i = group + static_cast<std::uint32_t>(std::countr_zero(mask));
+                offsets[count] = i;
+                before[count++] = bytes[i];
+                bytes[i] = translated[i];
+            }
+        }
+        return count;
+    });
+}
+
+void ByteDocument::Translate(const Rewriting& rewrite) {
     if (Size() == 0) return;
     Action action;
     action.kind = Action::Substitution;
     ChangedBytes& changed = action.substitution;
-    const std::unique_ptr<char[]> translated(new char[Block]);
-    const std::unique_ptr<std::uint64_t[]> masks(new std::uint64_t[Block / 64]);
-    const std::unique_ptr<char[]> staged(new char[ChangedBytes::StagedBytes(Block)]);
-    // The text lies in pieces (the blocks' bytes around their gaps), each translated where it
+    const std::unique_ptr<std::uint32_t[]> offsets(new std::uint32_t[RewriteBlock + 64]);
+    const std::unique_ptr<char[]> before(new char[RewriteBlock + 64]);
+    const std::unique_ptr<char[]> staged(new char[ChangedBytes::StagedBytes(RewriteBlock)]);
+    // The text lies in pieces (the blocks' bytes around their gaps), each rewritten where it
     // lies; a text loaded and not typed into is one piece.
+    bool reserved = false;
     try {
         std::size_t at = 0;
         for (const std::span<char> piece : bytes_.WritablePieces()) {
             for (std::size_t done = 0; done < piece.size();) {
-                const std::size_t count = std::min(Block, piece.size() - done);
+                const auto count =
+                    static_cast<std::uint32_t>(std::min(RewriteBlock, piece.size() - done));
                 char* const bytes = piece.data() + done;
-                translate(bytes, translated.get(), count);
-                // Running out of memory midway leaves the block as it was; the blocks before it
-                // are taken back below.
-                const std::size_t groups = (count + 63) / 64;
-                for (std::size_t k = 0; k < groups; ++k)
-                    masks[k] = Differing(bytes + 64 * k, translated.get() + 64 * k,
-                                         std::min<std::size_t>(64, count - 64 * k));
-                // Only the changed bytes are written: the rest of the text stays untouched in
-                // memory.
+                const std::size_t rewritten = rewrite(bytes, count, offsets.get(), before.get());
+                // Running out of memory midway puts this block back as it was; the blocks
+                // before it are taken back below.
                 const ChangedBytes::Mark mark = changed.Size();
                 try {
-                    changed.WriteMarked(at, bytes, translated.get(), std::span(masks.get(), groups),
-                                        staged.get());
+                    // Room for the whole record, judged from the first megabytes.
+                    if (at >= ReserveAfter && !reserved) {
+                        changed.ReserveFor(at, Size());
+                        reserved = true;
+                    }
+                    changed.AddRewritten(at, bytes, offsets.get(), before.get(), rewritten,
+                                         staged.get());
                 } catch (...) {
                     changed.Truncate(mark);
+                    for (std::size_t j = 0; j < rewritten; ++j)
+                        bytes[offsets[j]] = before[j];
                     throw;
                 }
                 at += count;
@@ -337,6 +365,7 @@ void ByteDocument::Translate(const Translation& translate) {
         throw;
     }
     if (changed.Empty()) return;
+    changed.Fit();
     const std::size_t first = changed.First();
     const std::size_t end = changed.Last() + 1;
     try {

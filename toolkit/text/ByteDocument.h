@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,13 @@ public:
     // and its history stay as they were.
     using Translation = std::function<void(const char* in, char* out, std::size_t size)>;
     void Translate(const Translation& translate);
+    // The same through a rewrite where the bytes lie: it rewrites size bytes at bytes and
+    // tells, in order, the offset of each byte it changed and its old value (offsets and before
+    // have room for size + 64 entries; the few past the last hold nothing); it returns how many.
+    // Only the changed bytes are written and looked at again.
+    using Rewriting = std::function<std::size_t(char* bytes, std::uint32_t size,
+                                                std::uint32_t* offsets, char* before)>;
+    void Translate(const Rewriting& rewrite);
     // What the undo and redo steps hold, in bytes: removed text and changed bytes' records.
     std::size_t HistoryBytes() const;
     // Replaces the whole text in one step.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 void ChangedBytes::Add(std::size_t position, char before, char after) {
     if (before_.empty()) first_ = position;
@@ -21,52 +24,91 @@ void ChangedBytes::Add(std::size_t position, char before, char after) {
     last_ = position;
 }
 
-void ChangedBytes::WriteMarked(std::size_t position, char* bytes, const char* after,
-                               std::span<const std::uint64_t> masks, char* staged) {
-    // Staged first, written where it belongs as it goes, then added at once: a distance within
-    // the masks' reach takes at most three groups of seven bits, the first one at most ten.
-    const std::size_t reach = 64 * masks.size();
-    char* const oldValues = staged;
-    char* const newValues = staged + reach;
-    char* const units = staged + 2 * reach;
-    char* unit = units;
-    std::size_t count = 0;
-    std::size_t last = last_;
-    std::size_t first = 0;
-    for (std::size_t k = 0; k < masks.size(); ++k) {
-        for (std::uint64_t mask = masks[k]; mask != 0; mask &= mask - 1) {
-            const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(mask));
-            const std::size_t at = position + i;
-            if (count == 0) first = at;
-            const auto distance = static_cast<std::int64_t>(at - last);
-            auto code = (static_cast<std::uint64_t>(distance) << 1) ^
-                        static_cast<std::uint64_t>(distance >> 63);
-            while (code >= 0x80) {
-                *unit++ = static_cast<char>(0x80 | (code & 0x7F));
-                code >>= 7;
-            }
-            *unit++ = static_cast<char>(code);
-            oldValues[count] = bytes[i];
-            newValues[count] = after[i];
-            bytes[i] = after[i];
-            ++count;
-            last = at;
-        }
-    }
+void ChangedBytes::AddRewritten(std::size_t position, const char* bytes,
+                                const std::uint32_t* offsets, const char* before, std::size_t count,
+                                char* staged) {
     if (count == 0) return;
-    try {
-        distances_.append(units, static_cast<std::size_t>(unit - units));
-        before_.append(oldValues, count);
-        after_.append(newValues, count);
-    } catch (...) {
-        std::size_t j = 0;
-        for (std::size_t k = 0; k < masks.size(); ++k)
-            for (std::uint64_t mask = masks[k]; mask != 0; mask &= mask - 1)
-                bytes[64 * k + static_cast<std::size_t>(std::countr_zero(mask))] = oldValues[j++];
-        throw;
+    // Staged first, then added at once. The first distance may take up to ten groups of seven
+    // bits; each later one is below 2^20 and is written as three groups at once, the units it
+    // needs kept, without a branch that depends on the text.
+    char* const newValues = staged;
+    char* const units = staged + count;
+    char* unit = units;
+    const std::size_t first = position + offsets[0];
+    const auto distance = static_cast<std::int64_t>(first - last_);
+    auto code =
+        (static_cast<std::uint64_t>(distance) << 1) ^ static_cast<std::uint64_t>(distance >> 63);
+    while (code >= 0x80) {
+        *unit++ = static_cast<char>(0x80 | (code & 0x7F));
+        code >>= 7;
     }
+    *unit++ = static_cast<char>(code);
+    newValues[0] = bytes[offsets[0]];
+    for (std::size_t j = 1; j < count; ++j) {
+        const std::uint32_t step = (offsets[j] - offsets[j - 1]) << 1;
+        const bool two = step >= 0x80;
+        const bool three = step >= 0x4000;
+        unit[0] = static_cast<char>((step & 0x7F) | (two ? 0x80u : 0u));
+        unit[1] = static_cast<char>(((step >> 7) & 0x7F) | (three ? 0x80u : 0u));
+        unit[2] = static_cast<char>(step >> 14);
+        unit += 1 + static_cast<std::size_t>(two) + static_cast<std::size_t>(three);
+        newValues[j] = bytes[offsets[j]];
+    }
+    distances_.append(units, static_cast<std::size_t>(unit - units));
+    before_.append(before, count);
+    after_.append(newValues, count);
     if (before_.size() == count) first_ = first; // the first bytes of the record
-    last_ = last;
+    last_ = position + offsets[count - 1];
+}
+
+namespace {
+
+// Fresh memory costs the operating system a fault per page at its first touch; in large pages
+// a record of many megabytes takes a few faults instead of thousands. Only a hint.
+void AskForLargePages(std::string& part) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t Large = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(part.data() + part.size());
+    const auto end = reinterpret_cast<std::uintptr_t>(part.data() + part.capacity());
+    const std::uintptr_t first = (start + Large - 1) & ~(Large - 1);
+    const std::uintptr_t last = end & ~(Large - 1);
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)part;
+#endif
+}
+
+} // namespace
+
+void ChangedBytes::ReserveFor(std::size_t done, std::size_t total) {
+    const auto room = [&](const std::string& part) {
+        const double expected = static_cast<double>(part.size()) * static_cast<double>(total) /
+                                static_cast<double>(done);
+        return std::min(static_cast<std::size_t>(expected * 1.125) + 4096,
+                        part.size() + (total - done));
+    };
+    try {
+        for (std::string* part : {&distances_, &before_, &after_}) {
+            part->reserve(room(*part));
+            AskForLargePages(*part);
+        }
+    } catch (const std::bad_alloc&) {
+        // Grown as it goes instead.
+    }
+}
+
+void ChangedBytes::Fit() {
+    const auto fit = [](std::string& part) {
+        if (part.capacity() <= 2 * part.size() + 65536) return;
+        try {
+            part.shrink_to_fit();
+        } catch (const std::bad_alloc&) {
+            // Kept with its room.
+        }
+    };
+    fit(distances_);
+    fit(before_);
+    fit(after_);
 }
 
 ChangedBytes::Mark ChangedBytes::Size() const {
