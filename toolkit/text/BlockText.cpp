@@ -344,8 +344,9 @@ void BlockText::PutBack(std::size_t at, BlockText&& cut) {
 }
 
 void BlockText::Reserve(std::size_t blocks) {
-    blocks_.reserve(blocks);
-    starts_.reserve(blocks);
+    // Doubled when it grows, so that room asked for a block more each time costs linear time.
+    if (blocks > blocks_.capacity()) blocks_.reserve(std::max(blocks, 2 * blocks_.capacity()));
+    starts_.reserve(blocks_.capacity());
 }
 
 // A block that shrank to a quarter of a slice joins a neighbour they both fit in, so that many

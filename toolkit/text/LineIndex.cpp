@@ -272,8 +272,9 @@ void LineIndex::PutBack(std::size_t position, std::size_t count, Cut&& cut) {
 }
 
 void LineIndex::Reserve(std::size_t chunks) {
-    chunks_.reserve(chunks);
-    firsts_.reserve(chunks);
+    // Doubled when it grows, so that room asked for a chunk more each time costs linear time.
+    if (chunks > chunks_.capacity()) chunks_.reserve(std::max(chunks, 2 * chunks_.capacity()));
+    firsts_.reserve(chunks_.capacity());
 }
 
 void LineIndex::TakeOver(LineIndex&& other) {
