@@ -322,3 +322,42 @@ TEST(ByteDocument, TranslateRewritesWhereTheBytesLie) {
         EXPECT_FALSE(document.CanUndo()) << test.what;
     }
 }
+
+// Whoever shows the text learns each removal while its bytes are still there, undo and redo
+// included, and each one exactly once.
+TEST(ByteDocument, RemovalsAreToldBeforeTheBytesGo) {
+    ByteDocument document;
+    document.SetText("eins zwei\r\ndrei");
+    std::vector<std::string> told;
+    document.SetRemovalObserver([&](std::size_t position, std::size_t count) {
+        told.push_back(document.Bytes(position, count));
+    });
+    const struct {
+        const char* what;
+        void (*edit)(ByteDocument&);
+        std::vector<std::string> removed;
+    } cases[] = {
+        {"remove", [](ByteDocument& d) { d.Remove(4, 5); }, {" zwei"}},
+        {"replace", [](ByteDocument& d) { d.Replace(0, 4, "vier"); }, {"eins"}},
+        {"undo of an insertion",
+         [](ByteDocument& d) {
+             d.Insert(11, "neu\r\n");
+             d.Undo();
+         },
+         {"neu\r\n"}},
+        {"redo of a replacement",
+         [](ByteDocument& d) {
+             d.Replace(5, 6, "x");
+             d.Undo();
+             d.Redo();
+         },
+         {"zwei\r\n", "x", "zwei\r\n"}},
+        {"the whole text", [](ByteDocument& d) { d.SetText("neu"); }, {"eins zwei\r\ndrei"}},
+    };
+    for (const auto& test : cases) {
+        document.SetText("eins zwei\r\ndrei");
+        told.clear();
+        test.edit(document);
+        EXPECT_EQ(told, test.removed) << test.what;
+    }
+}

@@ -1,6 +1,7 @@
 // Running out of memory in the middle of an edit leaves the document as it was. Every
-// allocation an edit makes is failed in turn, and after each failure the text, its line index
-// and the undo history must be those before the edit, with no step left open.
+// allocation an edit makes is failed in turn, memory staying short from there on, as taking the
+// edit back must need none; after each failure the text, its line index and the undo history
+// must be those before the edit, with no step left open.
 #include "ByteDocument.h"
 #include "FailingAllocations.h"
 
@@ -25,6 +26,22 @@ std::string Many() {
     for (int i = 0; i < 3000; ++i)
         text += "zeile " + std::to_string(i) + " mit worten\r\n";
     return text;
+}
+
+// Several hundred KiB in many blocks and line chunks.
+std::string Large() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "zeile " + std::to_string(i) + " mit worten\r\n";
+    return text;
+}
+
+std::vector<std::size_t> LineStarts(const std::string& text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+    starts.push_back(text.size());
+    return starts;
 }
 
 GapBuffer<char> Buffer(const std::string& text) {
@@ -76,6 +93,67 @@ void RedoGrowsAfterTheWholeTextWent(ByteDocument& document) {
     document.Redo();
 }
 
+// A large text typed into at a few places, so that its blocks differ in size and room.
+void LargeTyped(ByteDocument& document) {
+    document.SetText(Large());
+    document.Insert(70'000, "neu\r\n");
+    document.Insert(200'000, "x");
+    document.Remove(300'000, 2);
+}
+
+// A step whose removals span many blocks and line chunks, with edits after them that need
+// memory: undo and redo take such a removal out before they grow the text elsewhere.
+void AcrossBlocksInAStep(ByteDocument& document) {
+    LargeTyped(document);
+    document.BeginStep();
+    document.Remove(1'000, 250'000);
+    document.Insert(document.Size() - 5, Many());
+    document.Remove(10, 100);
+    document.EndStep();
+}
+void AcrossBlocksInAStepUndone(ByteDocument& document) {
+    AcrossBlocksInAStep(document);
+    document.Undo();
+}
+
+// Removals of whole blocks, at the borders of a text loaded in one piece.
+void WholeBlocksInAStep(ByteDocument& document) {
+    document.SetText(Large());
+    document.BeginStep();
+    document.Remove(2 * BlockText::SliceBytes, BlockText::SliceBytes);
+    document.Remove(0, BlockText::SliceBytes);
+    document.Insert(document.Size(), Many());
+    document.EndStep();
+}
+void WholeBlocksInAStepUndone(ByteDocument& document) {
+    WholeBlocksInAStep(document);
+    document.Undo();
+}
+
+// The whole text twice in one step.
+void WholeTextTwiceInAStep(ByteDocument& document) {
+    document.SetText(Many());
+    document.BeginStep();
+    document.Remove(0, document.Size());
+    document.Insert(0, Large());
+    document.Remove(0, document.Size());
+    document.Insert(0, Small);
+    document.EndStep();
+}
+void WholeTextTwiceInAStepUndone(ByteDocument& document) {
+    WholeTextTwiceInAStep(document);
+    document.Undo();
+}
+
+void LargeReplaced(ByteDocument& document) {
+    document.SetText(Large());
+    document.Replace(500, 300'000, Many());
+}
+void LargeReplacedUndone(ByteDocument& document) {
+    LargeReplaced(document);
+    document.Undo();
+}
+
 // A step of substitutions, with bytes put in and taken out between them.
 void ConvertedInAStep(ByteDocument& document) {
     document.SetText(Many());
@@ -101,6 +179,7 @@ std::vector<std::string> Walk(ByteDocument& document) {
         seen.push_back(std::move(state));
     };
     see();
+    if (document.InStep()) return seen; // undo and redo wait for the step's end
     while (document.CanRedo()) {
         document.Redo();
         see();
@@ -112,33 +191,36 @@ std::vector<std::string> Walk(ByteDocument& document) {
     return seen;
 }
 
-// Fails the first allocation of edit, then the second, and so on until edit needs no more; each
-// failure must leave the document as history made it.
+// Fails the first allocation of edit and every one after it, then those from the second on,
+// and so on through all the edit makes; each failure must leave the document as history made
+// it. An allocation whose failure the edit gets by without leaves it as the edit makes it.
 void FailEachAllocation(History history, const std::function<void(ByteDocument&)>& edit) {
     ByteDocument untouched;
     history(untouched);
     const std::vector<std::string> before = Walk(untouched);
     ByteDocument edited;
     history(edited);
+    constexpr long Plenty = 1L << 40;
+    FailingAllocations::Left = Plenty;
     edit(edited);
+    const long made = Plenty - FailingAllocations::Left;
+    FailingAllocations::Left = -1;
     const std::vector<std::string> after = Walk(edited);
-    for (long allowed = 0;; ++allowed) {
+    EXPECT_GT(made, 0) << "the edit allocates nothing";
+    for (long allowed = 0; allowed < made; ++allowed) {
         ByteDocument document;
         history(document);
         bool failed = false;
+        FailingAllocations::StaysShort = true;
         FailingAllocations::Left = allowed;
         try {
             edit(document);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
+        FailingAllocations::StaysShort = false;
         FailingAllocations::Left = -1;
-        if (!failed) {
-            EXPECT_GT(allowed, 0) << "the edit allocates nothing";
-            EXPECT_EQ(Walk(document), after);
-            return;
-        }
-        ASSERT_EQ(Walk(document), before) << "allocation " << allowed;
+        ASSERT_EQ(Walk(document), failed ? before : after) << "allocation " << allowed;
     }
 }
 
@@ -153,7 +235,10 @@ void Redo(ByteDocument& document) {
 
 TEST(DocumentOutOfMemory, WholeTextReplacementsLeaveTheDocument) {
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.SetText("neu\r\nText"); });
-    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.SetText(Many()); });
+    // The texts are made before, so that the edit's own allocations are failed.
+    const std::string many = Many();
+    const std::string large = Large() + "mehr";
+    FailEachAllocation(SmallEdits, [&](ByteDocument& document) { document.SetText(many); });
     // Large enough for memory in whole pages.
     FailEachAllocation(SmallEdits, [](ByteDocument& document) {
         document.SetText(std::string(std::size_t{1} << 20, 'x') + "\r\n");
@@ -162,13 +247,20 @@ TEST(DocumentOutOfMemory, WholeTextReplacementsLeaveTheDocument) {
         document.SetText(Buffer("neu\r\nText"), Starts({0, 5, 9}));
     });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.SetText(""); });
+    // Over a text of many blocks and line chunks, which has to be put back whole.
+    FailEachAllocation(LargeTyped, [&](ByteDocument& document) { document.SetText(many); });
+    FailEachAllocation(LargeTyped, [&](ByteDocument& document) {
+        document.SetText(Buffer(large), Starts(LineStarts(large)));
+    });
 }
 
 TEST(DocumentOutOfMemory, EditsLeaveTheDocument) {
+    const std::string many = Many();
+    const std::string large = Large();
     FailEachAllocation(SmallEdits,
                        [](ByteDocument& document) { document.Replace(2, 8, "\r\nmitte\r\n"); });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Insert(6, "neu\r\n"); });
-    FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Insert(6, Many()); });
+    FailEachAllocation(SmallEdits, [&](ByteDocument& document) { document.Insert(6, many); });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Remove(4, 8); });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Overwrite(0, "ALT?"); });
     // A text of several blocks, with changes in each: a failure in a later block takes back
@@ -184,11 +276,20 @@ TEST(DocumentOutOfMemory, EditsLeaveTheDocument) {
                     out[i] = in[i] == 'z' ? 'Z' : in[i] == 'w' ? 'W' : in[i];
             });
         });
+    // Removals across many blocks and line chunks, which a failure after them puts back.
+    FailEachAllocation(LargeTyped,
+                       [&](ByteDocument& document) { document.Replace(1'000, 250'000, many); });
+    FailEachAllocation(LargeTyped, [](ByteDocument& document) { document.Remove(1'000, 250'000); });
+    FailEachAllocation(LargeTyped,
+                       [&](ByteDocument& document) { document.Insert(100'000, large); });
+    FailEachAllocation(LargeTyped, [](ByteDocument& document) {
+        document.Replace(BlockText::SliceBytes, 2 * BlockText::SliceBytes, Small);
+    });
     // Inside an outer step, as a conversion's line list edits: the outer step stays open.
-    FailEachAllocation(SmallEdits, [](ByteDocument& document) {
+    FailEachAllocation(SmallEdits, [&](ByteDocument& document) {
         document.BeginStep();
         try {
-            document.Replace(0, 3, Many());
+            document.Replace(0, 3, many);
         } catch (...) {
             document.EndStep();
             throw;
@@ -207,6 +308,15 @@ TEST(DocumentOutOfMemory, UndoAndRedoLeaveTheDocumentAndBothHistories) {
         {RedoGrowsAfterTheWholeTextWent, Redo},
         {ConvertedInAStep, Undo},
         {ConvertedInAStep, Redo},
+        // Removals across many blocks and line chunks, then edits that need memory.
+        {AcrossBlocksInAStep, Undo},
+        {AcrossBlocksInAStepUndone, Redo},
+        {WholeBlocksInAStep, Undo},
+        {WholeBlocksInAStepUndone, Redo},
+        {WholeTextTwiceInAStep, Undo},
+        {WholeTextTwiceInAStepUndone, Redo},
+        {LargeReplaced, Undo},
+        {LargeReplacedUndone, Redo},
     };
     for (const auto& [history, replay] : replays)
         FailEachAllocation(history, replay);

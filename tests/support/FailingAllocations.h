@@ -16,11 +16,14 @@ namespace FailingAllocations {
 inline long Left = -1;
 // While not zero, every allocation of at least so many bytes fails.
 inline std::size_t FromSize = 0;
+// While set, memory stays short: after the allocation Left counts down to, every later one fails
+// too, as the work of taking a failed edit back would.
+inline bool StaysShort = false;
 
 // Whether an allocation of size bytes is to fail, counting it.
 inline bool Fails(std::size_t size) {
     if (Left == 0) {
-        Left = -1;
+        if (!StaysShort) Left = -1;
         return true;
     }
     if (Left > 0) --Left;

@@ -72,6 +72,11 @@ private slots:
             << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("undo");
         QTest::newRow("whole text replaced, redone")
             << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("redo");
+        // Lines across blocks of the text taken out and put back when the replay fails.
+        QTest::newRow("lines across blocks replaced, undone")
+            << 100 << 70000 << QByteArray::fromStdString(many) << false << QByteArray("undo");
+        QTest::newRow("lines across blocks replaced, redone")
+            << 100 << 70000 << QByteArray("kurz\r\n") << false << QByteArray("redo");
     }
     void rowsMatchTheTextAfterAFailedEdit() {
         QFETCH(int, position);

@@ -149,8 +149,9 @@ private slots:
         QTest::newRow("DOS => Windows")
             << "to windows" << QByteArray::fromStdString(DosLetters + "\r\ndrei\r\n\x9A");
         QTest::newRow("Windows => DOS") << "to dos" << QByteArray("\xDC");
-        QTest::newRow("undo") << "undo" << QByteArray();
-        QTest::newRow("redo") << "redo" << QByteArray();
+        // The document has the bytes no more when it tells the view; they are heard all the same.
+        QTest::newRow("undo") << "undo" << QByteArray("xy");
+        QTest::newRow("redo") << "redo" << QByteArray("drei");
     }
     void everyChangeIsHeard() {
         QFETCH(QString, change);
@@ -162,10 +163,13 @@ private slots:
                                        "ber"));
         memo.ClearUndo();
         memo.setFocus();
-        if (change == "redo" || change == "undo") {
+        if (change == "undo") {
             memo.SetSelection(memo.TextLength(), memo.TextLength());
             QTest::keyClicks(&memo, "xy");
-            if (change == "redo") QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        } else if (change == "redo") {
+            memo.SetSelection(11, 15);
+            QTest::keyClicks(&memo, "X");
+            QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
         }
         const QString before = Shown();
         Events().clear();

@@ -33,6 +33,7 @@ ByteView::ByteView(QWidget* owner)
     viewport()->setBackgroundRole(QPalette::Base);
     document_.SetObserver(
         [this](const ByteDocument::Change& change) { OnDocumentChanged(change); });
+    CaptureEveryRemoval();
     document_.SetStepObserver([this] {
         changesInStep_ = 0;
         AnnounceStepEnd();
@@ -74,6 +75,7 @@ ByteView::ByteView(QWidget* owner)
 ByteView::~ByteView() {
     document_.SetObserver({});
     document_.SetStepObserver({});
+    document_.SetRemovalObserver({});
 }
 
 // ---------------------------------------------------------------------------------------------

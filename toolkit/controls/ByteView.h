@@ -122,6 +122,8 @@ protected:
     virtual bool Fits(std::size_t from, std::size_t to, std::string_view bytes) const;
     // Keeps the bytes an edit is about to remove, so that a screen reader hears what went.
     void CaptureRemoval(std::size_t position, std::size_t count);
+    // Keeps the bytes every removal of the document takes out, undo and redo too, just before.
+    void CaptureEveryRemoval();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QAccessible>
 
 #include <algorithm>
+#include <new>
 
 // ---------------------------------------------------------------------------------------------
 // What screen readers are told of changes: each edit as the range it changed, counted in the
@@ -53,6 +54,19 @@ void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
     capturedAt_ = position;
 }
 
+void ByteView::CaptureEveryRemoval() {
+    document_.SetRemovalObserver([this](std::size_t position, std::size_t count) {
+        // Called while a failed edit is taken back too: short of memory, the reader hears the
+        // length alone.
+        try {
+            CaptureRemoval(position, count);
+        } catch (const std::bad_alloc&) {
+            captured_.clear();
+            capturedAt_ = std::string::npos;
+        }
+    });
+}
+
 void ByteView::AnnounceChange(const ByteDocument::Change& change) {
     const std::size_t lengthBefore = shownLength_;
     shownLength_ = shown_text::Length(document_);
@@ -90,8 +104,8 @@ void ByteView::AnnounceChange(const ByteDocument::Change& change) {
     }
     Announcement announcement;
     announcement.position = static_cast<int>(from);
-    // Where the bytes are gone before the view could keep them (undo, a whole new text), the
-    // reader gets their length, as Qt's own text fields tell it.
+    // Where the bytes were not kept (too many, or no memory for them), the reader gets their
+    // length, as Qt's own text fields tell it.
     announcement.removed = captured ? shown_text::FromBytes(removedBytes)
                                     : QString(static_cast<qsizetype>(removed), QChar());
     announcement.inserted = shown_text::Text(document_, from, insertedEnd);

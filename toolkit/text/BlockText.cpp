@@ -178,7 +178,7 @@ void BlockText::InsertBlocks(std::size_t at, std::vector<Block>&& blocks) {
         inserted += b.Size();
     // Room first, so that nothing below can fail.
     blocks_.reserve(blocks_.size() + blocks.size() + 1);
-    starts_.reserve(blocks_.capacity());
+    starts_.reserve(blocks_.size() + blocks.size() + 1);
     std::size_t index = blocks_.size();
     if (at < size_) {
         index = BlockOf(at);
@@ -270,7 +270,12 @@ void BlockText::Erase(std::size_t at, std::size_t count) {
     count = std::min(count, size_ - at);
     if (count == 0) return;
     if (count == size_) {
-        *this = BlockText();
+        // The room for blocks stays: bytes put back need it.
+        Forget();
+        blocks_.clear();
+        starts_.clear();
+        size_ = 0;
+        hint_ = 0;
         return;
     }
     std::size_t index = BlockOf(at);
@@ -309,6 +314,47 @@ void BlockText::Erase(std::size_t at, std::size_t count) {
     hint_ = first;
     JoinSmall(wholeFrom);
     JoinSmall(first);
+}
+
+BlockText BlockText::Cut(std::size_t at, std::size_t count) {
+    BlockText cut;
+    if (at >= size_) return cut;
+    count = std::min(count, size_ - at);
+    if (count == 0) return cut;
+    const std::size_t firstBlock = BlockOf(at);
+    const std::size_t lastBlock = BlockOf(at + count - 1);
+    cut.blocks_.reserve(lastBlock - firstBlock + 1);
+    cut.starts_.reserve(lastBlock - firstBlock + 1);
+    for (std::size_t block = firstBlock; block <= lastBlock; ++block) {
+        const Block& b = blocks_[block];
+        const std::size_t begin = std::max(at, starts_[block]) - starts_[block];
+        const std::size_t end = std::min(at + count, starts_[block] + b.Size()) - starts_[block];
+        cut.starts_.push_back(cut.size_);
+        cut.size_ += end - begin;
+        if (begin == 0 && end == b.Size()) {
+            cut.blocks_.push_back(b);
+            continue;
+        }
+        const std::size_t length = end - begin;
+        std::shared_ptr<char> memory = NewMemory(length);
+        CopyOut(starts_[block] + begin, length, memory.get());
+        const auto size = static_cast<std::uint32_t>(length);
+        cut.blocks_.push_back(Block{memory.get(), size, size, size, std::move(memory)});
+    }
+    Erase(at, count);
+    return cut;
+}
+
+void BlockText::PutBack(std::size_t at, BlockText&& cut) {
+    if (cut.empty()) return;
+    InsertBlocks(std::min(at, size_), std::move(cut.blocks_));
+    cut = BlockText();
+}
+
+void BlockText::Reserve(std::size_t blocks) {
+    // Doubled when it grows, so that room asked for a block more each time costs linear time.
+    if (blocks > blocks_.capacity()) blocks_.reserve(std::max(blocks, 2 * blocks_.capacity()));
+    starts_.reserve(blocks_.capacity());
 }
 
 // A block that shrank to a quarter of a slice joins a neighbour they both fit in, so that many

@@ -46,6 +46,14 @@ public:
     // Either edit succeeds or, out of memory, throws and leaves the text as it was.
     void Insert(std::size_t at, std::span<const char> bytes);
     void Erase(std::size_t at, std::size_t count);
+    // Erases the bytes and gives them back as a text of their own in the memory they lay in
+    // (only bytes sharing a block with others are copied), or, out of memory, throws and leaves
+    // the text as it was. PutBack puts such a text back where it was taken from and needs no
+    // memory when Reserve made room for two more blocks than the text holds.
+    BlockText Cut(std::size_t at, std::size_t count);
+    void PutBack(std::size_t at, BlockText&& cut);
+    std::size_t BlockCount() const { return blocks_.size(); }
+    void Reserve(std::size_t blocks);
 
     // The sizes blocks are cut to and grow to, and the room a growing block gets at once.
     static constexpr std::size_t SliceBytes = std::size_t{64} << 10;

@@ -40,6 +40,10 @@ std::uint64_t Differing(const char* a, const char* b, std::size_t count) {
 constexpr std::size_t RewriteBlock = 64 * 1024;
 // How much of the text a rewrite goes through before the room its record will need is guessed.
 constexpr std::size_t ReserveAfter = 4 << 20;
+// Each edit a failure takes back may leave a few more blocks and chunks than it found (one split
+// where bytes went in, the pieces around a removal put back), so the room grows by this much
+// with every edit of a step.
+constexpr std::size_t RoomPerEdit = 8;
 
 bool HasBreak(std::string_view bytes) {
     return bytes.find('\n') != std::string_view::npos || bytes.find('\r') != std::string_view::npos;
@@ -81,6 +85,7 @@ void ByteDocument::SpliceIn(std::size_t position, std::string_view bytes) {
 }
 
 void ByteDocument::SpliceOut(std::size_t position, std::size_t count) {
+    if (removalObserver_) removalObserver_(position, count);
     bytes_.Erase(position, count);
     lines_.Removed(position, count);
     Notify(position, count, 0);
@@ -93,28 +98,62 @@ void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
         SpliceIn(position, bytes);
         return;
     }
-    // A whole text arrives: indexed in one pass.
-    BlockText text(bytes);
+    // A whole text arrives: indexed in one pass, and taken into the room the document has.
     LineIndex lines;
     lines.Reset(bytes);
-    bytes_ = std::move(text);
-    lines_ = std::move(lines);
+    lines_.Reserve(lines.ChunkCount());
+    bytes_.Insert(0, std::span<const char>(bytes.data(), bytes.size()));
+    lines_.TakeOver(std::move(lines));
     Notify(position, 0, bytes.size());
 }
 
-std::string ByteDocument::RawRemove(std::size_t position, std::size_t count) {
-    std::string removed = Bytes(position, count);
-    if (removed.empty()) return removed;
-    if (removed.size() != Size()) {
-        SpliceOut(position, removed.size());
-        return removed;
+ByteDocument::Kept ByteDocument::Cut(std::size_t position, std::size_t count) {
+    if (removalObserver_) removalObserver_(position, count);
+    Kept kept;
+    kept.count = count;
+    kept.lines = lines_.TakeOut(position, count);
+    try {
+        kept.bytes = bytes_.Cut(position, count);
+    } catch (...) {
+        lines_.PutBack(position, count, std::move(kept.lines));
+        throw;
     }
-    LineIndex none;
-    bytes_ = BlockText();
-    lines_ = std::move(none);
-    Notify(position, removed.size(), 0);
-    return removed;
+    Notify(position, count, 0);
+    return kept;
 }
+
+void ByteDocument::PutBack(std::size_t position, Kept&& kept) {
+    bytes_.PutBack(position, std::move(kept.bytes));
+    lines_.PutBack(position, kept.count, std::move(kept.lines));
+    Notify(position, 0, kept.count);
+}
+
+void ByteDocument::ReserveTakingBack() {
+    roomBlocks_ = std::max(roomBlocks_, bytes_.BlockCount()) + RoomPerEdit;
+    roomChunks_ = std::max(roomChunks_, lines_.ChunkCount()) + RoomPerEdit;
+    bytes_.Reserve(roomBlocks_);
+    lines_.Reserve(roomChunks_);
+    kept_.reserve(kept_.size() + 1);
+}
+
+// An edit or replay whose failure is taken back: the removals it keeps go when the outermost
+// one is through.
+class ByteDocument::RollbackScope {
+public:
+    explicit RollbackScope(ByteDocument& document) : document_(document) {
+        if (document_.rollbackDepth_++ > 0) return;
+        document_.roomBlocks_ = 0;
+        document_.roomChunks_ = 0;
+    }
+    ~RollbackScope() {
+        if (--document_.rollbackDepth_ == 0) document_.kept_.clear();
+    }
+    RollbackScope(const RollbackScope&) = delete;
+    RollbackScope& operator=(const RollbackScope&) = delete;
+
+private:
+    ByteDocument& document_;
+};
 
 void ByteDocument::BeginStep() {
     history_.BeginStep();
@@ -135,8 +174,7 @@ void ByteDocument::Record(Action& action, Entry entry) {
     history_.Record(action, typed);
 }
 
-// The document as undo and redo replay it; the whole text a replay takes out is kept here,
-// memory and all, until the step is through.
+// The document as undo and redo replay it and as a failed edit is taken back through.
 class ByteDocument::HistoryText final : public UndoHistory::Text {
 public:
     explicit HistoryText(ByteDocument& document) : document_(document) {}
@@ -146,41 +184,34 @@ public:
         return document_.Bytes(position, count);
     }
     void PutIn(std::size_t position, std::string_view bytes) override {
+        document_.ReserveTakingBack();
         document_.SpliceIn(position, bytes);
     }
     void TakeOut(std::size_t position, std::size_t count) override {
         document_.SpliceOut(position, count);
     }
+    void Cut(std::size_t position, std::size_t count) override {
+        document_.ReserveTakingBack();
+        Kept kept = document_.Cut(position, count);
+        document_.kept_.push_back(std::move(kept)); // into the room reserved
+    }
+    void PutBack(std::size_t position) override {
+        Kept kept = std::move(document_.kept_.back());
+        document_.kept_.pop_back();
+        document_.PutBack(position, std::move(kept));
+    }
     void Substitute(const ChangedBytes& record, bool forward) override {
         document_.Substitute(record, forward);
-    }
-    void SetWholeAside() override {
-        LineIndex none;
-        asideBytes_ = std::move(document_.bytes_);
-        asideLines_.emplace(std::move(document_.lines_));
-        document_.lines_ = std::move(none);
-        document_.Notify(0, asideBytes_.size(), 0);
-    }
-    void PutWholeBack() override {
-        document_.bytes_ = std::move(asideBytes_);
-        document_.lines_ = std::move(*asideLines_);
-        asideLines_.reset();
-        document_.Notify(0, 0, document_.Size());
-    }
-    void ReleaseWholeAside() override {
-        asideBytes_ = BlockText();
-        asideLines_.reset();
     }
 
 private:
     ByteDocument& document_;
-    BlockText asideBytes_;
-    std::optional<LineIndex> asideLines_;
 };
 
 // Should an edit fail midway, what it did so far is taken back and the step closed: running out
 // of memory leaves the text and its history as they were.
 template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
+    const RollbackScope scope(*this);
     HistoryText text(*this);
     try {
         history_.AllOrNothing(text, edit);
@@ -194,6 +225,8 @@ template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
 void ByteDocument::Insert(std::size_t position, std::string_view bytes, Entry entry) {
     if (bytes.empty()) return;
     position = std::min(position, Size());
+    const RollbackScope scope(*this);
+    ReserveTakingBack();
     RawInsert(position, bytes);
     Action action;
     action.position = position;
@@ -201,25 +234,31 @@ void ByteDocument::Insert(std::size_t position, std::string_view bytes, Entry en
     try {
         Record(action, entry);
     } catch (...) {
-        RawRemove(position, bytes.size());
+        SpliceOut(position, bytes.size());
         throw;
     }
 }
 
 void ByteDocument::Remove(std::size_t position, std::size_t count, Entry entry) {
-    std::string removed = RawRemove(position, count);
-    if (removed.empty()) return;
+    position = std::min(position, Size());
+    count = std::min(count, Size() - position);
+    if (count == 0) return;
+    const RollbackScope scope(*this);
+    ReserveTakingBack();
     Action action;
     action.position = position;
-    action.length = removed.size();
+    action.length = count;
     action.present = false;
-    action.absent = std::move(removed);
+    action.absent = Bytes(position, count);
+    Kept kept = Cut(position, count);
     try {
         Record(action, entry);
     } catch (...) {
-        RawInsert(position, action.absent);
+        PutBack(position, std::move(kept));
         throw;
     }
+    // Kept until the edit around it is through, which may take it back.
+    kept_.push_back(std::move(kept));
 }
 
 void ByteDocument::Replace(std::size_t position, std::size_t count, std::string_view bytes) {
@@ -391,11 +430,13 @@ void ByteDocument::Substitute(const ChangedBytes& record, bool forward) {
 }
 
 std::size_t ByteDocument::Undo() {
+    const RollbackScope scope(*this);
     HistoryText text(*this);
     return history_.Undo(text);
 }
 
 std::size_t ByteDocument::Redo() {
+    const RollbackScope scope(*this);
     HistoryText text(*this);
     return history_.Redo(text);
 }

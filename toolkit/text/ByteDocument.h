@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A text as bytes, with the start of every line and an undo history of byte-range edits.
 //
@@ -113,10 +114,24 @@ public:
         observer_ = std::move(observer);
     }
     void SetStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
+    // Called just before bytes are taken out, edits, undo and redo alike, with the range that
+    // goes: a view learns there what an undo removes. It must not throw, as it is called while
+    // a failed edit is taken back too.
+    void SetRemovalObserver(std::function<void(std::size_t position, std::size_t count)> observer) {
+        removalObserver_ = std::move(observer);
+    }
 
 private:
     using Action = UndoAction;
     class HistoryText;
+    class RollbackScope;
+
+    // Bytes taken out with the memory they lay in, so that putting them back needs none.
+    struct Kept {
+        BlockText bytes;
+        LineIndex::Cut lines;
+        std::size_t count = 0;
+    };
 
     // Adds an edit just made to the history. When that fails (out of memory) action is left as
     // it was, so that the caller can take the edit back with it.
@@ -130,7 +145,13 @@ private:
     void SpliceIn(std::size_t position, std::string_view bytes);
     void SpliceOut(std::size_t position, std::size_t count);
     void RawInsert(std::size_t position, std::string_view bytes);
-    std::string RawRemove(std::size_t position, std::size_t count);
+    // Out, keeping the memory, or fails with nothing changed; back in without memory, given the
+    // room ReserveTakingBack made.
+    Kept Cut(std::size_t position, std::size_t count);
+    void PutBack(std::size_t position, Kept&& kept);
+    // Before each edit of an edit or replay that a failure may have to take back: room in the
+    // lists of blocks and of line chunks for every removal to go back without memory.
+    void ReserveTakingBack();
     void Notify(std::size_t position, std::size_t removed, std::size_t inserted) const;
 
     BlockText bytes_;
@@ -138,4 +159,11 @@ private:
     UndoHistory history_;
     std::function<void(const Change&)> observer_;
     std::function<void()> stepObserver_;
+    std::function<void(std::size_t, std::size_t)> removalObserver_;
+    // The removals of the running edit or replay, the last one last, until it is through.
+    std::vector<Kept> kept_;
+    int rollbackDepth_ = 0;
+    // The blocks and chunks a take-back may need room for so far.
+    std::size_t roomBlocks_ = 0;
+    std::size_t roomChunks_ = 0;
 };

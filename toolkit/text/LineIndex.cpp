@@ -151,7 +151,7 @@ void LineIndex::Inserted(std::size_t position, std::string_view bytes) {
         std::vector<Chunk> fresh;
         fresh.reserve(pieces);
         chunks_.reserve(chunks_.size() + pieces);
-        firsts_.reserve(chunks_.capacity());
+        firsts_.reserve(chunks_.size() + pieces);
         const Chunk& old = chunks_[chunk];
         const auto value = [&](std::size_t i) {
             if (i < at) return old.Start(i);
@@ -211,4 +211,78 @@ void LineIndex::Removed(std::size_t position, std::size_t count) {
         Renumber(firstChunk);
     }
     ShiftFrom(first + 1, std::size_t{0} - count);
+}
+
+LineIndex::Cut LineIndex::TakeOut(std::size_t position, std::size_t count) {
+    Cut cut;
+    if (count == 0) return cut;
+    const std::size_t first = LineOf(position);
+    const std::size_t last = LineOf(position + count);
+    if (last > first) {
+        // The starts first+1..last, each chunk's share of them.
+        const std::size_t from = first + 1;
+        const std::size_t to = last + 1;
+        const std::size_t firstChunk = ChunkOf(from);
+        const std::size_t lastChunk = ChunkOf(to - 1);
+        cut.chunks_.reserve(lastChunk - firstChunk + 1);
+        for (std::size_t k = firstChunk; k <= lastChunk; ++k) {
+            const Chunk& c = chunks_[k];
+            const std::size_t begin = std::max(from, firsts_[k]) - firsts_[k];
+            const std::size_t end = std::min<std::size_t>(c.count, to - firsts_[k]);
+            if (begin == 0 && end == c.count) {
+                cut.chunks_.push_back(c);
+                continue;
+            }
+            const auto length = static_cast<std::uint32_t>(end - begin);
+            std::shared_ptr<std::size_t> memory = NewMemory(length);
+            std::memcpy(memory.get(), c.data + begin, length * sizeof(std::size_t));
+            cut.chunks_.push_back(Chunk{memory.get(), length, length, c.shift, std::move(memory)});
+        }
+        cut.entries_ = to - from;
+    }
+    Removed(position, count);
+    return cut;
+}
+
+void LineIndex::PutBack(std::size_t position, std::size_t count, Cut&& cut) {
+    const std::size_t entry = LineOf(position) + 1;
+    ShiftFrom(entry, count);
+    if (cut.chunks_.empty()) return;
+    // The starts go back as they were, in chunks of their own: the chunk they fall in is split
+    // there, its back keeping its memory with a shift of its own.
+    std::size_t chunk = ChunkOf(entry);
+    const std::size_t at = entry - firsts_[chunk];
+    if (at > 0) {
+        Chunk& front = chunks_[chunk];
+        Chunk back{front.data + at, front.count - static_cast<std::uint32_t>(at),
+                   front.capacity - static_cast<std::uint32_t>(at), front.shift, front.memory};
+        front.count = static_cast<std::uint32_t>(at);
+        front.capacity = static_cast<std::uint32_t>(at);
+        ++chunk;
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk), std::move(back));
+        firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(chunk), 0);
+    }
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk),
+                   std::make_move_iterator(cut.chunks_.begin()),
+                   std::make_move_iterator(cut.chunks_.end()));
+    firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(chunk), cut.chunks_.size(), 0);
+    entries_ += cut.entries_;
+    cut = Cut();
+    Renumber(chunk);
+}
+
+void LineIndex::Reserve(std::size_t chunks) {
+    // Doubled when it grows, so that room asked for a chunk more each time costs linear time.
+    if (chunks > chunks_.capacity()) chunks_.reserve(std::max(chunks, 2 * chunks_.capacity()));
+    firsts_.reserve(chunks_.capacity());
+}
+
+void LineIndex::TakeOver(LineIndex&& other) {
+    Reserve(other.chunks_.size());
+    chunks_.clear();
+    chunks_.insert(chunks_.end(), std::make_move_iterator(other.chunks_.begin()),
+                   std::make_move_iterator(other.chunks_.end()));
+    firsts_.assign(other.firsts_.begin(), other.firsts_.end());
+    entries_ = other.entries_;
+    hint_ = 0;
 }

@@ -18,7 +18,34 @@
 // 24 million lines), so an edit far from the last one costs what one next to it costs. Starts
 // found by a whole pass over a text are taken over in the memory they were written to.
 class LineIndex {
+private:
+    // count starts at data (room for capacity), each lacking shift (added modulo 2^64, so a
+    // negative shift needs no sign); memory keeps them alive, shared with the other chunks of
+    // one take-over.
+    struct Chunk {
+        std::size_t* data = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t capacity = 0;
+        std::size_t shift = 0;
+        std::shared_ptr<std::size_t> memory;
+
+        std::size_t Start(std::size_t i) const { return data[i] + shift; }
+        // Adds the shift to every start, so that starts can be written as they are.
+        void Settle();
+    };
+
 public:
+    // Starts taken out with the memory they lay in, for PutBack.
+    class Cut {
+    public:
+        bool Empty() const { return chunks_.empty(); }
+
+    private:
+        friend class LineIndex;
+        std::vector<Chunk> chunks_;
+        std::size_t entries_ = 0;
+    };
+
     LineIndex();
     LineIndex(LineIndex&& other) noexcept;
     LineIndex& operator=(LineIndex&& other) noexcept;
@@ -42,27 +69,23 @@ public:
     // index as it was.
     void Inserted(std::size_t position, std::string_view bytes);
     void Removed(std::size_t position, std::size_t count);
+    // Removed, giving back the starts that went in the memory they lay in (only starts sharing
+    // a chunk with others are copied), or, out of memory, throws and leaves the index as it
+    // was. PutBack puts them back for the same bytes put back at position and needs no memory
+    // when Reserve made room for two more chunks than the index holds.
+    Cut TakeOut(std::size_t position, std::size_t count);
+    void PutBack(std::size_t position, std::size_t count, Cut&& cut);
+    std::size_t ChunkCount() const { return chunks_.size(); }
+    void Reserve(std::size_t chunks);
+    // Takes over the starts of another index, keeping the room for chunks this one has; out of
+    // memory, throws and leaves both as they were.
+    void TakeOver(LineIndex&& other);
 
     // The size chunks are cut to and may grow to before they are split.
     static constexpr std::size_t ChunkEntries = 4096;
     static constexpr std::size_t MaxChunkEntries = 2 * ChunkEntries;
 
 private:
-    // count starts at data (room for capacity), each lacking shift (added modulo 2^64, so a
-    // negative shift needs no sign); memory keeps them alive, shared with the other chunks of
-    // one take-over.
-    struct Chunk {
-        std::size_t* data = nullptr;
-        std::uint32_t count = 0;
-        std::uint32_t capacity = 0;
-        std::size_t shift = 0;
-        std::shared_ptr<std::size_t> memory;
-
-        std::size_t Start(std::size_t i) const { return data[i] + shift; }
-        // Adds the shift to every start, so that starts can be written as they are.
-        void Settle();
-    };
-
     static void Slice(std::shared_ptr<std::size_t> memory, std::size_t count,
                       std::vector<Chunk>& chunks);
     // The chunk holding entry (a start, or the length after the last), remembered for the next.

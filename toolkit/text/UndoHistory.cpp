@@ -205,7 +205,7 @@ void UndoHistory::TakeBackTo(std::size_t kept, Text& text) {
         else if (action.present)
             text.TakeOut(action.position, action.length);
         else
-            text.PutIn(action.position, action.absent);
+            text.PutBack(action.position);
         actions.pop_back();
     }
 }
@@ -229,28 +229,26 @@ std::size_t UndoHistory::Replay(std::vector<Step>& from, std::vector<Step>& to, 
     const auto nth = [&](std::size_t i) -> Action& {
         return actions[forward ? i : actions.size() - 1 - i];
     };
-    const Action* setAside = nullptr;
     std::size_t played = 0;
     std::size_t caret = 0;
     try {
         for (; played < actions.size(); ++played)
-            caret = Play(nth(played), forward, text, setAside);
+            caret = Play(nth(played), forward, text);
     } catch (...) {
-        // Each action back into the room it left, which needs no memory.
+        // Each action back into the memory it left, which needs no more.
         while (played-- > 0)
-            TakeBack(nth(played), forward, text, setAside);
+            TakeBack(nth(played), forward, text);
         throw;
     }
-    // The bytes back in the text need no second copy, nor the text set aside its memory.
+    // The bytes back in the text need no second copy.
     for (Action& action : actions)
         if (action.kind == Action::Splice && action.present) std::string().swap(action.absent);
-    if (setAside != nullptr) text.ReleaseWholeAside();
     to.push_back(std::move(from.back()));
     from.pop_back();
     return caret;
 }
 
-std::size_t UndoHistory::Play(Action& action, bool forward, Text& text, const Action*& setAside) {
+std::size_t UndoHistory::Play(Action& action, bool forward, Text& text) {
     if (action.kind == Action::Substitution) {
         text.Substitute(action.substitution, forward);
         return action.substitution.First();
@@ -262,19 +260,13 @@ std::size_t UndoHistory::Play(Action& action, bool forward, Text& text, const Ac
         return action.position + action.length;
     }
     std::string removed = text.Copy(action.position, action.length);
-    if (action.length == text.Size() && setAside == nullptr) {
-        // The whole text goes: it leaves its memory, but kept aside until the step is through.
-        text.SetWholeAside();
-        setAside = &action;
-    } else {
-        text.TakeOut(action.position, action.length);
-    }
+    text.Cut(action.position, action.length);
     action.absent = std::move(removed);
     action.present = false;
     return action.position;
 }
 
-void UndoHistory::TakeBack(Action& action, bool forward, Text& text, const Action* setAside) {
+void UndoHistory::TakeBack(Action& action, bool forward, Text& text) {
     if (action.kind == Action::Substitution) {
         text.Substitute(action.substitution, !forward);
         return;
@@ -284,10 +276,7 @@ void UndoHistory::TakeBack(Action& action, bool forward, Text& text, const Actio
         action.present = false;
         return;
     }
-    if (&action == setAside)
-        text.PutWholeBack();
-    else
-        text.PutIn(action.position, action.absent); // into the room its removal left
+    text.PutBack(action.position);
     std::string().swap(action.absent);
     action.present = true;
 }

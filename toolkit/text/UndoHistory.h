@@ -79,17 +79,15 @@ public:
     public:
         virtual std::size_t Size() const = 0;
         virtual std::string Copy(std::size_t position, std::size_t count) const = 0;
-        // Puts bytes in whole or, out of memory, fails with nothing changed; into the room that
-        // bytes taken out left, it needs no memory.
+        // Puts bytes in whole or, out of memory, fails with nothing changed.
         virtual void PutIn(std::size_t position, std::string_view bytes) = 0;
-        // Cannot fail.
+        // Takes out bytes put in: cannot fail.
         virtual void TakeOut(std::size_t position, std::size_t count) = 0;
+        // Takes bytes out and keeps the memory they leave until the step is through, or fails
+        // with nothing changed; PutBack puts the bytes kept last back (cannot fail).
+        virtual void Cut(std::size_t position, std::size_t count) = 0;
+        virtual void PutBack(std::size_t position) = 0;
         virtual void Substitute(const ChangedBytes& record, bool forward) = 0;
-        // Takes the whole text out and keeps its memory aside, or fails with nothing changed;
-        // puts it back (cannot fail); lets it go.
-        virtual void SetWholeAside() = 0;
-        virtual void PutWholeBack() = 0;
-        virtual void ReleaseWholeAside() = 0;
 
     protected:
         ~Text() = default;
@@ -139,8 +137,8 @@ private:
     bool MergeTyped(const Action& action);
     void TakeBackTo(std::size_t kept, Text& text);
     std::size_t Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward, Text& text);
-    static std::size_t Play(Action& action, bool forward, Text& text, const Action*& setAside);
-    static void TakeBack(Action& action, bool forward, Text& text, const Action* setAside);
+    static std::size_t Play(Action& action, bool forward, Text& text);
+    static void TakeBack(Action& action, bool forward, Text& text);
 
     std::vector<Step> undo_;
     std::vector<Step> redo_;
