@@ -422,6 +422,33 @@ private slots:
 
     // A line of thousands of rows is rewrapped after an edit only as far as it is shown, the
     // rest in idle time; the rows shown and counted are always those of a fresh wrap.
+    // Looking at thousands of lines far away (as a screen reader asks for character places)
+    // fills the row cache past its bound: the lines on screen and the caret's stay wrapped.
+    void theRowCacheKeepsWhatIsShown() {
+        ShownView shown(40, 10);
+        shown.view.SetWordWrap(true);
+        std::string text;
+        for (int line = 0; line < 20000; ++line)
+            text += "eine Zeile, die umbricht, weil sie lang genug ist\r\n";
+        shown.Set(text, 0, 0);
+        QTest::qWait(0);
+        shown.view.viewport()->repaint();
+        const std::size_t caretLine = 3;
+        shown.view.SetSelection(shown.view.Document().LineStart(caretLine),
+                                shown.view.Document().LineStart(caretLine));
+        QVERIFY(shown.view.RowsCached(shown.view.TopLine()));
+        // The lines just below the screen, wrapped as the next page down needs them.
+        const std::size_t below = shown.view.TopLine() + 20;
+        for (std::size_t line = below; line < below + 10; ++line)
+            (void)shown.view.PositionRect(shown.view.Document().LineStart(line));
+        for (std::size_t line = 9000; line < 19000; ++line)
+            (void)shown.view.PositionRect(shown.view.Document().LineStart(line));
+        for (std::size_t line = below; line < below + 10; ++line)
+            QVERIFY2(shown.view.RowsCached(line), qPrintable(QString::number(line)));
+        QVERIFY(shown.view.RowsCached(caretLine));
+        QVERIFY(!shown.view.RowsCached(9000));
+    }
+
     void anOverlongLineIsRewrappedAsFarAsShown() {
         ShownView shown(20, 5);
         shown.Set("anfang\r\n" + std::string(200000, 'w') + "\r\nende", 0, 0);

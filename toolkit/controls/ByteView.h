@@ -90,6 +90,8 @@ public:
     std::vector<std::size_t> RowStarts(std::size_t line) const;
     // The first line at the top of the viewport.
     std::size_t TopLine() const { return topLine_; }
+    // Whether the line's screen rows are kept wrapped, for the tests of the bounded row cache.
+    bool RowsCached(std::size_t line) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -170,6 +172,7 @@ private:
                                    std::size_t position = std::string::npos) const;
     // All rows of the line.
     const std::vector<std::size_t>& Rows(std::size_t line) const;
+    void TrimRows() const;
     bool IsLastRow(Row row) const;
     struct Rewrap {
         const WrappedRows& old; // the rows before the edit

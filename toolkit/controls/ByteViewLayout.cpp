@@ -126,12 +126,32 @@ ByteView::WrappedRows ByteView::RowsAfterEdit(std::size_t line, const WrappedRow
     return rows;
 }
 
+// The wrapped rows are kept for a bounded number of lines. Past it, those far from the screen and
+// the caret go (lines looked at elsewhere, by a screen reader or a jump), and the lines that
+// may be shown next stay wrapped, so no paint has to wrap the screen anew.
+void ByteView::TrimRows() const {
+    constexpr std::size_t MostCachedLines = 4096;
+    if (rows_.size() < MostCachedLines) return;
+    const std::size_t around = static_cast<std::size_t>(VisibleRows()) + RowsAhead;
+    const std::size_t from = top_.line > around ? top_.line - around : 0;
+    const std::size_t to = top_.line + 2 * around;
+    const std::size_t caretLine = document_.LineOf(caret_);
+    std::erase_if(rows_, [&](const auto& entry) {
+        return entry.first != caretLine && (entry.first < from || entry.first > to);
+    });
+    // A screen of thousands of lines keeps no more than the bound either.
+    if (rows_.size() >= MostCachedLines) rows_.clear();
+}
+
+bool ByteView::RowsCached(std::size_t line) const {
+    return rows_.find(line) != rows_.end();
+}
+
 const ByteView::WrappedRows& ByteView::RowsThrough(std::size_t line, std::size_t index,
                                                    std::size_t position) const {
     auto found = rows_.find(line);
     if (found == rows_.end()) {
-        // Only what is on screen and around the caret is kept.
-        if (rows_.size() > 4096) rows_.clear();
+        TrimRows();
         found = rows_.emplace(line, WrappedRows{{document_.LineStart(line)}, !wordWrap_}).first;
     }
     WrappedRows& rows = found->second;
