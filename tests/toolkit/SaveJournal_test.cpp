@@ -4,6 +4,7 @@
 // that interrupted saves leave for the next load to report.
 
 #include "FileBytes.h"
+#include "Outcome.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
 #include "WholeFileSeams.h"
@@ -43,16 +44,6 @@ struct stat StatOf(const QString& path) {
     struct stat st {};
     ::stat(Native(path).constData(), &st);
     return st;
-}
-
-// A save's outcome: "" for success, else the message it threw.
-QString Outcome(const std::function<void()>& call) {
-    try {
-        call();
-        return {};
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
 }
 
 // Runs body in a forked child and returns its exit status and what it reported, so that seams,

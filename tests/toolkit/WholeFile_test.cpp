@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "Outcome.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
 #include "WholeFileSeams.h"
@@ -41,16 +42,6 @@ QString CannotCreate(const QString& path) {
 }
 const QString OverCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
 const QString WriteFailed = QStringLiteral("Stream-Write-Fehler");
-
-// What a file call ended with: "" for success, else the message it threw.
-QString Outcome(const std::function<void()>& call) {
-    try {
-        call();
-        return {};
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-}
 
 // A throwaway user of the test machine, made for the cases where two people share files.
 struct UserAccount {
