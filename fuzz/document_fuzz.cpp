@@ -5,6 +5,7 @@
 // the bytes around the edit must match, and every line start and every byte after the last step.
 #include "BlockText.h"
 #include "ByteDocument.h"
+#include "FuzzInput.h"
 #include "LineBreaks.h"
 
 #include <algorithm>
@@ -16,24 +17,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// Reads the input as a stream of small numbers; zeros once it is used up.
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Done() const { return at_ >= size_; }
-    std::uint32_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint32_t Word() { return Byte() | Byte() << 8; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
 
 // Bytes with a line break now and then, from a seed the input gives.
 std::string Bytes(std::uint32_t seed, std::size_t count) {

@@ -1,6 +1,7 @@
 // The row counts of the lines in chunks against a plain list of counts: random resets, counts,
 // clears and replaced line ranges, after each of which every count and every sum must be what a
 // recount of the list gives.
+#include "FuzzInput.h"
 #include "RowCounts.h"
 
 #include <algorithm>
@@ -9,27 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// Reads the input as a stream of small numbers; zeros once it is used up.
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Done() const { return at_ >= size_; }
-    std::uint32_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint32_t Word() { return Byte() | Byte() << 8; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input input(data, size);
