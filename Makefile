@@ -5,7 +5,19 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test test-asan bench package fuzz build deps-run deps-package deps-test install clean
+.PHONY: help run test test-asan bench package fuzz build deps-run deps-package deps-test install clean
+
+# Plain `make` builds nothing: it says what there is to make.
+help:
+	@echo 'make run        installs what building needs, builds and starts the program'
+	@echo 'make test       installs what the tests need, builds with the tests, runs them headless'
+	@echo 'make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)'
+	@echo 'make fuzz       the libFuzzer programs, FUZZ_SECONDS each (default 60; build-fuzz)'
+	@echo 'make bench      the benchmarks, printed as tables'
+	@echo 'make package    the Debian package build/zeichwandel_<version>_<architecture>.deb'
+	@echo 'make install    program, menu entry, icons and manual page under the CMake prefix'
+	@echo 'make clean      removes the build folders'
+	@echo 'One test, the flake check and the runs in a bare Debian: docs/testing.md'
 
 deps-run:
 	@bash scripts/deps.sh run
