@@ -12,13 +12,18 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -158,6 +163,47 @@ void LeaveScreen(QWidget& dialog) {
     WaitForWindowSystem();
 }
 
+// Qt's dialog reads the names it lists and returns as UTF-8, with U+FFFD for each byte that is
+// none, so a proposed name such as brief\xFF.txt would come back as the name of another file
+// (brief\xEF\xBF\xBD.txt), or of none. The proposal is put into the name field as it is, and
+// when the user confirms it unchanged, in the folder it was proposed in, the proposed name itself
+// is the answer. A name the user types or picks from the list is taken as the dialog gives it.
+class ProposedName {
+public:
+    ProposedName() = default;
+    ProposedName(QLineEdit* field, QString name, QString folder)
+        : field_(field), name_(std::move(name)), folder_(std::move(folder)) {}
+
+    bool KeptIn(const QFileDialog& dialog) const {
+        return field_ != nullptr && field_->text() == name_ &&
+               dialog.directory().absolutePath() == folder_;
+    }
+
+private:
+    QLineEdit* field_ = nullptr;
+    QString name_;
+    QString folder_;
+};
+
+ProposedName Propose(QFileDialog& dialog, const QString& path) {
+    if (path.isEmpty()) return {};
+    const QFileInfo proposed(path);
+    dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
+    // selectFile writes the name as the dialog's file list reads it, where that finds one, and
+    // selects that entry, which later writes it into the name field again. The field gets the
+    // name itself, without the dialog hearing of it, and the list no selection.
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (field == nullptr || list == nullptr || list->selectionModel() == nullptr) return {};
+    {
+        const QSignalBlocker quiet(field);
+        field->setText(proposed.fileName());
+    }
+    list->selectionModel()->clear();
+    return {field, proposed.fileName(), dialog.directory().absolutePath()};
+}
+
 } // namespace
 
 TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind) {}
@@ -207,17 +253,14 @@ bool TFileDialog::Execute() {
 
     // The proposed name goes in after the filter: choosing a filter in a save dialog rewrites
     // the extension of the name already typed.
-    if (!fileName_.isEmpty()) {
-        const QFileInfo proposed(fileName_);
-        dialog.setDirectory(proposed.absolutePath());
-        dialog.selectFile(proposed.fileName());
-    }
+    const ProposedName proposal = Propose(dialog, fileName_);
 
     if (!options_.testFlag(ofEnableSizing)) dialog.setFixedSize(dialog.sizeHint());
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
 
-    fileName_ = WithDefaultExtension(dialog.selectedFiles().constFirst());
+    fileName_ = WithDefaultExtension(proposal.KeptIn(dialog) ? fileName_
+                                                             : dialog.selectedFiles().constFirst());
     // Qt reports the choice by its full filter or, with details hidden, by its caption.
     const QString used = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < choices.size(); ++i)

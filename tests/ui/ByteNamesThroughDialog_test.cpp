@@ -1,0 +1,191 @@
+// A file whose name is not UTF-8, loaded as the command line loads it, converted and saved
+// through Qt's real save dialog as a user does it: the dialog has listed the folder, Return takes
+// the proposed name, "Ja" answers the overwrite question. The text must reach the loaded file
+// itself, never a file a lossy reading of its name would give, whether the program runs in the
+// file's folder (a relative name) or elsewhere (an absolute one). A name the user types is taken
+// as typed.
+
+#include "ByteNamedFiles.h"
+#include "FileNames.h"
+#include "MainWindowFixture.h"
+#include "ModalDriver.h"
+#include "RunGuarded.h"
+#include "TestFolder.h"
+
+#include <QtTest>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Str(const QByteArray& bytes) {
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+const std::string DosText = "Gr\x81\xE1"
+                            "e aus M\x81nchen\r\n";
+const std::string WindowsText = "Gr\xFC\xDF"
+                                "e aus M\xFCnchen\r\n";
+const std::string Decoy = "falsche Datei\n";
+
+// Runs in another working folder while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : before_(::getcwd(nullptr, 0), &std::free) {
+        QVERIFY(before_ != nullptr);
+        QCOMPARE(::chdir(folder.c_str()), 0);
+    }
+    ~WorkingFolder() {
+        if (before_ && ::chdir(before_.get()) != 0) qWarning("working folder not restored");
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::unique_ptr<char, decltype(&std::free)> before_;
+};
+
+// Waits until the dialog lists the folder's files, as a user sees them before pressing a key,
+// then presses Return where the dialog keeps the keyboard.
+void PressReturnOnceListed(QFileDialog* dialog) {
+    QTRY_VERIFY(!ListedFiles(dialog).isEmpty());
+    QWidget* keys = dialog->focusWidget();
+    QVERIFY(keys != nullptr);
+    QTest::keyClick(keys, Qt::Key_Return);
+}
+
+// Types `name` into the name field, character by character as a keyboard layout gives them
+// (QTest's own typing knows ASCII only), and presses Return.
+std::function<void(QFileDialog*)> TypeAndReturn(const QString& name) {
+    return [name](QFileDialog* dialog) {
+        QTRY_VERIFY(!ListedFiles(dialog).isEmpty());
+        QLineEdit* edit = NameEdit(dialog);
+        Focus(edit);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        for (const QChar c : name)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(edit->text(), name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+} // namespace
+
+class ByteNamesThroughDialogTest : public QObject, MainWindowFixture, TestFolder {
+    Q_OBJECT
+
+    std::string Folder() const { return dir_.toStdString(); }
+
+    // Each name and the files a lossy reading of it names: U+FFFD for each byte that is no
+    // UTF-8, the byte left out, and for the Latin-1 name its letters written as UTF-8.
+    static void Names() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QList<QByteArray>>("decoys");
+        QTest::addColumn<bool>("fromFolder"); // started in the file's folder, by a relative name
+        const QList<QByteArray> ff{"brief\xEF\xBF\xBD.txt", "brief.txt"};
+        const QList<QByteArray> latin1{"Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+                                       "e.txt",
+                                       "Gr\xC3\xBC\xC3\x9F"
+                                       "e.txt",
+                                       "Gre.txt"};
+        for (const bool fromFolder : {true, false}) {
+            const char* where = fromFolder ? "in its folder" : "elsewhere";
+            QTest::addRow("0xFF, %s", where) << QByteArray("brief\xFF.txt") << ff << fromFolder;
+            QTest::addRow("0x8E, %s", where) << QByteArray("brief\x8E.txt") << ff << fromFolder;
+            QTest::addRow("Latin-1, %s", where) << QByteArray("Gr\xFC\xDF"
+                                                              "e.txt")
+                                                << latin1 << fromFolder;
+        }
+    }
+
+    // Puts the file and its decoys into the test's folder and loads the file as the command
+    // line gives it. Keeps the working folder the program was started in until the test ends.
+    void StartWith(const std::string& name, const QList<QByteArray>& decoys, bool fromFolder) {
+        PutNamedFile(Folder() + '/' + name, DosText);
+        for (const QByteArray& decoy : decoys)
+            PutNamedFile(Folder() + '/' + Str(decoy), Decoy);
+        const std::string elsewhere = Folder() + "/anderswo";
+        QCOMPARE(::mkdir(elsewhere.c_str(), 0755), 0);
+        working_ = std::make_unique<WorkingFolder>(fromFolder ? Folder() : elsewhere);
+        const QString given = FileNameFromBytes(fromFolder ? name : Folder() + '/' + name);
+        RunGuarded([&] { form_->LoadFile(given); });
+        QCOMPARE(form_->Memo1->Text(), DosText);
+    }
+
+    void ExpectDecoysKept(const QList<QByteArray>& decoys) {
+        for (const QByteArray& decoy : decoys)
+            QVERIFY2(NamedFileContent(Folder() + '/' + Str(decoy)) == Decoy,
+                     Printable(Str(decoy)).c_str());
+    }
+
+    // Alt+D, then Alt+S; each mnemonic clicks its button after a short visible press.
+    void ConvertAndSave(DialogUser& user) {
+        QTest::keyClick(form_, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(form_->Memo1->Text(), WindowsText);
+        QTest::keyClick(form_, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(user.Done());
+        QCOMPARE(user.Finish(), QString());
+    }
+
+    std::unique_ptr<WorkingFolder> working_;
+
+private slots:
+    void initTestCase() { StartApplication(); }
+    void init() {
+        MakeTestFolder();
+        OpenWindow();
+    }
+    void cleanup() {
+        CloseWindow();
+        working_.reset();
+        EmptyFolder(Folder());
+        TidyTestFolder();
+    }
+    void cleanupTestCase() { EndApplication(); }
+
+    // Alt+D, Alt+S, Return, "Ja": the loaded file holds the converted text.
+    void proposedNameSavesTheLoadedFile_data() { Names(); }
+    void proposedNameSavesTheLoadedFile() {
+        QFETCH(QByteArray, name);
+        QFETCH(QList<QByteArray>, decoys);
+        QFETCH(bool, fromFolder);
+        StartWith(Str(name), decoys, fromFolder);
+        const std::vector<std::string> before = FolderListing(Folder());
+
+        BoxSeen question;
+        DialogUser user;
+        user.Then(InFileDialog(PressReturnOnceListed)).Then(Answer("Enter", &question));
+        ConvertAndSave(user);
+        QCOMPARE(question.text, QStringLiteral("Die angegebene Datei existiert bereits. Soll sie "
+                                               "überschrieben werden?"));
+
+        QCOMPARE(NamedFileContent(Folder() + '/' + Str(name)), WindowsText);
+        ExpectDecoysKept(decoys);
+        QCOMPARE(FolderListing(Folder()), before);
+    }
+
+    // The user types the name a lossy reading shows: the text goes where the name says.
+    void typedNameIsTakenAsTyped() {
+        const QList<QByteArray> decoys{"brief\xEF\xBF\xBD.txt"};
+        StartWith("brief\xFF.txt", decoys, true);
+
+        DialogUser user;
+        user.Then(InFileDialog(TypeAndReturn(QStringLiteral("brief\uFFFD.txt"))))
+            .Then(Answer("Enter"));
+        ConvertAndSave(user);
+
+        QCOMPARE(NamedFileContent(Folder() + "/brief\xEF\xBF\xBD.txt"), WindowsText);
+        QCOMPARE(NamedFileContent(Folder() + "/brief\xFF.txt"), DosText);
+    }
+};
+
+QTEST_MAIN(ByteNamesThroughDialogTest)
+#include "ByteNamesThroughDialog_test.moc"
