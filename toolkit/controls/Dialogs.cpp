@@ -290,7 +290,7 @@ protected:
 
 } // namespace
 
-bool AskYesNoWarning(const QString& caption, const QString& text) {
+bool AskYesNoWarning(const QString& caption, const QString& text, DefaultAnswer answer) {
     CentredMessageBox box(DialogParent());
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(caption);
@@ -298,7 +298,7 @@ bool AskYesNoWarning(const QString& caption, const QString& text) {
     box.setText(text);
     QPushButton* yes = box.addButton(QString::fromUtf8(Msg::YesButton), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QString::fromUtf8(Msg::NoButton), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(answer == DefaultAnswer::Yes ? yes : no);
     box.setEscapeButton(no);
     box.exec();
     if (box.clickedButton() != yes) return false;
