@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A DOS text file whose name is no UTF-8 (byte 0xFF, byte 0x8E, a Latin-1 name), given on the
 # command line, beside the files a lossy reading of its name would give (each such byte read as
-# U+FFFD, left out, or read as Latin-1 and written as UTF-8). Started in the file's folder with
-# the bare name and from another folder with the full one: Alt+D converts, Alt+S opens the save
+# U+FFFD, left out, or read as Latin-1 and written as UTF-8), which lie in the folder the program
+# is started in too. Started in the file's folder with the bare name and with the full one, and
+# from another folder with the full one: Alt+D converts, Alt+S opens the save
 # dialog, Return takes the proposed name, Return answers the overwrite question with "&Ja". The
 # loaded file must then hold the Windows letters, and every other file stay byte for byte.
 # Usage: byte_names_road.sh path/to/zeichwandel
@@ -33,32 +34,43 @@ convert_and_save() {
     quit_program
 }
 
-# walk LABEL NAME DECOY...: the file NAME and its decoys in a fresh folder, walked from there
-# and from elsewhere.
+# walk LABEL NAME DECOY...: the file NAME in a fresh folder, the decoys beside it and in the
+# folder "anderswo" in it; the program is started in the file's folder with the bare name and
+# with the full one, and in "anderswo" with the full one.
 walk() {
-    local label=$1 name=$2 folder decoy where
+    local label=$1 name=$2 folder start decoy place
     shift 2
-    for where in folder elsewhere; do
-        say "== $label, started $where"
-        folder="$work/$label-$where"
+    for start in bare full elsewhere; do
+        case $start in
+        bare) say "== $label, started in its folder with its bare name" ;;
+        full) say "== $label, started in its folder with its full name" ;;
+        elsewhere) say "== $label, started in another folder with its full name" ;;
+        esac
+        folder="$work/$label-$start"
         mkdir -p "$folder/anderswo"
         cp "$work/dos" "$folder/$name"
-        for decoy in "$@"; do cp "$work/decoy" "$folder/$decoy"; done
+        for decoy in "$@"; do
+            cp "$work/decoy" "$folder/$decoy"
+            cp "$work/decoy" "$folder/anderswo/$decoy"
+        done
         # shellcheck disable=SC2016 # "$0", "$1" and "$2" are the inner shell's
-        if [ "$where" = folder ]; then
-            start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder" "$name"
-        else
-            start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder/anderswo" \
-                "$folder/$name"
-        fi
+        case $start in
+        bare) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder" "$name" ;;
+        full) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder" \
+            "$folder/$name" ;;
+        elsewhere) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" \
+            "$folder/anderswo" "$folder/$name" ;;
+        esac
         convert_and_save
         cmp -s "$folder/$name" "$work/windows" ||
             fail "the loaded file does not hold the converted text: $(od -An -c "$folder/$name")"
         for decoy in "$@"; do
-            cmp -s "$folder/$decoy" "$work/decoy" ||
-                fail "$(printf '%q' "$decoy") was written: $(od -An -c "$folder/$decoy")"
+            for place in "$folder" "$folder/anderswo"; do
+                cmp -s "$place/$decoy" "$work/decoy" ||
+                    fail "$(printf '%q' "$place/$decoy") was written: $(od -An -c "$place/$decoy")"
+            done
         done
-        [ "$(find "$folder" -mindepth 1 | wc -l)" -eq $(($# + 2)) ] ||
+        [ "$(find "$folder" -mindepth 1 | wc -l)" -eq $((2 * $# + 2)) ] ||
             fail "other files appeared: $(find "$folder" -mindepth 1 -printf '%P ')"
         say "the loaded file holds the converted text, every other file is as it was"
     done

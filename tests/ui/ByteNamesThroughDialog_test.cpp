@@ -2,8 +2,8 @@
 // through Qt's real save dialog as a user does it: the dialog has listed the folder, Return takes
 // the proposed name, "Ja" answers the overwrite question. The text must reach the loaded file
 // itself, never a file a lossy reading of its name would give, whether the program runs in the
-// file's folder (a relative name) or elsewhere (an absolute one). A name the user types is taken
-// as typed.
+// file's folder (named bare or by its full path) or in another folder holding such files too. A
+// name the user types is taken as typed.
 
 #include "ByteNamedFiles.h"
 #include "FileNames.h"
@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,7 +78,12 @@ std::function<void(QFileDialog*)> TypeAndReturn(const QString& name) {
     };
 }
 
+// Where the program is started, and how the file is named on its command line.
+enum class Start { InFolderByName, InFolderByPath, ElsewhereByPath };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Start)
 
 class ByteNamesThroughDialogTest : public QObject, MainWindowFixture, TestFolder {
     Q_OBJECT
@@ -89,41 +95,50 @@ class ByteNamesThroughDialogTest : public QObject, MainWindowFixture, TestFolder
     static void Names() {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QList<QByteArray>>("decoys");
-        QTest::addColumn<bool>("fromFolder"); // started in the file's folder, by a relative name
+        QTest::addColumn<Start>("start");
         const QList<QByteArray> ff{"brief\xEF\xBF\xBD.txt", "brief.txt"};
         const QList<QByteArray> latin1{"Gr\xEF\xBF\xBD\xEF\xBF\xBD"
                                        "e.txt",
                                        "Gr\xC3\xBC\xC3\x9F"
                                        "e.txt",
                                        "Gre.txt"};
-        for (const bool fromFolder : {true, false}) {
-            const char* where = fromFolder ? "in its folder" : "elsewhere";
-            QTest::addRow("0xFF, %s", where) << QByteArray("brief\xFF.txt") << ff << fromFolder;
-            QTest::addRow("0x8E, %s", where) << QByteArray("brief\x8E.txt") << ff << fromFolder;
+        for (const auto& [start, where] :
+             {std::pair{Start::InFolderByName, "in its folder by name"},
+              std::pair{Start::InFolderByPath, "in its folder by path"},
+              std::pair{Start::ElsewhereByPath, "elsewhere by path"}}) {
+            QTest::addRow("0xFF, %s", where) << QByteArray("brief\xFF.txt") << ff << start;
+            QTest::addRow("0x8E, %s", where) << QByteArray("brief\x8E.txt") << ff << start;
             QTest::addRow("Latin-1, %s", where) << QByteArray("Gr\xFC\xDF"
                                                               "e.txt")
-                                                << latin1 << fromFolder;
+                                                << latin1 << start;
         }
     }
 
-    // Puts the file and its decoys into the test's folder and loads the file as the command
-    // line gives it. Keeps the working folder the program was started in until the test ends.
-    void StartWith(const std::string& name, const QList<QByteArray>& decoys, bool fromFolder) {
+    std::string Elsewhere() const { return Folder() + "/anderswo"; }
+
+    // Puts the file and its decoys into the test's folder, the decoys also into the folder the
+    // program may be started in instead, and loads the file as the command line gives it. Keeps
+    // the working folder the program was started in until the test ends.
+    void StartWith(const std::string& name, const QList<QByteArray>& decoys, Start start) {
         PutNamedFile(Folder() + '/' + name, DosText);
-        for (const QByteArray& decoy : decoys)
+        QCOMPARE(::mkdir(Elsewhere().c_str(), 0755), 0);
+        for (const QByteArray& decoy : decoys) {
             PutNamedFile(Folder() + '/' + Str(decoy), Decoy);
-        const std::string elsewhere = Folder() + "/anderswo";
-        QCOMPARE(::mkdir(elsewhere.c_str(), 0755), 0);
-        working_ = std::make_unique<WorkingFolder>(fromFolder ? Folder() : elsewhere);
-        const QString given = FileNameFromBytes(fromFolder ? name : Folder() + '/' + name);
+            PutNamedFile(Elsewhere() + '/' + Str(decoy), Decoy);
+        }
+        working_ = std::make_unique<WorkingFolder>(start == Start::ElsewhereByPath ? Elsewhere()
+                                                                                   : Folder());
+        const QString given =
+            FileNameFromBytes(start == Start::InFolderByName ? name : Folder() + '/' + name);
         RunGuarded([&] { form_->LoadFile(given); });
         QCOMPARE(form_->Memo1->Text(), DosText);
     }
 
     void ExpectDecoysKept(const QList<QByteArray>& decoys) {
-        for (const QByteArray& decoy : decoys)
-            QVERIFY2(NamedFileContent(Folder() + '/' + Str(decoy)) == Decoy,
-                     Printable(Str(decoy)).c_str());
+        for (const std::string& folder : {Folder(), Elsewhere()})
+            for (const QByteArray& decoy : decoys)
+                QVERIFY2(NamedFileContent(folder + '/' + Str(decoy)) == Decoy,
+                         (folder + '/' + Printable(Str(decoy))).c_str());
     }
 
     // Alt+D, then Alt+S; each mnemonic clicks its button after a short visible press.
@@ -156,8 +171,8 @@ private slots:
     void proposedNameSavesTheLoadedFile() {
         QFETCH(QByteArray, name);
         QFETCH(QList<QByteArray>, decoys);
-        QFETCH(bool, fromFolder);
-        StartWith(Str(name), decoys, fromFolder);
+        QFETCH(Start, start);
+        StartWith(Str(name), decoys, start);
         const std::vector<std::string> before = FolderListing(Folder());
 
         BoxSeen question;
@@ -175,7 +190,7 @@ private slots:
     // The user types the name a lossy reading shows: the text goes where the name says.
     void typedNameIsTakenAsTyped() {
         const QList<QByteArray> decoys{"brief\xEF\xBF\xBD.txt"};
-        StartWith("brief\xFF.txt", decoys, true);
+        StartWith("brief\xFF.txt", decoys, Start::InFolderByName);
 
         DialogUser user;
         user.Then(InFileDialog(TypeAndReturn(QStringLiteral("brief\uFFFD.txt"))))
