@@ -161,6 +161,8 @@ private slots:
     void cleanup() {
         CloseWindow();
         working_.reset();
+        for (const std::string& name : FolderListing(Folder()))
+            EmptyFolder(Folder() + '/' + name); // the folders in it, before it
         EmptyFolder(Folder());
         TidyTestFolder();
     }
@@ -185,6 +187,33 @@ private slots:
         QCOMPARE(NamedFileContent(Folder() + '/' + Str(name)), WindowsText);
         ExpectDecoysKept(decoys);
         QCOMPARE(FolderListing(Folder()), before);
+    }
+
+    // Qt cannot open a folder whose own name is no UTF-8 and stays on the folder a file dialog
+    // showed last: the proposed name is saved there, as the dialog shows it, with its own bytes.
+    void folderQtCannotOpenSavesWhereShown() {
+        const std::string folder = Folder() + "/Ordner\xFF";
+        QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
+        QCOMPARE(::mkdir(Elsewhere().c_str(), 0755), 0);
+        PutNamedFile(folder + "/brief\xFF.txt", DosText);
+        PutNamedFile(Elsewhere() + "/daneben.txt", Decoy); // something for the dialog to list
+        QFileDialog().setDirectory(FileNameFromBytes(Elsewhere())); // the folder shown last
+        RunGuarded([&] { form_->LoadFile(FileNameFromBytes(folder + "/brief\xFF.txt")); });
+        QCOMPARE(form_->Memo1->Text(), DosText);
+
+        QString shown;
+        DialogUser user;
+        user.Then(InFileDialog([this, &shown](QFileDialog* dialog) {
+            shown = dialog->directory().absolutePath();
+            // Written nowhere else, should the dialog show another folder.
+            if (shown == FileNameFromBytes(Elsewhere())) PressReturnOnceListed(dialog);
+        }));
+        ConvertAndSave(user);
+        QCOMPARE(shown, FileNameFromBytes(Elsewhere()));
+        QCOMPARE(NamedFileContent(Elsewhere() + "/brief\xFF.txt"), WindowsText);
+        QCOMPARE(NamedFileContent(folder + "/brief\xFF.txt"), DosText);
+        QCOMPARE(FolderListing(Elsewhere()),
+                 (std::vector<std::string>{"brief\xFF.txt", "daneben.txt"}));
     }
 
     // The user types the name a lossy reading shows: the text goes where the name says.

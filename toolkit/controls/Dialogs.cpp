@@ -166,21 +166,28 @@ void LeaveScreen(QWidget& dialog) {
 // Qt's dialog reads the names it lists and returns as UTF-8, with U+FFFD for each byte that is
 // none, so a proposed name such as brief\xFF.txt would come back as the name of another file
 // (brief\xEF\xBF\xBD.txt), or of none. The proposal is put into the name field as it is, and
-// when the user confirms it unchanged, in the folder it was proposed in, the proposed name itself
-// is the answer. A name the user types or picks from the list is taken as the dialog gives it.
+// when the user confirms it unchanged, the answer is that name with its own bytes in the folder
+// the dialog shows: the proposal itself where that is the proposed folder. A name the user types
+// or picks from the list is taken as the dialog gives it.
 class ProposedName {
 public:
     ProposedName() = default;
-    ProposedName(QLineEdit* field, QString name, QString folder)
-        : field_(field), name_(std::move(name)), folder_(std::move(folder)) {}
+    ProposedName(QLineEdit* field, QString path)
+        : field_(field), path_(std::move(path)), name_(QFileInfo(path_).fileName()),
+          folder_(QFileInfo(path_).absolutePath()) {}
 
-    bool KeptIn(const QFileDialog& dialog) const {
-        return field_ != nullptr && field_->text() == name_ &&
-               dialog.directory().absolutePath() == folder_;
+    // The file the user confirmed: Qt's answer, unless the name field still holds the proposal.
+    QString Chosen(const QFileDialog& dialog) const {
+        if (field_ == nullptr || field_->text() != name_)
+            return dialog.selectedFiles().constFirst();
+        // A folder whose own name is no UTF-8 Qt cannot open; it shows another one instead.
+        const QString shown = dialog.directory().absolutePath();
+        return shown == folder_ ? path_ : QDir(shown).filePath(name_);
     }
 
 private:
     QLineEdit* field_ = nullptr;
+    QString path_;
     QString name_;
     QString folder_;
 };
@@ -201,7 +208,7 @@ ProposedName Propose(QFileDialog& dialog, const QString& path) {
         field->setText(proposed.fileName());
     }
     list->selectionModel()->clear();
-    return {field, proposed.fileName(), dialog.directory().absolutePath()};
+    return {field, path};
 }
 
 } // namespace
@@ -259,8 +266,7 @@ bool TFileDialog::Execute() {
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
 
-    fileName_ = WithDefaultExtension(proposal.KeptIn(dialog) ? fileName_
-                                                             : dialog.selectedFiles().constFirst());
+    fileName_ = WithDefaultExtension(proposal.Chosen(dialog));
     // Qt reports the choice by its full filter or, with details hidden, by its caption.
     const QString used = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < choices.size(); ++i)
