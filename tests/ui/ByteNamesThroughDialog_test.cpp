@@ -24,8 +24,6 @@
 
 namespace {
 
-using namespace std::string_literals;
-
 std::string Str(const QByteArray& bytes) {
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-using namespace std::string_literals;
-
 const std::string DosText = "Gr\x81\xE1"
                             "e aus M\x81nchen\r\n";
 const std::string WindowsText = "Gr\xFC\xDF"
