@@ -112,14 +112,19 @@ void TForm1::LoadFile(const QString& path) {
     // Proposed by both dialogs from now on, as after a confirmed open dialog, even when there is
     // nothing to load yet.
     OpenDialog1->SetFileName(AbsoluteFileName(path));
+    loaded_.reset();
     if (!NamesLoadableFile(path)) return;
     const BusyCursor busy;
+    // Taken before reading, so that whatever another program does to the file from here on
+    // shows at the next save.
+    const FileIdentity identity = IdentityOf(path);
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
     NormalizedText text = NormalizeLineBreaks(ReadFileBuffer(path, Memo1->MaxBytes()));
     // The same text again keeps the pane as it is, with its caret and its undo steps; compared
     // with the pane's own bytes, so no copy of a text of up to a gigabyte is made for it.
     if (!SameBytes(text.View(), Memo1->TextPieces())) Memo1->SetText(std::move(text));
+    loaded_ = LoadedFile{OpenDialog1->FileName(), identity};
     // A save in place that was cut off left the old content beside the file. The file is loaded
     // as it is; the user decides which text to keep, so the error box says where the other is.
     const QStringList backups = InterruptedSaveBackups(path);
@@ -132,11 +137,26 @@ void TForm1::SaveBtnClick(TObject* /*Sender*/) {
     SaveDialog1->SetFileName(OpenDialog1->FileName());
     if (!SaveDialog1->Execute()) return;
     const QString path = SaveDialog1->FileName();
-    // Only a real file is worth the question; a folder or a FIFO of that name cannot be replaced,
-    // and the writer says so.
-    if (FileExists(path) && !AskYesNoWarning(QString::fromUtf8(Msg::OverwriteTitle),
-                                             QString::fromUtf8(Msg::OverwriteQuestion)))
-        return;
+    if (!MayWriteTo(path)) return;
     const BusyCursor busy;
     WriteFileBytes(path, Memo1->TextPieces());
+    // What was just written is what the next save compares with.
+    if (loaded_ && loaded_->path == path) loaded_->identity = IdentityOf(path);
+}
+
+bool TForm1::MayWriteTo(const QString& path) const {
+    const QString title = QString::fromUtf8(Msg::OverwriteTitle);
+    // The loaded file no longer as the pane knows it: overwriting it would lose another
+    // program's work without a word, so the question says so, and Enter keeps the file.
+    if (loaded_ && loaded_->path == path) {
+        const FileIdentity now = IdentityOf(path);
+        if (now != loaded_->identity)
+            return AskYesNoWarning(title,
+                                   now.exists ? Msg::ChangedOnDiskQuestion(path)
+                                              : Msg::GoneFromDiskQuestion(path),
+                                   DefaultAnswer::No);
+    }
+    // Only a real file is worth the question; a folder or a FIFO of that name cannot be replaced,
+    // and the writer says so.
+    return !FileExists(path) || AskYesNoWarning(title, QString::fromUtf8(Msg::OverwriteQuestion));
 }

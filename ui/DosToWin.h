@@ -2,11 +2,13 @@
 
 #include "Buttons.h"
 #include "Dialogs.h"
+#include "FileIdentity.h"
 #include "Form.h"
 #include "Memo.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // The program's one window: the text pane and the buttons that convert, copy, paste, load and
 // save its text. Its controls come from the form resource ":/forms/DosToWin.form".
@@ -39,6 +41,18 @@ public:
     void LoadFile(const QString& path);
 
 private:
+    // The file whose text the pane holds, as it was when it was loaded or last saved there: a
+    // save over it that finds it otherwise asks first. Empty while the pane holds no file's
+    // text (nothing loaded, or the last load failed).
+    struct LoadedFile {
+        QString path;
+        FileIdentity identity;
+    };
+    std::optional<LoadedFile> loaded_;
+
+    // Whether the user wants the pane's text written to path, asked where a file is in the way.
+    bool MayWriteTo(const QString& path) const;
+
     // Runs the pane's whole text through `convert`, as one undo step, and puts the caret at the
     // start.
     void ConvertText(std::size_t (*convert)(char* bytes, std::uint32_t size, std::uint32_t* offsets,

@@ -51,6 +51,19 @@ inline std::string SaveWasInterrupted(const QString& path, const QStringList& ba
 inline constexpr const char* OverwriteTitle = "Warnung";
 inline constexpr const char* OverwriteQuestion =
     "Die angegebene Datei existiert bereits. Soll sie überschrieben werden?";
+// Asked instead when the file loaded or last saved under that name is no longer as it was then:
+// another program wrote, touched or replaced it, or removed it.
+inline QString ChangedOnDiskQuestion(const QString& path) {
+    return QStringLiteral("Die Datei %1 wurde seit dem Laden oder letzten Speichern verändert, "
+                          "wohl von einem anderen Programm. Soll sie trotzdem überschrieben "
+                          "werden? Ihr jetziger Inhalt geht dann verloren.")
+        .arg(ShownFileName(path));
+}
+inline QString GoneFromDiskQuestion(const QString& path) {
+    return QStringLiteral("Die Datei %1 wurde seit dem Laden oder letzten Speichern gelöscht oder "
+                          "umbenannt. Soll sie neu angelegt werden?")
+        .arg(ShownFileName(path));
+}
 
 // A text that does not fit into the pane, whether it comes from a file, the clipboard or a key.
 inline constexpr const char* OverCapacity = "Text überschreitet Memo-Kapazität";

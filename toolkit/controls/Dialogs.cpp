@@ -12,13 +12,18 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -158,6 +163,54 @@ void LeaveScreen(QWidget& dialog) {
     WaitForWindowSystem();
 }
 
+// Qt's dialog reads the names it lists and returns as UTF-8, with U+FFFD for each byte that is
+// none, so a proposed name such as brief\xFF.txt would come back as the name of another file
+// (brief\xEF\xBF\xBD.txt), or of none. The proposal is put into the name field as it is, and
+// when the user confirms it unchanged, the answer is that name with its own bytes in the folder
+// the dialog shows: the proposal itself where that is the proposed folder. A name the user types
+// or picks from the list is taken as the dialog gives it.
+class ProposedName {
+public:
+    ProposedName() = default;
+    ProposedName(QLineEdit* field, QString path)
+        : field_(field), path_(std::move(path)), name_(QFileInfo(path_).fileName()),
+          folder_(QFileInfo(path_).absolutePath()) {}
+
+    // The file the user confirmed: Qt's answer, unless the name field still holds the proposal.
+    QString Chosen(const QFileDialog& dialog) const {
+        if (field_ == nullptr || field_->text() != name_)
+            return dialog.selectedFiles().constFirst();
+        // A folder whose own name is no UTF-8 Qt cannot open; it shows another one instead.
+        const QString shown = dialog.directory().absolutePath();
+        return shown == folder_ ? path_ : QDir(shown).filePath(name_);
+    }
+
+private:
+    QLineEdit* field_ = nullptr;
+    QString path_;
+    QString name_;
+    QString folder_;
+};
+
+ProposedName Propose(QFileDialog& dialog, const QString& path) {
+    if (path.isEmpty()) return {};
+    const QFileInfo proposed(path);
+    dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
+    // selectFile writes the name as the dialog's file list reads it, where that finds one, and
+    // selects that entry, which later writes it into the name field again. The field gets the
+    // name itself, without the dialog hearing of it, and the list no selection.
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (field == nullptr || list == nullptr || list->selectionModel() == nullptr) return {};
+    {
+        const QSignalBlocker quiet(field);
+        field->setText(proposed.fileName());
+    }
+    list->selectionModel()->clear();
+    return {field, path};
+}
+
 } // namespace
 
 TFileDialog::TFileDialog(Kind kind, QObject* owner) : QObject(owner), kind_(kind) {}
@@ -207,17 +260,13 @@ bool TFileDialog::Execute() {
 
     // The proposed name goes in after the filter: choosing a filter in a save dialog rewrites
     // the extension of the name already typed.
-    if (!fileName_.isEmpty()) {
-        const QFileInfo proposed(fileName_);
-        dialog.setDirectory(proposed.absolutePath());
-        dialog.selectFile(proposed.fileName());
-    }
+    const ProposedName proposal = Propose(dialog, fileName_);
 
     if (!options_.testFlag(ofEnableSizing)) dialog.setFixedSize(dialog.sizeHint());
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
 
-    fileName_ = WithDefaultExtension(dialog.selectedFiles().constFirst());
+    fileName_ = WithDefaultExtension(proposal.Chosen(dialog));
     // Qt reports the choice by its full filter or, with details hidden, by its caption.
     const QString used = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < choices.size(); ++i)
@@ -247,7 +296,7 @@ protected:
 
 } // namespace
 
-bool AskYesNoWarning(const QString& caption, const QString& text) {
+bool AskYesNoWarning(const QString& caption, const QString& text, DefaultAnswer answer) {
     CentredMessageBox box(DialogParent());
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(caption);
@@ -255,7 +304,7 @@ bool AskYesNoWarning(const QString& caption, const QString& text) {
     box.setText(text);
     QPushButton* yes = box.addButton(QString::fromUtf8(Msg::YesButton), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QString::fromUtf8(Msg::NoButton), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(answer == DefaultAnswer::Yes ? yes : no);
     box.setEscapeButton(no);
     box.exec();
     if (box.clickedButton() != yes) return false;

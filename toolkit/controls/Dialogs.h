@@ -88,7 +88,11 @@ public:
     explicit TSaveDialog(QObject* owner = nullptr);
 };
 
+// Which answer Enter gives in a yes/no question.
+enum class DefaultAnswer { Yes, No };
+
 // Asks a yes/no question in a message box centred on the screen: warning icon, caption, text,
-// buttons "&Ja" (default, Enter) and "&Nein" (Escape). True only when the user chose "&Ja";
-// "&Nein", Escape and closing the box answer false.
-bool AskYesNoWarning(const QString& caption, const QString& text);
+// buttons "&Ja" and "&Nein" (Escape), the one `answer` names the default (Enter). True only when
+// the user chose "&Ja"; "&Nein", Escape and closing the box answer false.
+bool AskYesNoWarning(const QString& caption, const QString& text,
+                     DefaultAnswer answer = DefaultAnswer::Yes);
