@@ -32,14 +32,14 @@ run: deps-run
 	@"$(BUILD)/zeichwandel" || { status=$$?; [ "$$status" -eq 1 ] || exit "$$status"; }
 
 test: deps-test
-	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON"
+	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Leak checking is off: Qt and fontconfig keep caches until exit by design.
 test-asan: deps-test
 	@$(MAKE) --no-print-directory build BUILD=$(BUILD_ASAN) \
-	  CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	  CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON -DZW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
