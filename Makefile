@@ -49,10 +49,11 @@ bench: deps-run
 	@# Every benchmark runs even when one before it found a wrong result; any such ends with 1.
 	@status=0; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || status=1; done; exit $$status
 
-# build/zeichwandel_<version>_<architecture>.deb, to install with apt.
+# build/zeichwandel_<version>_<architecture>.deb, to install with apt. The umask is the one
+# Debian builds with: CPack gives the package's members the modes the umask leaves.
 package: deps-package
 	@$(MAKE) --no-print-directory build
-	cmake --build $(BUILD) --target package
+	umask 022 && cmake --build $(BUILD) --target package
 
 # The libFuzzer programs of fuzz/, FUZZ_SECONDS each, in their own clang build (build-fuzz).
 fuzz:
