@@ -65,3 +65,10 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
+
+# The Debian source package of the committed HEAD and the package built from it with
+# dpkg-buildpackage, tests included, checked by lintian: build-deb/ (scripts/build-source-package.sh).
+.PHONY: deb
+deb:
+	@bash scripts/deps.sh deb
+	bash scripts/build-source-package.sh build-deb -J$(JOBS)
