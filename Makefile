@@ -44,14 +44,14 @@ run: deps-run
 	@"$(BUILD)/zeichwandel" || { status=$$?; [ "$$status" -eq 1 ] || exit "$$status"; }
 
 test: deps-test
-	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON"
+	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Leak checking is off: Qt and fontconfig keep caches until exit by design.
 test-asan: deps-test
 	@$(MAKE) --no-print-directory build BUILD=$(BUILD_ASAN) \
-	  CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	  CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON -DZW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
@@ -61,10 +61,11 @@ bench: deps-run
 	@# Every benchmark runs even when one before it found a wrong result; any such ends with 1.
 	@status=0; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || status=1; done; exit $$status
 
-# build/zeichwandel_<version>_<architecture>.deb, to install with apt.
+# build/zeichwandel_<version>_<architecture>.deb, to install with apt. The umask is the one
+# Debian builds with: CPack gives the package's members the modes the umask leaves.
 package: deps-package
 	@$(MAKE) --no-print-directory build
-	cmake --build $(BUILD) --target package
+	umask 022 && cmake --build $(BUILD) --target package
 
 # The libFuzzer programs of fuzz/, FUZZ_SECONDS each, in their own clang build (build-fuzz).
 fuzz:
@@ -76,3 +77,10 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
+
+# The Debian source package of the committed HEAD and the package built from it with
+# dpkg-buildpackage, tests included, checked by lintian: build-deb/ (scripts/build-source-package.sh).
+.PHONY: deb
+deb:
+	@bash scripts/deps.sh deb
+	bash scripts/build-source-package.sh build-deb -J$(JOBS)

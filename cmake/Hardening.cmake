@@ -26,14 +26,18 @@ endif()
 # For the package check: a build left unhardened on purpose is not held to hardening-check.
 set(ZW_HARDENED ${zw_harden} CACHE INTERNAL "Whether the build uses Debian's hardening flags")
 
-# The flags dpkg-buildflags gives for one kind, without those the build type decides.
+# The flags dpkg-buildflags gives for one kind, without those the build type decides. Asked in
+# the source folder, as Debian's package builds ask it: its -ffile-prefix-map then writes that
+# folder as "." into the debug information, so that builds in other folders give the same
+# binary (the build id is a hash of it all), and sources are named as in the repository.
 function(zw_debian_flags kind out)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
                 ${ZW_DPKG_BUILDFLAGS} --get ${kind}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     separate_arguments(flags UNIX_COMMAND "${flags}")
-    list(FILTER flags EXCLUDE REGEX "^-O|^-g|^-ffile-prefix-map=")
+    list(FILTER flags EXCLUDE REGEX "^-O|^-g")
     set(${out} ${flags} PARENT_SCOPE)
 endfunction()
 
@@ -52,6 +56,11 @@ if(zw_harden)
             list(APPEND zw_cxxflags ${flag})
         endif()
     endforeach()
+    # A build folder outside the sources gets a fixed name of its own (the generated sources).
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${CMAKE_BINARY_DIR}" NORMALIZE zw_build_inside)
+    if(NOT zw_build_inside)
+        list(APPEND zw_cxxflags "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
+    endif()
     add_compile_options(${zw_cppflags} ${zw_cxxflags})
     add_link_options(${zw_ldflags})
     message(STATUS "Hardened with dpkg-buildflags: ${zw_cppflags} ${zw_cxxflags} ${zw_ldflags}")

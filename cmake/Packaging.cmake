@@ -21,6 +21,17 @@ clipboard, convert, then save or copy it back. German user interface.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window font and Qt's German texts for its own dialogs are files, not linked libraries.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-translations-l10n")
+# Qt's platform plugin for Wayland desktops; without it the window still opens through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
+# The same sources give the same package, whoever builds it where and when: CPack dates every
+# member by SOURCE_DATE_EPOCH (the build's, see ReleaseNotes.cmake, unless cpack is given one),
+# and the folders are 755 whatever the umask.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+    "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n    set(ENV{SOURCE_DATE_EPOCH} ${ZW_SOURCE_DATE_EPOCH})\nendif()\n")
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # What Debian asks of every package beside the program: the licence in its machine-readable
 # copyright format, the changelog and the manual page, compressed as dpkg does it (gzip -9n:

@@ -26,6 +26,31 @@ function(zw_rfc2822_date iso out)
     set(${out} "${weekday_name}, ${day} ${month_name} ${year} 12:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
+# The same moment as seconds since 1970 (UTC), as dpkg derives SOURCE_DATE_EPOCH from the newest
+# changelog entry. Days from the civil date after Howard Hinnant's days_from_civil.
+function(zw_release_epoch iso out)
+    string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" matched "${iso}")
+    if(NOT matched)
+        message(FATAL_ERROR "release date '${iso}' is not YYYY-MM-DD")
+    endif()
+    math(EXPR year "${CMAKE_MATCH_1}")
+    math(EXPR month "1${CMAKE_MATCH_2} - 100")
+    math(EXPR day "1${CMAKE_MATCH_3} - 100")
+    # The year counted from March, so that the leap day ends it.
+    if(month LESS_EQUAL 2)
+        math(EXPR year "${year} - 1")
+        math(EXPR month "${month} + 9")
+    else()
+        math(EXPR month "${month} - 3")
+    endif()
+    math(EXPR era "${year} / 400")
+    math(EXPR year_of_era "${year} - ${era} * 400")
+    math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
+    math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+    math(EXPR seconds "(${era} * 146097 + ${day_of_era} - 719468) * 86400 + 12 * 3600")
+    set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
 function(zw_xml_escaped text out)
     string(REPLACE "&" "&amp;" text "${text}")
     string(REPLACE "<" "&lt;" text "${text}")
@@ -82,3 +107,13 @@ function(zw_debian_changelog file package maintainer)
     string(REGEX REPLACE "\n\n$" "\n" text "${text}")
     file(WRITE ${file} "${text}")
 endfunction()
+
+# The time the build gives what it makes (the files rcc compiles in, the package's members): the
+# builder's SOURCE_DATE_EPOCH, as Debian's package builds set it, else the newest release's noon,
+# so that the same sources give the same program and package wherever and whenever they are built.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ZW_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+    list(GET ZW_RELEASES 0 zw_newest)
+    zw_release_epoch(${ZW_RELEASE_${zw_newest}_DATE} ZW_SOURCE_DATE_EPOCH)
+endif()

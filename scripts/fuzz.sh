@@ -12,7 +12,7 @@ seconds="${1:-60}"
 build="${BUILD_FUZZ:-build-fuzz}"
 jobs="${JOBS:-$(nproc)}"
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DZW_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DZW_FUZZ=ON -DZW_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzzers
 
 # Qt and fontconfig keep caches until exit by design; the reader's own leaks would still show in

@@ -51,7 +51,8 @@ TEST(ByteDocumentRewrite, LargeTextsWhateverWhereTheChangesLie) {
         ByteDocument document;
         document.SetText(text);
         document.Insert(Size / 3, "a");
-        text.insert(Size / 3, "a");
+        // One character by count: GCC 12 takes insert(at, "a") at -O2 for an overlapping copy.
+        text.insert(Size / 3, 1, 'a');
         ++changes;
         document.ClearHistory();
         std::vector<ByteDocument::Change> seen;

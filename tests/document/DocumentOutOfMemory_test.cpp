@@ -175,7 +175,8 @@ std::vector<std::string> Walk(ByteDocument& document) {
         std::string state = document.InStep() ? "in step: " : "";
         state += document.Text() + " |";
         for (std::size_t line = 0; line < document.LineCount(); ++line)
-            state += " " + std::to_string(document.LineStart(line));
+            // Appended piece by piece: GCC 12 takes " " + string at -O2 for an overlapping copy.
+            state.append(" ").append(std::to_string(document.LineStart(line)));
         seen.push_back(std::move(state));
     };
     see();

@@ -44,6 +44,10 @@ for dependency in libc6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation q
     [[ $depends == *" $dependency "* ]] || fail "Depends lacks $dependency"
 done
 [[ $depends != *gtest* ]] || fail "Depends names a test library"
+# Qt's platform plugin for Wayland desktops: recommended, since XWayland serves without it.
+echo "Recommends: $(field Recommends)"
+[[ " $(field Recommends | sed 's/([^)]*)//g; s/[ ,]\+/ /g') " == *" qt6-wayland "* ]] ||
+    fail "Recommends lacks qt6-wayland"
 
 listing=$(dpkg-deb --contents "$deb")
 contents=$(awk '{print $NF}' <<<"$listing")
