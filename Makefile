@@ -15,6 +15,7 @@ help:
 	@echo 'make fuzz       the libFuzzer programs, FUZZ_SECONDS each (default 60; build-fuzz)'
 	@echo 'make bench      the benchmarks, printed as tables'
 	@echo 'make package    the Debian package build/zeichwandel_<version>_<architecture>.deb'
+	@echo 'make deb        the Debian source package and its binary package, as Debian builds them (build-deb)'
 	@echo 'make install    program, menu entry, icons and manual page under the CMake prefix'
 	@echo 'make clean      removes the build folders'
 	@echo 'One test, the flake check and the runs in a bare Debian: docs/testing.md'
