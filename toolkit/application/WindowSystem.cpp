@@ -92,8 +92,10 @@ bool HoldsWaylandPlugin(const std::vector<std::string>& folders) {
         for (fs::directory_iterator it(folder, error), end; !error && it != end;
              it.increment(error)) {
             const std::string name = it->path().filename().string();
+            // A dangling link or an unreadable entry is no plugin, and the search goes on.
+            std::error_code entryError;
             if (name.starts_with("libqwayland") && name.ends_with(".so") &&
-                it->is_regular_file(error))
+                it->is_regular_file(entryError))
                 return true;
         }
     }
