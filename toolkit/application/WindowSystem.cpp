@@ -16,24 +16,24 @@ std::string Variable(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-// Qt's platform list: names separated by ';', each perhaps with ":options".
-std::vector<std::string_view> PlatformNames(std::string_view list) {
-    std::vector<std::string_view> names;
+// The parts of a list, without empty ones.
+std::vector<std::string_view> Split(std::string_view list, char separator) {
+    std::vector<std::string_view> parts;
     while (!list.empty()) {
-        const std::size_t end = std::min(list.find(';'), list.size());
-        const std::string_view entry = list.substr(0, end);
-        names.push_back(entry.substr(0, entry.find(':')));
+        const std::size_t end = std::min(list.find(separator), list.size());
+        if (end > 0) parts.push_back(list.substr(0, end));
         list.remove_prefix(std::min(end + 1, list.size()));
     }
-    return names;
+    return parts;
 }
 
+// Qt's platform list holds names separated by ';', each perhaps with ":options".
 bool NamesWaylandAlone(std::string_view platformList) {
-    const std::vector<std::string_view> names = PlatformNames(platformList);
-    if (names.empty()) return false;
-    for (std::string_view name : names)
-        if (!name.starts_with("wayland")) return false;
-    return true;
+    const std::vector<std::string_view> entries = Split(platformList, ';');
+    return !entries.empty() &&
+           std::all_of(entries.begin(), entries.end(), [](std::string_view entry) {
+               return entry.substr(0, entry.find(':')).starts_with("wayland");
+           });
 }
 
 } // namespace
@@ -74,12 +74,8 @@ std::vector<std::string> PlatformPluginFolders(const CommandLine& line,
     const std::string& given =
         !line.PlatformPluginPath.empty() ? line.PlatformPluginPath : environment.PlatformPluginPath;
     if (!given.empty()) folders.push_back(given);
-    std::string_view pluginPath = environment.PluginPath;
-    while (!pluginPath.empty()) {
-        const std::size_t end = std::min(pluginPath.find(':'), pluginPath.size());
-        if (end > 0) folders.push_back(std::string(pluginPath.substr(0, end)) + "/platforms");
-        pluginPath.remove_prefix(std::min(end + 1, pluginPath.size()));
-    }
+    for (std::string_view folder : Split(environment.PluginPath, ':'))
+        folders.push_back(std::string(folder) + "/platforms");
     for (const std::string& folder : {qtPluginFolder, programFolder})
         if (!folder.empty()) folders.push_back(folder + "/platforms");
     return folders;
