@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "ProgramIdentity.h"
 #include "RunGuarded.h"
+#include "WindowSystem.h"
 
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,29 @@ std::optional<int> AnswerWithoutWindow(const CommandLine& line) {
     return std::nullopt;
 }
 
+// Says what keeps the window from any window system, with the exit code; nothing where Qt may
+// start, with "-platform xcb" added to Qt's arguments where Wayland lacks its plugin but X11 is
+// there. An option, not QT_QPA_PLATFORM: the programs the mail link starts keep their own choice.
+std::optional<int> PrepareWindowSystem(const CommandLine& line,
+                                       std::vector<std::string>& qtArguments) {
+    const WindowSystemEnvironment environment = WindowSystemEnvironment::OfThisProcess();
+    switch (ChooseWindowSystem(line, environment, WaylandPluginPresent(line, environment))) {
+    case WindowSystemChoice::NoDisplay:
+        std::fprintf(stderr, "%s\n", Msg::NoDisplay);
+        return EXIT_FAILURE;
+    case WindowSystemChoice::WaylandPluginMissing:
+        std::fprintf(stderr, "%s\n", Msg::WaylandPluginMissing);
+        return EXIT_FAILURE;
+    case WindowSystemChoice::X11InsteadOfWayland:
+        std::fprintf(stderr, "%s\n", Msg::WaylandPluginMissingUsingX11);
+        qtArguments.insert(qtArguments.begin() + 1, {"-platform", "xcb"});
+        break;
+    case WindowSystemChoice::AsQtChooses:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,14 +68,10 @@ int main(int argc, char** argv) {
 
     const CommandLine line = CommandLine::Parse(argc, argv);
     if (const std::optional<int> code = AnswerWithoutWindow(line)) return *code;
-    if (!DisplayExpected(line, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                         std::getenv("QT_QPA_PLATFORM"))) {
-        std::fprintf(stderr, "%s\n", Msg::NoDisplay);
-        return EXIT_FAILURE;
-    }
-
     // Qt gets its own options only; it may take them out of this list, which must outlive it.
     std::vector<std::string> qtArguments = line.QtArguments;
+    if (const std::optional<int> code = PrepareWindowSystem(line, qtArguments)) return *code;
+
     std::vector<char*> qtArgv;
     for (std::string& argument : qtArguments)
         qtArgv.push_back(argument.data());

@@ -28,6 +28,7 @@ test_packages=(
   shellcheck clang-format
   lintian devscripts man-db groff-base
   at-spi2-core python3-pyatspi dbus-x11
+  weston qt6-wayland wl-clipboard
 )
 fuzz_packages=(
   clang libclang-rt-14-dev

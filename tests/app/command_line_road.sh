@@ -41,7 +41,7 @@ expect_output() {
         fail "$1 is '$(cat "$work/$1")', expected '$2'"
 }
 
-without_display=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+without_display=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM)
 
 say "== --help and --version, without a display"
 call "${without_display[@]}" -- --help
@@ -82,7 +82,7 @@ expect_code 1
 expect_output out ''
 expect_output err "$no_display_line"$'\n'
 # A display that is named but does not answer is found out by Qt; Qt's own messages stay back.
-call -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4711 -- "$work/a.txt"
+call -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM DISPLAY=:4711 -- "$work/a.txt"
 expect_code 1
 expect_output err "$no_display_line"$'\n'
 

@@ -122,50 +122,6 @@ private slots:
         QCOMPARE(ParseWords({"-display"}).Error,
                  std::string("zeichwandel: die Option -display braucht einen Wert."));
     }
-
-    void displayIsExpectedOnlyWhereQtCanFindOne_data() {
-        QTest::addColumn<QStringList>("words");
-        QTest::addColumn<QString>("display");
-        QTest::addColumn<QString>("wayland");
-        QTest::addColumn<QString>("platform");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("none at all") << QStringList{} << ""
-                                     << ""
-                                     << "" << false;
-        QTest::newRow("X11") << QStringList{} << ":0"
-                             << ""
-                             << "" << true;
-        QTest::newRow("Wayland") << QStringList{} << ""
-                                 << "wayland-0"
-                                 << "" << true;
-        QTest::newRow("-display") << QStringList{"-display", ":3"} << ""
-                                  << ""
-                                  << "" << true;
-        QTest::newRow("QT_QPA_PLATFORM") << QStringList{} << ""
-                                         << ""
-                                         << "offscreen" << true;
-        QTest::newRow("-platform") << QStringList{"-platform", "vnc"} << ""
-                                   << ""
-                                   << "" << true;
-    }
-
-    void displayIsExpectedOnlyWhereQtCanFindOne() {
-        QFETCH(QStringList, words);
-        QFETCH(QString, display);
-        QFETCH(QString, wayland);
-        QFETCH(QString, platform);
-        QFETCH(bool, expected);
-        const auto orNull = [](const QByteArray& value) {
-            return value.isEmpty() ? nullptr : value.constData();
-        };
-        const QByteArray x = display.toUtf8(), w = wayland.toUtf8(), p = platform.toUtf8();
-        QCOMPARE(DisplayExpected(ParseWords(words), orNull(x), orNull(w), orNull(p)), expected);
-        // An empty variable counts as unset, as in the shell's test -z.
-        QCOMPARE(DisplayExpected(ParseWords(words), display.isEmpty() ? "" : x.constData(),
-                                 wayland.isEmpty() ? "" : w.constData(),
-                                 platform.isEmpty() ? "" : p.constData()),
-                 expected);
-    }
 };
 
 QTEST_APPLESS_MAIN(CommandLineTest)

@@ -99,6 +99,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             line.QtArguments.emplace_back(argument);
             line.QtArguments.emplace_back(value);
             if (name == "platform") line.Platform = value;
+            if (name == "platformpluginpath") line.PlatformPluginPath = value;
             if (name == "display") line.DisplayGiven = true;
             continue;
         }
@@ -109,13 +110,4 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
 
 std::string CommandLine::Usage() {
     return Msg::Usage;
-}
-
-bool DisplayExpected(const CommandLine& line, const char* display, const char* waylandDisplay,
-                     const char* qpaPlatform) {
-    const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-    // A platform chosen on purpose (offscreen, vnc, wayland with its default socket ...) knows
-    // best whether it can start; Qt is left to find out.
-    if (!line.Platform.empty() || set(qpaPlatform)) return true;
-    return line.DisplayGiven || set(display) || set(waylandDisplay);
 }

@@ -27,6 +27,8 @@ struct CommandLine {
     std::vector<std::string> QtArguments;
     // The platform chosen with -platform, empty when none was given.
     std::string Platform;
+    // The folder chosen with -platformpluginpath, empty when none was given.
+    std::string PlatformPluginPath;
     // Whether -display names the X display on the command line.
     bool DisplayGiven = false;
 
@@ -35,10 +37,3 @@ struct CommandLine {
     // The short German usage text, ending in a line break.
     static std::string Usage();
 };
-
-// Whether a window system can be reached at all, as far as the environment tells before Qt
-// tries: without a platform chosen (by -platform or QT_QPA_PLATFORM) Qt looks for X11 or Wayland,
-// and without DISPLAY and WAYLAND_DISPLAY (or -display) it finds neither. A display that is named
-// but does not answer is found out only when Qt connects.
-bool DisplayExpected(const CommandLine& line, const char* display, const char* waylandDisplay,
-                     const char* qpaPlatform);

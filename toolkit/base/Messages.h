@@ -237,6 +237,13 @@ inline std::string UnsettableType(const char* typeName) {
 inline constexpr const char* NoDisplay =
     "zeichwandel: keine grafische Anzeige erreichbar; das Programm braucht eine Desktop-Sitzung "
     "(DISPLAY oder WAYLAND_DISPLAY).";
+// A Wayland desktop, while Qt's Wayland platform plugin is not installed.
+inline constexpr const char* WaylandPluginMissing =
+    "zeichwandel: Wayland-Sitzung gefunden, aber Qts Wayland-Anbindung fehlt; bitte das Paket "
+    "qt6-wayland installieren.";
+inline constexpr const char* WaylandPluginMissingUsingX11 =
+    "zeichwandel: Hinweis: Qts Wayland-Anbindung fehlt (Paket qt6-wayland); das Fenster öffnet "
+    "sich über X11 (XWayland).";
 // Starts every line that refuses a command line.
 inline constexpr const char* RefusalPrefix = "zeichwandel: ";
 inline constexpr const char* TooManyFileNames =
