@@ -307,16 +307,16 @@ inline std::optional<Kinds> ContentKinds(const std::vector<FileState>& versions,
 
 // How a save ended, and so what every crash state must show.
 enum class Phase {
-    During,        // the save is running
-    AfterSuccess,  // it returned: the new text is durable, nothing is left beside it
-    AfterFailure,  // it threw: the old text is durable, nothing is left beside it
+    During,       // the save is running
+    AfterSuccess, // it returned: the new text is durable, nothing is left beside it
+    AfterFailure, // it threw: the old text is durable, nothing is left beside it
 };
 
 // The scene a save works on.
 struct Scene {
-    std::string folder;  // the save's folder
-    std::string scratch; // an empty folder where crash states are laid out for the loader
-    std::string target;  // the file's name in folder
+    std::string folder;            // the save's folder
+    std::string scratch;           // an empty folder where crash states are laid out for the loader
+    std::string target;            // the file's name in folder
     std::optional<QByteArray> old; // none for a new file
     QByteArray fresh;
     Attributes attributes; // what the file is, before and after
@@ -415,8 +415,8 @@ private:
             if (!made) return std::nullopt;
             laidOut[ino] = path;
         }
-        return InterruptedSaveLeftovers(scratch + u'/' +
-                                        QFile::decodeName(QByteArray::fromStdString(scene_.target)));
+        return InterruptedSaveLeftovers(
+            scratch + u'/' + QFile::decodeName(QByteArray::fromStdString(scene_.target)));
     }
 
     QString CheckState(const Moment& moment, const Names& names,
@@ -480,8 +480,10 @@ private:
             if (leftOver) return QStringLiteral("a save that succeeded may be reported as cut off");
             return {};
         case Phase::AfterFailure:
-            if (!kinds->OnlyOld()) return QStringLiteral("the failed save may have changed the file");
-            if (leftOver) return QStringLiteral("a failed save may leave something beside the file");
+            if (!kinds->OnlyOld())
+                return QStringLiteral("the failed save may have changed the file");
+            if (leftOver)
+                return QStringLiteral("a failed save may leave something beside the file");
             return {};
         }
         return {};

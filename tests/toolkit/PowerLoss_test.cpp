@@ -93,11 +93,10 @@ private slots:
         QTest::newRow("rename") << "rename" << 3000 << 3600 << true << false << false;
         QTest::newRow("rename, no unnamed files")
             << "rename" << 3000 << 3600 << false << false << false;
-        QTest::newRow("in place, same length") << "in place" << 3000 << 3000 << true << false
-                                               << false;
+        QTest::newRow("in place, same length")
+            << "in place" << 3000 << 3000 << true << false << false;
         QTest::newRow("in place, grows") << "in place" << 2000 << 4900 << true << false << false;
-        QTest::newRow("in place, shrinks")
-            << "in place" << 3000 << 1500 << true << false << false;
+        QTest::newRow("in place, shrinks") << "in place" << 3000 << 1500 << true << false << false;
         QTest::newRow("in place, no unnamed files")
             << "in place" << 3000 << 3600 << false << false << false;
         QTest::newRow("in place, group member saves a colleague's file")
@@ -124,8 +123,7 @@ private slots:
         QCOMPARE(::chmod(Native(scratch), 0777), 0);
         if (way != "new file") PutFile(path, old, colleague ? 0660 : 0644);
         // A second name makes the save write in place.
-        if (way == "in place")
-            QCOMPARE(::link(Native(path), Native(folder + "/anderer.txt")), 0);
+        if (way == "in place") QCOMPARE(::link(Native(path), Native(folder + "/anderer.txt")), 0);
         if (colleague) {
             QCOMPARE(::chown(Native(path), Colleague, Team), 0);
             QCOMPARE(::chown(Native(folder), Colleague, Team), 0);
@@ -139,8 +137,11 @@ private slots:
             ::umask(022);
             if (!unnamedFiles) detail::WholeFileSeams().openUnnamed = NoUnnamedFiles;
             if (diskFullHalfway) detail::WholeFileSeams().overwrite = FullHalfway;
-            powerloss::Scene scene{Native(folder).toStdString(), Native(scratch).toStdString(),
-                                   "text.txt", std::nullopt, fresh,
+            powerloss::Scene scene{Native(folder).toStdString(),
+                                   Native(scratch).toStdString(),
+                                   "text.txt",
+                                   std::nullopt,
+                                   fresh,
                                    {S_IFREG | 0644, ::geteuid(), ::getegid()}};
             if (way != "new file") {
                 struct stat st {};
@@ -166,7 +167,7 @@ private slots:
             const auto& moments = recorder.moments();
             for (std::size_t i = 0; i < moments.size(); ++i) {
                 const bool last = i + 1 == moments.size();
-                const auto phase = !last ? powerloss::Phase::During
+                const auto phase = !last             ? powerloss::Phase::During
                                    : diskFullHalfway ? powerloss::Phase::AfterFailure
                                                      : powerloss::Phase::AfterSuccess;
                 if (const QString why = checker.Check(moments[i], phase); !why.isEmpty())
@@ -207,8 +208,8 @@ private slots:
                 ++CallsMade();
                 return ::fallocate(fd, 0, offset, length);
             };
-            seams.copyRange = [](int from, off_t* fromOffset, int to, off_t* toOffset,
-                                 size_t count, unsigned flags) {
+            seams.copyRange = [](int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
+                                 unsigned flags) {
                 ++CallsMade();
                 return ::copy_file_range(from, fromOffset, to, toOffset, count, flags);
             };

@@ -611,6 +611,31 @@ private slots:
                  (QStringList{".brief.txt.zeichwandel-alt", "brief.txt", "zweiter-name.txt"}));
     }
 
+    // What a cut-off rename save left, its complete new text, is named too; a file under a
+    // backup's name that is not ours (here one with a second name) is never called the old
+    // text, and the box says so plainly.
+    void loadNamesOnlyOurLeftovers() {
+        const QString path = At("brief.txt");
+        const QString planted = At(".brief.txt.zeichwandel-alt");
+        const QString newText = At(".brief.txt.4711.tmp");
+        PutFile(path, "alt\n");
+        PutFile(newText, "ganz neu\n");
+        PutFile(At("fremd.txt"), "fremd\n");
+        QCOMPARE(::link(QFile::encodeName(At("fremd.txt")), QFile::encodeName(planted)), 0);
+        BoxSeen box;
+        DialogUser user;
+        user.Then(Choose(path)).Then(Answer("OK", &box));
+        Click(form_->LoadBtn, user);
+        QCOMPARE(box.text,
+                 QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; der neue Inhalt "
+                                "liegt vollständig in %2. Die Datei %3 neben %1 ist keine "
+                                "Sicherungskopie dieses Programms (sie gehört jemand anderem, hat "
+                                "mehrere Namen oder ist keine gewöhnliche Datei); sie enthält "
+                                "nicht den vorigen Inhalt und bleibt beim Speichern unberührt.")
+                     .arg(path, newText, planted));
+        QCOMPARE(form_->Memo1->Text(), "alt\r\n");
+    }
+
     // The program's main road, from the keyboard: a DOS file is loaded, converted and saved over
     // itself; it then holds the Windows letters, every other byte as before, CR LF breaks.
     void dosFileBecomesWindowsFile() {
