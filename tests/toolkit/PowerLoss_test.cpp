@@ -171,7 +171,7 @@ private slots:
                                    : diskFullHalfway ? powerloss::Phase::AfterFailure
                                                      : powerloss::Phase::AfterSuccess;
                 if (const QString why = checker.Check(moments[i], phase); !why.isEmpty())
-                    return QStringLiteral("after system call %1 of %2: %3")
+                    return QStringLiteral("at moment %1 of %2: %3")
                         .arg(i)
                         .arg(moments.size() - 1)
                         .arg(why);

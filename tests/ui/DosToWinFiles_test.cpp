@@ -628,12 +628,30 @@ private slots:
         Click(form_->LoadBtn, user);
         QCOMPARE(box.text,
                  QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; der neue Inhalt "
-                                "liegt vollständig in %2. Die Datei %3 neben %1 ist keine "
-                                "Sicherungskopie dieses Programms (sie gehört jemand anderem, hat "
-                                "mehrere Namen oder ist keine gewöhnliche Datei); sie enthält "
-                                "nicht den vorigen Inhalt und bleibt beim Speichern unberührt.")
+                                "liegt vollständig in %2. Die Datei %3 neben %1 stammt nicht von "
+                                "diesem Programm (sie gehört jemand anderem, hat mehrere Namen "
+                                "oder ist keine gewöhnliche Datei); sie ist keine Sicherungskopie "
+                                "und bleibt beim Speichern unberührt.")
                      .arg(path, newText, planted));
         QCOMPARE(form_->Memo1->Text(), "alt\r\n");
+
+        // A folder filled with planted names shows the first few of them.
+        QVERIFY(QFile::remove(newText));
+        for (int number = 2; number <= 5; ++number)
+            QCOMPARE(::link(QFile::encodeName(At("fremd.txt")),
+                            QFile::encodeName(planted + QStringLiteral(".%1").arg(number))),
+                     0);
+        BoxSeen many;
+        DialogUser again;
+        again.Then(Choose(path)).Then(Answer("OK", &many));
+        Click(form_->LoadBtn, again);
+        QCOMPARE(many.text, QStringLiteral("Die Dateien %2, %2.2, %2.3 und 2 weitere neben %1 "
+                                           "stammen nicht von diesem Programm (sie gehören jemand "
+                                           "anderem, haben mehrere Namen oder sind keine "
+                                           "gewöhnlichen Dateien); sie sind keine "
+                                           "Sicherungskopien und bleiben beim Speichern "
+                                           "unberührt.")
+                                .arg(path, planted));
     }
 
     // The program's main road, from the keyboard: a DOS file is loaded, converted and saved over
