@@ -125,11 +125,13 @@ void TForm1::LoadFile(const QString& path) {
     // with the pane's own bytes, so no copy of a text of up to a gigabyte is made for it.
     if (!SameBytes(text.View(), Memo1->TextPieces())) Memo1->SetText(std::move(text));
     loaded_ = LoadedFile{OpenDialog1->FileName(), identity};
-    // A save in place that was cut off left the old content beside the file. The file is loaded
-    // as it is; the user decides which text to keep, so the error box says where the other is.
-    const QStringList backups = InterruptedSaveBackups(path);
-    if (!backups.isEmpty())
-        throw Exception(Msg::SaveWasInterrupted(OpenDialog1->FileName(), backups));
+    // A save that was cut off left the old content, or the complete new one, beside the file.
+    // The file is loaded as it is; the user decides which text to keep, so the error box says
+    // where the other is, and which files of those names are not ours.
+    const SaveLeftovers left = InterruptedSaveLeftovers(path);
+    if (!left.oldTexts.isEmpty() || !left.newTexts.isEmpty() || !left.foreign.isEmpty())
+        throw Exception(Msg::SaveWasInterrupted(OpenDialog1->FileName(), left.oldTexts,
+                                                left.newTexts, left.foreign));
 }
 
 void TForm1::SaveBtnClick(TObject* /*Sender*/) {

@@ -83,6 +83,17 @@ QString BecomeNobody(bool inTeam) {
     return {};
 }
 
+// The backups the next load reports to the user who saved: only that user, or the file's owner,
+// made a backup that counts as one.
+QStringList BackupsSeenBySaver(const QString& path, bool asNobody, bool inTeam) {
+    if (!asNobody) return InterruptedSaveBackups(path);
+    const ChildEnd end = InChild([&] {
+        if (const QString why = BecomeNobody(inTeam); !why.isEmpty()) return why;
+        return InterruptedSaveBackups(path).join(u'\n');
+    });
+    return end.report.isEmpty() ? QStringList() : end.report.split(u'\n');
+}
+
 // The step after which the child ends itself; counted by the seam.
 int& StepToEndAt() {
     static int step = 0;
@@ -239,7 +250,7 @@ private slots:
             QVERIFY2(end.exitCode == EndedWithinSave, qPrintable(end.report));
 
             const QByteArray content = Content(path);
-            const QStringList backups = InterruptedSaveBackups(path);
+            const QStringList backups = BackupsSeenBySaver(path, colleague, true);
             QStringList leftOver = Entries(folder);
             for (const QString& known : names)
                 leftOver.removeOne(known);
@@ -332,7 +343,8 @@ private slots:
                          .arg(path, kept));
             QCOMPARE(Content(kept), old);
             QCOMPARE(Content(earlier), QByteArray("fremd"));
-            QCOMPARE(InterruptedSaveBackups(path), (QStringList{earlier, kept}));
+            QCOMPARE(BackupsSeenBySaver(path, ::geteuid() == 0, false),
+                     (QStringList{earlier, kept}));
             return;
         }
         const bool noBackup = failure == "folder" || failure == "unreadable";

@@ -611,6 +611,49 @@ private slots:
                  (QStringList{".brief.txt.zeichwandel-alt", "brief.txt", "zweiter-name.txt"}));
     }
 
+    // What a cut-off rename save left, its complete new text, is named too; a file under a
+    // backup's name that is not ours (here one with a second name) is never called the old
+    // text, and the box says so plainly.
+    void loadNamesOnlyOurLeftovers() {
+        const QString path = At("brief.txt");
+        const QString planted = At(".brief.txt.zeichwandel-alt");
+        const QString newText = At(".brief.txt.4711.tmp");
+        PutFile(path, "alt\n");
+        PutFile(newText, "ganz neu\n");
+        PutFile(At("fremd.txt"), "fremd\n");
+        QCOMPARE(::link(QFile::encodeName(At("fremd.txt")), QFile::encodeName(planted)), 0);
+        BoxSeen box;
+        DialogUser user;
+        user.Then(Choose(path)).Then(Answer("OK", &box));
+        Click(form_->LoadBtn, user);
+        QCOMPARE(box.text,
+                 QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; der neue Inhalt "
+                                "liegt vollständig in %2. Die Datei %3 neben %1 stammt nicht von "
+                                "diesem Programm (sie gehört jemand anderem, hat mehrere Namen "
+                                "oder ist keine gewöhnliche Datei); sie ist keine Sicherungskopie "
+                                "und bleibt beim Speichern unberührt.")
+                     .arg(path, newText, planted));
+        QCOMPARE(form_->Memo1->Text(), "alt\r\n");
+
+        // A folder filled with planted names shows the first few of them.
+        QVERIFY(QFile::remove(newText));
+        for (int number = 2; number <= 5; ++number)
+            QCOMPARE(::link(QFile::encodeName(At("fremd.txt")),
+                            QFile::encodeName(planted + QStringLiteral(".%1").arg(number))),
+                     0);
+        BoxSeen many;
+        DialogUser again;
+        again.Then(Choose(path)).Then(Answer("OK", &many));
+        Click(form_->LoadBtn, again);
+        QCOMPARE(many.text, QStringLiteral("Die Dateien %2, %2.2, %2.3 und 2 weitere neben %1 "
+                                           "stammen nicht von diesem Programm (sie gehören jemand "
+                                           "anderem, haben mehrere Namen oder sind keine "
+                                           "gewöhnlichen Dateien); sie sind keine "
+                                           "Sicherungskopien und bleiben beim Speichern "
+                                           "unberührt.")
+                                .arg(path, planted));
+    }
+
     // The program's main road, from the keyboard: a DOS file is loaded, converted and saved over
     // itself; it then holds the Windows letters, every other byte as before, CR LF breaks.
     void dosFileBecomesWindowsFile() {

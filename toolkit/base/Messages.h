@@ -39,14 +39,45 @@ inline std::string OldTextKeptIn(const QString& path, const QString& backup) {
         .arg(ShownFileName(path), ShownFileName(backup))
         .toStdString();
 }
-inline std::string SaveWasInterrupted(const QString& path, const QStringList& backups) {
+inline QString ShownFileNames(const QStringList& paths) {
     QStringList shown;
-    for (const QString& backup : backups)
-        shown << ShownFileName(backup);
-    return QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; der vorige Inhalt liegt "
-                          "in %2")
-        .arg(ShownFileName(path), shown.join(QStringLiteral(", ")))
-        .toStdString();
+    for (const QString& path : paths)
+        shown << ShownFileName(path);
+    return shown.join(QStringLiteral(", "));
+}
+// What the next load says of the leftovers of a save cut off by a crash: the backup of a save in
+// place (oldTexts), the complete new file of a rename save (newTexts), and files under those
+// names that this program did not make (foreign), which are never taken for either; of those,
+// a folder someone filled with them shows only the first few.
+inline std::string SaveWasInterrupted(const QString& path, const QStringList& oldTexts,
+                                      const QStringList& newTexts, const QStringList& foreign) {
+    QStringList where;
+    if (!oldTexts.isEmpty())
+        where << QStringLiteral("der vorige Inhalt liegt in %1").arg(ShownFileNames(oldTexts));
+    if (!newTexts.isEmpty())
+        where << QStringLiteral("der neue Inhalt liegt vollständig in %1")
+                     .arg(ShownFileNames(newTexts));
+    QStringList sentences;
+    if (!where.isEmpty())
+        sentences << QStringLiteral("Das letzte Speichern von %1 wurde unterbrochen; %2")
+                         .arg(ShownFileName(path), where.join(QStringLiteral("; ")));
+    constexpr qsizetype ForeignShown = 3;
+    QString others = ShownFileNames(foreign.mid(0, ForeignShown));
+    if (foreign.size() > ForeignShown)
+        others += QStringLiteral(" und %1 weitere").arg(foreign.size() - ForeignShown);
+    if (foreign.size() == 1)
+        sentences << QStringLiteral("Die Datei %1 neben %2 stammt nicht von diesem Programm (sie "
+                                    "gehört jemand anderem, hat mehrere Namen oder ist keine "
+                                    "gewöhnliche Datei); sie ist keine Sicherungskopie und bleibt "
+                                    "beim Speichern unberührt")
+                         .arg(others, ShownFileName(path));
+    else if (!foreign.isEmpty())
+        sentences << QStringLiteral("Die Dateien %1 neben %2 stammen nicht von diesem Programm "
+                                    "(sie gehören jemand anderem, haben mehrere Namen oder sind "
+                                    "keine gewöhnlichen Dateien); sie sind keine "
+                                    "Sicherungskopien und bleiben beim Speichern unberührt")
+                         .arg(others, ShownFileName(path));
+    return sentences.join(QStringLiteral(". ")).toStdString();
 }
 inline constexpr const char* OverwriteTitle = "Warnung";
 inline constexpr const char* OverwriteQuestion =

@@ -4,21 +4,28 @@
 #include "Messages.h"
 #include "SaveSteps.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
+#include <cstdio>
 #include <fcntl.h>
-#include <memory>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* BackupSuffix = ".zeichwandel-alt";
-// Names ".2" up to this are tried; more backups than that of one file only a hostile folder has.
+// Names ".2" up to this are tried, ones a person reads and sorts; more backups than that of one
+// file only a hostile folder has, so further names are random, and no one can plant them all.
 constexpr int NumberedNames = 999;
+constexpr int RandomNames = 100;
+constexpr int NameAttempts = NumberedNames + RandomNames;
+// The random part of a name: 16 hexadecimal digits.
+constexpr std::size_t RandomDigits = 16;
 // How much of the file's name the backup's name keeps: 255 bytes less the dot before it, the
-// suffix and the longest ending (".999", or ".tmp999" while it is made).
-constexpr std::size_t NameBytesKept = 255 - 1 - 16 - 7;
+// suffix and the longest ending (".tmp" and a random part, while it is made).
+constexpr std::size_t NameBytesKept = 255 - 1 - 16 - 4 - RandomDigits;
 static_assert(std::char_traits<char>::length(".zeichwandel-alt") == 16);
 
 // ".NAME.zeichwandel-alt", cut as needed: what every backup name of target begins with.
@@ -26,24 +33,24 @@ std::string BackupStem(const std::string& target) {
     return '.' + detail::NameOf(target).substr(0, NameBytesKept) + BackupSuffix;
 }
 
-std::string BackupName(const std::string& target, int number) {
-    const std::string name = detail::DirectoryOf(target) + '/' + BackupStem(target);
-    return number == 1 ? name : name + '.' + std::to_string(number);
+std::string RandomPart() {
+    char digits[RandomDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx",
+                  static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+    return digits;
 }
 
-// Which backup of the stem a folder entry is: 1 for the stem itself, N for "stem.N", 0 for
-// another name.
-int BackupNumber(const std::string& entry, const std::string& stem) {
-    if (entry == stem) return 1;
-    if (entry.size() <= stem.size() + 1 || entry.compare(0, stem.size(), stem) != 0 ||
-        entry[stem.size()] != '.' || entry[stem.size() + 1] == '0')
-        return 0;
-    const std::string digits = entry.substr(stem.size() + 1);
-    if (digits.size() > 3 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    const int number = std::stoi(digits);
-    return number >= 2 ? number : 0;
+bool IsRandomPart(std::string_view part) {
+    return part.size() == RandomDigits && std::all_of(part.begin(), part.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// The backup name to try at attempt 1, 2 ...: the stem, "stem.2" ... "stem.999", then random.
+std::string BackupName(const std::string& target, int attempt) {
+    const std::string name = detail::DirectoryOf(target) + '/' + BackupStem(target);
+    if (attempt == 1) return name;
+    return name + '.' + (attempt <= NumberedNames ? std::to_string(attempt) : RandomPart());
 }
 
 // No room, no more inodes, a size limit: what "Stream-Write-Fehler" stands for.
@@ -64,10 +71,12 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 }
 
 // Where the file system has no unnamed files, the backup is made under a name no backup has and
-// takes its own name only once it is whole: ".NAME.zeichwandel-alt.tmp", ".tmp2" ...
-std::string UnfinishedName(const std::string& target, int number) {
+// takes its own name only once it is whole: ".NAME.zeichwandel-alt.tmp", ".tmp2" ..., then
+// random ones.
+std::string UnfinishedName(const std::string& target, int attempt) {
     const std::string name = detail::DirectoryOf(target) + '/' + BackupStem(target) + ".tmp";
-    return number == 1 ? name : name + std::to_string(number);
+    if (attempt == 1) return name;
+    return name + (attempt <= NumberedNames ? std::to_string(attempt) : RandomPart());
 }
 
 } // namespace
@@ -87,8 +96,8 @@ SaveBackup::SaveBackup(int file, const struct stat& old, const std::string& targ
     fd_.Reset(detail::OpenUnnamedIn(folder));
     if (!fd_) {
         if (!detail::UnnamedFilesUnsupported(errno)) refuse(errno);
-        for (int number = 1; number <= NumberedNames && !fd_; ++number) {
-            const std::string name = UnfinishedName(target, number);
+        for (int attempt = 1; attempt <= NameAttempts && !fd_; ++attempt) {
+            const std::string name = UnfinishedName(target, attempt);
             fd_.Reset(
                 ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (fd_) {
@@ -102,11 +111,10 @@ SaveBackup::SaveBackup(int file, const struct stat& old, const std::string& targ
     }
     TakeOwnerAndMode(fd_.get(), old);
     // A copy that fails for another reason than room is a failed write all the same.
-    if (!detail::CopyBytes(file, fd_.get(), size_) || ::fsync(fd_.get()) != 0) refuse(ENOSPC);
-    detail::StepDone();
+    if (!detail::CopyBytes(file, fd_.get(), size_) || !detail::SyncFile(fd_.get())) refuse(ENOSPC);
     // Never over a name that is taken: that may be the only copy an earlier save left.
-    for (int number = 1; number <= NumberedNames && path_.empty(); ++number) {
-        const std::string name = BackupName(target, number);
+    for (int attempt = 1; attempt <= NameAttempts && path_.empty(); ++attempt) {
+        const std::string name = BackupName(target, attempt);
         const bool named = unfinished.empty() ? detail::GiveName(fd_.get(), name)
                                               : ::link(unfinished.c_str(), name.c_str()) == 0;
         if (named)
@@ -126,9 +134,7 @@ SaveBackup::SaveBackup(int file, const struct stat& old, const std::string& targ
 bool SaveBackup::PutBack(int fd) const {
     if (!detail::CopyBytes(fd_.get(), fd, size_) || ::ftruncate(fd, size_) != 0) return false;
     detail::StepDone();
-    if (::fsync(fd) != 0) return false;
-    detail::StepDone();
-    return true;
+    return detail::SyncFile(fd);
 }
 
 void SaveBackup::Remove() {
@@ -136,23 +142,17 @@ void SaveBackup::Remove() {
     detail::SyncFolder(detail::DirectoryOf(path_));
 }
 
-std::vector<std::string> SaveBackupsBeside(const std::string& target) {
-    const std::string folder = detail::DirectoryOf(target);
+int BackupOrder(const std::string& entry, const std::string& target) {
     const std::string stem = BackupStem(target);
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return {};
-    std::vector<std::pair<int, std::string>> found;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const int number = BackupNumber(entry->d_name, stem);
-        struct stat st;
-        if (number > 0 &&
-            ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
-            found.emplace_back(number, folder + '/' + entry->d_name);
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> backups;
-    for (auto& [number, path] : found)
-        backups.push_back(std::move(path));
-    return backups;
+    if (entry == stem) return 1;
+    if (entry.size() <= stem.size() + 1 || entry.compare(0, stem.size(), stem) != 0 ||
+        entry[stem.size()] != '.')
+        return 0;
+    const std::string_view part = std::string_view(entry).substr(stem.size() + 1);
+    if (IsRandomPart(part)) return NumberedNames + 1;
+    if (part.size() > 3 || part.front() == '0' ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int number = std::stoi(std::string(part));
+    return number >= 2 ? number : 0;
 }

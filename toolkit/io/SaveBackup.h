@@ -5,9 +5,10 @@
 // disk. At every moment the whole old text can be had, from the file or from the backup.
 //
 // The backup of NAME is ".NAME.zeichwandel-alt" in the same folder, or ".NAME.zeichwandel-alt.2",
-// ".3" ... when that name is taken: a backup left by an earlier, interrupted save is never
-// overwritten. A name too long to take the additions is cut, so the backup's name stays within
-// 255 bytes.
+// ".3" ... ".999" when that name is taken: a backup left by an earlier, interrupted save is never
+// overwritten. Should all of them be taken, planted by someone, the backup gets a random name
+// ".NAME.zeichwandel-alt.<16 hexadecimal digits>" that no one can guess. A name too long to take
+// the additions is cut, so the backup's name stays within 255 bytes.
 
 #include "FileDescriptor.h"
 
@@ -15,7 +16,6 @@
 
 #include <string>
 #include <sys/stat.h>
-#include <vector>
 
 class SaveBackup {
 public:
@@ -46,6 +46,6 @@ private:
     std::string path_;
 };
 
-// The backups of interrupted saves of the file at target, full names, in the order they were
-// made; by their names alone.
-std::vector<std::string> SaveBackupsBeside(const std::string& target);
+// Where a folder entry stands among the backups of target, in the order they are made: 1 for
+// ".NAME.zeichwandel-alt", N for its ".N", after those the random names; 0 for another name.
+int BackupOrder(const std::string& entry, const std::string& target);

@@ -20,7 +20,8 @@ Seams& WholeFileSeams() {
         ::pwrite,
         ::copy_file_range,
         nullptr,
-        ::pwritev};
+        ::pwritev,
+        ::fsync};
     return seams;
 }
 
@@ -38,10 +39,16 @@ std::string NameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
+bool SyncFile(int fd) {
+    if (WholeFileSeams().sync(fd) != 0) return false;
+    StepDone();
+    return true;
+}
+
 void SyncFolder(const std::string& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return;
-    ::fsync(fd.get());
+    WholeFileSeams().sync(fd.get());
     StepDone();
 }
 

@@ -21,6 +21,8 @@ void StepDone();
 std::string DirectoryOf(const std::string& path);
 std::string NameOf(const std::string& path);
 
+// Makes the file's data and attributes durable; false when the disk refused them.
+bool SyncFile(int fd);
 // Makes the folder's entries (a new, renamed or removed name) durable; best effort, as some file
 // systems cannot sync a folder.
 void SyncFolder(const std::string& folder);

@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "Messages.h"
 #include "SaveBackup.h"
+#include "SaveLeftovers.h"
 #include "SaveSteps.h"
 #include "WholeFileSeams.h"
 
@@ -85,36 +86,48 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
         if (fd_) fd_.Close();
+        if (!unfinished_.empty()) ::unlink(unfinished_.c_str());
         if (!path_.empty() && !renamed_) ::unlink(path_.c_str());
     }
 
     // Creates the file readable by us alone, whatever the umask, so that nobody sees the new
     // text before it has the old file's permissions; false when the folder refuses it.
     bool Create(const std::string& target) {
-        folder_ = detail::DirectoryOf(target);
-        base_ = detail::NameOf(target).substr(0, NameBytesKept);
-        fd_.Reset(detail::OpenUnnamedIn(folder_));
+        target_ = target;
+        fd_.Reset(detail::OpenUnnamedIn(detail::DirectoryOf(target)));
         if (fd_) return true;
         if (!detail::UnnamedFilesUnsupported(errno)) return false;
-        return ChooseName([this](const std::string& candidate) {
-            fd_.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (fd_) detail::StepDone();
-            return bool(fd_);
-        });
+        // Under a name the next load passes over, as the file is not complete yet.
+        return ChooseName(
+            detail::UnfinishedNewTextName, unfinished_, [this](const std::string& candidate) {
+                fd_.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                if (fd_) detail::StepDone();
+                return bool(fd_);
+            });
     }
 
     int fd() const { return fd_.get(); }
     // Where a listener finds the file: its name, or its descriptor while it has none.
     std::string Where() const {
+        if (!unfinished_.empty()) return unfinished_;
         return path_.empty() ? "/proc/self/fd/" + std::to_string(fd_.get()) : path_;
     }
 
-    // Gives a file without a name a fresh one, the last step before the rename.
+    // Gives the complete file the name under which the next load reports it, should the rename
+    // never come: the last step before the rename.
     bool Name() {
-        if (!path_.empty()) return true;
-        return ChooseName([this](const std::string& candidate) {
-            return detail::GiveName(fd_.get(), candidate);
-        });
+        const bool named =
+            ChooseName(detail::NewTextName, path_, [this](const std::string& candidate) {
+                if (unfinished_.empty()) return detail::GiveName(fd_.get(), candidate);
+                if (::link(unfinished_.c_str(), candidate.c_str()) != 0) return false;
+                detail::StepDone();
+                return true;
+            });
+        if (named && !unfinished_.empty()) {
+            if (::unlink(unfinished_.c_str()) == 0) detail::StepDone();
+            unfinished_.clear();
+        }
+        return named;
     }
 
     // Late write errors (network file systems, quotas) show up in close.
@@ -127,20 +140,17 @@ public:
     }
 
 private:
-    // Part of the name only, so that the longest allowed name (255 bytes) still leaves room for
-    // the dot, the random number and ".tmp" around it.
-    static constexpr std::size_t NameBytesKept = 100;
-
-    // Tries random names with `take` until one is free; false when `take` fails otherwise.
-    template <typename Take> bool ChooseName(Take take) {
+    // Tries names(target_, random number) with `take` until one is free and keeps it as chosen;
+    // false when `take` fails otherwise.
+    template <typename Take>
+    bool ChooseName(std::string (*names)(const std::string&, std::uint32_t), std::string& chosen,
+                    Take take) {
         // Random names collide only when someone plants them; this many tries and we give up.
         constexpr int NameAttempts = 100;
         for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-            const std::string candidate = folder_ + "/." + base_ + '.' +
-                                          std::to_string(QRandomGenerator::global()->generate()) +
-                                          ".tmp";
+            const std::string candidate = names(target_, QRandomGenerator::global()->generate());
             if (take(candidate)) {
-                path_ = candidate;
+                chosen = candidate;
                 return true;
             }
             if (errno != EEXIST) return false;
@@ -149,7 +159,7 @@ private:
     }
 
     UniqueFd fd_;
-    std::string folder_, base_, path_;
+    std::string target_, unfinished_, path_;
     bool renamed_ = false;
 };
 
@@ -190,12 +200,6 @@ std::uint64_t TotalSize(TextPieces pieces) {
     return total;
 }
 
-bool Sync(int fd) {
-    if (::fsync(fd) != 0) return false;
-    detail::StepDone();
-    return true;
-}
-
 // The safe way: the old file stays whole until the complete new one takes its name. Used only
 // when the new file can be everything the old one was; false leaves the choice of writing in
 // place to the caller, with nothing changed.
@@ -212,12 +216,14 @@ bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
     // attributes follow the content, since writing clears some of them (file capabilities);
     // the mode comes last, as changing the owner clears set-ID bits.
     if (!TakeOwner(temp.fd(), old)) return false;
-    if (!detail::WriteAllPieces(temp.fd(), pieces) || !Sync(temp.fd())) ThrowWriteFailed();
+    if (!detail::WriteAllPieces(temp.fd(), pieces)) ThrowWriteFailed();
     if (!CopyExtendedAttributes(oldFd, temp.fd()) ||
         ::fchmod(temp.fd(), old.st_mode & 07777) != 0 || !SameIdentity(temp.fd(), old))
         return false;
     detail::StepDone();
-    if (!Sync(temp.fd())) ThrowWriteFailed();
+    // One sync for the text and what the file is: the rename below must not reach the disk
+    // before either.
+    if (!detail::SyncFile(temp.fd())) ThrowWriteFailed();
     Notify(detail::TempFileStage::BeforeRename, temp.Where());
     if (!temp.Name()) return false;
     if (!temp.Close()) ThrowWriteFailed();
@@ -263,7 +269,7 @@ bool Overwrite(int fd, off_t oldSize, TextPieces pieces, std::uint64_t total) {
     if (!detail::WritePiecesAt(fd, pieces, 0, end, write) || ::ftruncate(fd, off_t(total)) != 0)
         return false;
     detail::StepDone();
-    return Sync(fd);
+    return detail::SyncFile(fd);
 }
 
 // Writes the new text into the file itself, so that its owner, group, mode, attributes and
@@ -293,7 +299,7 @@ void RewriteInPlace(UniqueFd& fd, const struct stat& old, const std::string& pat
 // a failed save takes the file away again.
 void WriteNewFile(UniqueFd& fd, const struct stat& created, const std::string& path,
                   TextPieces pieces) {
-    const bool written = detail::WriteAllPieces(fd.get(), pieces) && Sync(fd.get());
+    const bool written = detail::WriteAllPieces(fd.get(), pieces) && detail::SyncFile(fd.get());
     const std::string real = RealPathOf(fd.get(), created, path);
     if (fd.Close() && written) {
         if (!real.empty()) detail::SyncFolder(detail::DirectoryOf(real));
@@ -419,17 +425,4 @@ void WriteFileBytes(const QString& path, std::span<const std::string_view> piece
     if (created) return WriteNewFile(fd, st, target, pieces);
     if (ReplaceByRename(fd.get(), st, target, pieces)) return;
     RewriteInPlace(fd, st, target, path, pieces, total);
-}
-
-QStringList InterruptedSaveBackups(const QString& path) {
-    const std::string native = NativePath(path);
-    // The backup lies beside the file itself, behind every link to it.
-    char* resolved = native.empty() ? nullptr : ::realpath(native.c_str(), nullptr);
-    const std::string real = resolved ? std::string(resolved) : native;
-    std::free(resolved);
-    QStringList backups;
-    if (real.empty()) return backups;
-    for (const std::string& backup : SaveBackupsBeside(real))
-        backups << FileNameFromBytes(backup);
-    return backups;
 }

@@ -50,8 +50,18 @@ void WriteFileBytes(const QString& path, std::string_view bytes);
 // The same for a text kept in several pieces, written one after the other without joining them.
 void WriteFileBytes(const QString& path, std::span<const std::string_view> pieces);
 
-// The backups that interrupted in-place saves left beside the file at path (its real place,
-// behind any link): ".NAME.zeichwandel-alt", then ".NAME.zeichwandel-alt.2" and so on, each the
-// complete old content; full names, oldest first. A save never overwrites or removes a backup
-// it did not make itself.
+// What saves cut off by a crash left beside the file at path (its real place, behind any link),
+// full names. Only files this program may have made count as copies: regular, one name, owned
+// by the user or by the file's owner; any other file under those names is listed as foreign.
+struct SaveLeftovers {
+    // The backups of saves in place, ".NAME.zeichwandel-alt", ".NAME.zeichwandel-alt.2" and so
+    // on, each the complete old content, oldest first.
+    QStringList oldTexts;
+    // The complete new files of rename saves, named ".NAME.<number>.tmp" just before the rename.
+    QStringList newTexts;
+    // Files under those names that someone else put there: never the old or the new text.
+    QStringList foreign;
+};
+SaveLeftovers InterruptedSaveLeftovers(const QString& path);
+// Its oldTexts alone. A save never overwrites or removes a backup it did not make itself.
 QStringList InterruptedSaveBackups(const QString& path);

@@ -5,8 +5,8 @@
 // without unnamed files (NFS, many FUSE file systems) is rare on a test machine too, a disk that
 // runs full halfway through an overwrite (copy-on-write file systems) cannot be made on demand,
 // a system call that writes only part of what it was given (a signal, a 2 GiB text) neither, and
-// a crash must be made to strike after each step of a save in turn. The program itself never
-// changes these.
+// a crash must be made to strike after each step of a save in turn, and a power loss must be
+// told what had reached the disk when it struck. The program itself never changes these.
 
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -37,6 +37,8 @@ struct Seams {
     void (*stepDone)();
     // Writes a new file's text, like pwritev; free to write fewer bytes than asked.
     ssize_t (*writePieces)(int fd, const iovec* pieces, int count, off_t offset);
+    // Makes a file's data or a folder's names durable, like fsync; every sync of a save.
+    int (*sync)(int fd);
 };
 
 Seams& WholeFileSeams();
