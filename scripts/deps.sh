@@ -27,8 +27,9 @@ test_packages=(
   lintian devscripts man-db groff-base
   at-spi2-core python3-pyatspi dbus-x11
 )
+# libclang-rt-dev: the runtimes of the release's own clang, whichever version that is.
 fuzz_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
 )
 
 mode=${1:-run}
