@@ -83,9 +83,13 @@ install(FILES ${zw_doc_dir}/${ZW_EXECUTABLE_NAME}.1.gz DESTINATION ${CMAKE_INSTA
 install(FILES ${zw_doc_dir}/${ZW_EXECUTABLE_NAME}.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 
-# Tags lintian gives for what is right here, each with the reason beside it.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${ZW_EXECUTABLE_NAME})
+# Tags lintian gives for what is right here, each with the reason beside it; those of tags the
+# lintian where the package is made does not know are left out (see LintianOverrides.cmake).
+install(CODE "
+    set(ZW_OVERRIDES_SOURCE \"${CMAKE_SOURCE_DIR}/resources/debian/lintian-overrides\")
+    set(ZW_OVERRIDES_DESTINATION
+        \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides/${ZW_EXECUTABLE_NAME}\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/LintianOverrides.cmake\")")
 
 # A stripped package binary also loses the compiler's notes (.comment, .note), as dh_strip
 # strips Debian's own packages; CPACK_STRIP_FILES alone keeps them.

@@ -28,7 +28,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One pane for the whole run, so that a refused text has the last input's to keep; but no
+    // undo history across inputs: each SetText would add a step, and a long run would grow
+    // without bound.
     static TMemo* memo = new TMemo;
+    memo->ClearUndo();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string before = memo->Text();
     try {

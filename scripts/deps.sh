@@ -30,8 +30,9 @@ test_packages=(
   at-spi2-core python3-pyatspi dbus-x11
   weston qt6-wayland wl-clipboard
 )
+# libclang-rt-dev: the runtimes of the release's own clang, whichever version that is.
 fuzz_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
 )
 deb_packages=(
   dpkg-dev lintian git

@@ -39,7 +39,17 @@ else
     echo "desktop-file-validate not installed (package desktop-file-utils): entry not validated"
 fi
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejected the metainfo"
+    # The project has no homepage to name (docs/installing.md tells a packager where to add one),
+    # and from AppStream 1.0 on that one warning, url-homepage-missing, fails the validation;
+    # it alone is let through, every other warning or error still fails.
+    report=$(appstreamcli validate --no-net "$metainfo" 2>&1) && valid=true || valid=false
+    echo "$report"
+    others=$(grep -E '^[EW]: ' <<<"$report" | grep -vE '^W: [^ ]+: url-homepage-missing$' || true)
+    if [ -n "$others" ]; then
+        fail "appstreamcli rejected the metainfo: $others"
+    elif ! $valid && ! grep -qE '^W: [^ ]+: url-homepage-missing$' <<<"$report"; then
+        fail "appstreamcli rejected the metainfo"
+    fi
 else
     echo "appstreamcli not installed (package appstream): metainfo not validated"
 fi

@@ -39,8 +39,15 @@ done
 # Depends: "name (>= version), name, ..." as a list of bare package names.
 depends=" $(field Depends | sed 's/([^)]*)//g; s/[ ,]\+/ /g') "
 echo "Depends: $(field Depends)"
-# libqt6gui6 also carries the X11 platform plugin the window needs.
-for dependency in libc6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation qt6-translations-l10n; do
+# The libraries as this release's packages name them (Debian 13 calls Qt's core library
+# libqt6core6t64): whichever package holds each library the program links. libqt6gui6 also
+# carries the X11 platform plugin the window needs.
+dependencies=(fonts-liberation qt6-translations-l10n)
+for library in libc.so.6 libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+    owner=$(dpkg -S "*/$library" 2>/dev/null | sed -n '1s/[:,].*//p')
+    if [ -n "$owner" ]; then dependencies+=("$owner"); else fail "no package here holds $library"; fi
+done
+for dependency in "${dependencies[@]}"; do
     [[ $depends == *" $dependency "* ]] || fail "Depends lacks $dependency"
 done
 [[ $depends != *gtest* ]] || fail "Depends names a test library"
@@ -104,14 +111,37 @@ if ! lintian --pedantic --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1;
     cat "$out/lintian.log"
     fail "lintian finds errors or warnings"
 fi
-# Control-flow protection is left out: Debian 12's C start-up files do not carry its marking,
-# so no program linked on Debian 12 has it. The sanitizer, fuzz and Debug builds go without
-# hardening on purpose (see cmake/Hardening.cmake); every other build here has dpkg-buildflags.
+# Control-flow protection (x86) and branch protection (arm64) reach a program only when every
+# object linked into it carries their marking, the C start-up files too, and not every release
+# builds those so. What a trivial program built here with the same flags gets, the program
+# must have; what that one cannot get is not asked of it. The sanitizer, fuzz and Debug builds
+# go without hardening on purpose (see cmake/Hardening.cmake); every other build here has
+# dpkg-buildflags.
+unreachable_hardening() {
+    local compiler cxxflags ldflags notes
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$ZW_BUILD_DIR/CMakeCache.txt")
+    read -r -a cxxflags <<<"$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
+    read -r -a ldflags <<<"$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+    echo 'int main() { return 0; }' >"$out/trivial.cpp"
+    "$compiler" "${cxxflags[@]}" "${ldflags[@]}" "$out/trivial.cpp" -o "$out/trivial" || return 1
+    notes=$(readelf -nW "$out/trivial") || return 1
+    grep -q 'x86 feature: IBT, SHSTK' <<<"$notes" || echo --nocfprotection
+    # Only hardening-check versions after Debian 12's know branch protection.
+    if grep -q -- --nobranchprotection <<<"$(hardening-check --help 2>&1)"; then
+        grep -q 'AArch64 feature: BTI, PAC' <<<"$notes" || echo --nobranchprotection
+    fi
+}
 if ! grep -qx 'ZW_HARDENED:INTERNAL=ON' "$ZW_BUILD_DIR/CMakeCache.txt"; then
     echo "not checked with hardening-check: this build is left unhardened on purpose"
-elif ! hardening-check --nocfprotection "$tree/usr/bin/$ZW_EXECUTABLE_NAME" >"$out/hardening.log" 2>&1; then
-    cat "$out/hardening.log"
-    fail "hardening-check finds the program unhardened"
+elif ! unreachable=$(unreachable_hardening); then
+    fail "no trivial program builds with dpkg-buildflags' flags"
+else
+    echo "hardening-check options for what no program built here gets: ${unreachable//$'\n'/ }"
+    # shellcheck disable=SC2086 # one option a word
+    if ! hardening-check $unreachable "$tree/usr/bin/$ZW_EXECUTABLE_NAME" >"$out/hardening.log" 2>&1; then
+        cat "$out/hardening.log"
+        fail "hardening-check finds the program unhardened"
+    fi
 fi
 # Nothing the stripped binary does not need: no compiler notes, no symbol table.
 sections=$(readelf -SW "$tree/usr/bin/$ZW_EXECUTABLE_NAME")

@@ -44,18 +44,89 @@ inline const bool TextMemoryFails =
 
 } // namespace FailingAllocations
 
+// Every replaceable form of operator new and delete, so that each allocation counts and each
+// block goes back the way it came: a form left out would stay with the run time's own (or the
+// address sanitizer's) allocator, whose blocks the free below would then mismatch. GoogleTest
+// itself takes memory with the nothrow form.
+namespace FailingAllocations {
+
+inline void* Allocate(std::size_t size, std::size_t alignment) noexcept {
+    if (Fails(size)) return nullptr;
+    if (size == 0) size = 1;
+    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+    // aligned_alloc takes whole multiples of the alignment only.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+inline void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
+    if (void* memory = Allocate(size, alignment)) return memory;
+    throw std::bad_alloc();
+}
+
+} // namespace FailingAllocations
+
 // The memory comes from malloc, which GCC would take for a mismatch with delete.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 void* operator new(std::size_t size) {
-    if (FailingAllocations::Fails(size)) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
+    return FailingAllocations::AllocateOrThrow(size, 0);
 }
+void* operator new[](std::size_t size) {
+    return FailingAllocations::AllocateOrThrow(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return FailingAllocations::AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return FailingAllocations::AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return FailingAllocations::Allocate(size, 0);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return FailingAllocations::Allocate(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return FailingAllocations::Allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return FailingAllocations::Allocate(size, static_cast<std::size_t>(alignment));
+}
+
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
 void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
     std::free(memory);
 }

@@ -4,10 +4,13 @@
 #include "ByteView.h"
 #include "FailingAllocations.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QTest>
 
+#include <chrono>
 #include <map>
 #include <new>
 #include <string>
@@ -33,12 +36,23 @@ void Show(ByteView& view) {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
+// Whether the pane has counted every row within a few seconds. It counts a slice at a time from
+// a zero timer, a slice each pass of the event loop, so the loop runs pass after pass with no
+// sleep between: QTRY_VERIFY sleeps in steps of 50 ms, which over the hundreds of rounds here
+// made up nearly all of the test's time.
+bool Counted(const ByteView& view) {
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (view.Counting() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    return !view.Counting();
+}
+
 // The scroll range a pane counts for the text when it wraps it all afresh.
 int FreshRange(const std::string& text) {
     ByteView fresh;
     Show(fresh);
     fresh.Document().SetText(text);
-    if (!QTest::qWaitFor([&] { return !fresh.Counting(); })) return -1;
+    if (!Counted(fresh)) return -1;
     return fresh.verticalScrollBar()->maximum();
 }
 
@@ -93,7 +107,7 @@ private slots:
             view.Document().SetText(Lines());
             view.Document().ClearHistory();
             view.SetSelection(0, 0);
-            QTRY_VERIFY(!view.Counting());
+            QVERIFY(Counted(view));
             // Every line counted, and those shown wrapped, as the pane keeps them between edits.
             view.viewport()->repaint();
             bool failed = false; // the edit failed, not only the pane's part
@@ -106,7 +120,7 @@ private slots:
             if (!replay.isEmpty()) {
                 edit();
                 if (replay == "redo") view.Document().Undo();
-                QTRY_VERIFY(!view.Counting());
+                QVERIFY(Counted(view));
                 view.viewport()->repaint();
             }
             const std::string before = view.Document().Text();
@@ -128,7 +142,7 @@ private slots:
             const QByteArray what = "allocation " + QByteArray::number(allowed);
             if (allocationFailed) ++failures;
             if (failed) QVERIFY2(view.Document().Text() == before, what);
-            QTRY_VERIFY2(!view.Counting(), what);
+            QVERIFY2(Counted(view), what);
             // Most rounds end with the text before or after the edit: each is counted once.
             const std::string text = view.Document().Text();
             if (fresh.find(text) == fresh.end()) fresh.emplace(text, FreshRange(text));
