@@ -26,6 +26,7 @@ test_packages=(
   shellcheck clang-format
   lintian devscripts man-db groff-base
   at-spi2-core python3-pyatspi dbus-x11
+  python3-xlib
 )
 fuzz_packages=(
   clang libclang-rt-14-dev
