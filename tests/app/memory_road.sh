@@ -141,6 +141,18 @@ end_offer() {
     fi
 }
 
+# Loads the other text through the open dialog, with memory to spare: a step whose undo and redo
+# move a whole text.
+load_without_limit() {
+    cp "$work/loaded.txt" "$work/brief.txt"
+    key alt+l
+    [ "$(await_window_or_box '^Öffnen')" = window ] || fail "no open dialog without a limit"
+    give_keyboard "$(windows_named '^Öffnen')"
+    key Return
+    await_gone '^Öffnen'
+    give_keyboard "$main"
+}
+
 # One command at one margin. Sets $outcome to "done" or "box" and leaves the program with the
 # DOS text and the keyboard, with no window but its own.
 run() {
@@ -159,15 +171,14 @@ run() {
         give_keyboard "$(windows_named '^Öffnen')"
         ;;
     undo)
-        click_button convert
-        settled
+        load_without_limit
+        effect=$work/dos.txt
         ;;
     redo)
-        click_button convert
-        settled
+        load_without_limit
         key ctrl+z
         settled
-        effect=$work/windows.txt
+        effect=$work/loaded.txt
         ;;
     esac
 
@@ -197,7 +208,7 @@ run() {
         outcome=box
         close_box
     else
-        outcome=done
+        outcome="done"
     fi
     # A dialog still up (the open dialog of a load that did not go through, or the dialog the
     # command opened) is cancelled.
@@ -215,13 +226,13 @@ run() {
 
     case $command in
     open_dialog | save_dialog) expect_text "$work/dos.txt" ;;
-    undo) if [ $outcome = done ]; then expect_text "$work/dos.txt"; else expect_text "$work/windows.txt"; fi ;;
-    *) if [ $outcome = done ]; then expect_text "$effect"; else expect_text "$work/dos.txt"; fi ;;
+    undo) if [ "$outcome" = "done" ]; then expect_text "$work/dos.txt"; else expect_text "$work/loaded.txt"; fi ;;
+    *) if [ "$outcome" = "done" ]; then expect_text "$effect"; else expect_text "$work/dos.txt"; fi ;;
     esac
     # Back to the DOS text for the next round.
     case $command in
-    convert | paste | load | redo) [ $outcome = done ] && key ctrl+z ;;
-    undo) [ $outcome = box ] && key ctrl+z ;;
+    convert | paste | load | redo) [ "$outcome" = "done" ] && key ctrl+z ;;
+    undo) [ "$outcome" = "box" ] && key ctrl+z ;;
     esac
     settled
 }
