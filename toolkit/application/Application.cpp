@@ -6,6 +6,7 @@
 #include "ImageFile.h"
 #include "Messages.h"
 #include "RunGuarded.h"
+#include "WorkerThreads.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -124,6 +125,7 @@ TApplication::TApplication(int& argc, char** argv) : ownedApp_(MakeQtApplication
     Application = this;
     ErrorBoxOwner::Install(this);
     PrepareErrorBox();
+    KeepQtWorkerThreads();
 }
 
 TApplication::TApplication() {
@@ -131,6 +133,7 @@ TApplication::TApplication() {
     Application = this;
     ErrorBoxOwner::Install(this);
     PrepareErrorBox();
+    KeepQtWorkerThreads();
 }
 
 TApplication::~TApplication() {
