@@ -30,7 +30,13 @@ lines $'Geladene Zeile\r' 600000 >"$work/loaded.txt"
 lines $'Zeile aus der Zwischenablage\r' 1118481 | head -c $((32 << 20)) >"$work/pasted.txt"
 cp "$work/dos.txt" "$work/brief.txt"
 
-# The buttons' middles in the window, from the form (96 dpi, no scaling).
+# The program is back in an event loop: done with what came before, or showing a window.
+settled() {
+    /usr/bin/python3 "$here/window_ping.py" "$main" || fail "the program does not answer"
+}
+
+# A click on a button (its middle in the window, from the form: 96 dpi, no scaling), then
+# settled. The click goes on the pings' own connection, so it reaches the program before them.
 click_button() {
     local x y
     case $1 in
@@ -38,12 +44,13 @@ click_button() {
     paste) x=188 y=364 ;;
     copy) x=424 y=364 ;;
     esac
-    xdotool mousemove --window "$main" "$x" "$y" click 1
+    /usr/bin/python3 "$here/window_ping.py" "$main" click "$x" "$y" ||
+        fail "the program does not answer"
 }
 
-# The program is back in an event loop: done with what came before, or showing a window.
-settled() {
-    /usr/bin/python3 "$here/window_ping.py" "$main" 2 || fail "the program does not answer"
+# A key, then settled.
+key_settled() {
+    /usr/bin/python3 "$here/window_ping.py" "$main" key "$1" || fail "the program does not answer"
 }
 
 alive() {
@@ -117,7 +124,6 @@ close_box() {
 # The pane holds exactly the bytes of the file given: copied with the copy button, then read.
 expect_text() {
     click_button copy
-    settled
     xclip -selection clipboard -o -t "$cp1252" >"$work/got" 2>/dev/null || true
     cmp -s "$work/got" "$1" || fail "the text is not $(basename "$1") ($(wc -c <"$work/got") bytes)"
 }
@@ -176,8 +182,7 @@ run() {
         ;;
     redo)
         load_without_limit
-        key ctrl+z
-        settled
+        key_settled ctrl+z
         effect=$work/loaded.txt
         ;;
     esac
@@ -186,17 +191,16 @@ run() {
     case $command in
     convert) click_button convert ;;
     paste) click_button paste ;;
-    load) key Return ;;
+    load) key_settled Return ;;
     open_dialog) key alt+l ;;
     save_dialog) key alt+s ;;
-    undo) key ctrl+z ;;
-    redo) key ctrl+y ;;
+    undo) key_settled ctrl+z ;;
+    redo) key_settled ctrl+y ;;
     esac
     case $command in
     open_dialog) seen=$(await_window_or_box '^Öffnen') ;;
     save_dialog) seen=$(await_window_or_box '^Speichern') ;;
     *)
-        settled
         seen=window
         [ -n "$(error_box)" ] && seen=box
         ;;
@@ -231,10 +235,9 @@ run() {
     esac
     # Back to the DOS text for the next round.
     case $command in
-    convert | paste | load | redo) [ "$outcome" = "done" ] && key ctrl+z ;;
-    undo) [ "$outcome" = "box" ] && key ctrl+z ;;
+    convert | paste | load | redo) if [ "$outcome" = "done" ]; then key_settled ctrl+z; fi ;;
+    undo) if [ "$outcome" = "box" ]; then key_settled ctrl+z; fi ;;
     esac
-    settled
 }
 
 start_program "$program" "$work/brief.txt"
