@@ -13,6 +13,13 @@ source "$(dirname "$0")/road_lib.sh"
 road_begin "$0" "$1"
 here=$(cd "$(dirname "$0")" && pwd)
 
+# AddressSanitizer maps its own memory its own way and ends the program where a mapping fails,
+# by design: a limit on the address space says nothing about such a build.
+if grep -q __asan_init "$program"; then
+    say "memory road skipped: the program is built with AddressSanitizer"
+    exit 0
+fi
+
 margins_mib=(0 1 4 16 64 256)
 commands=(convert paste load open_dialog save_dialog undo redo)
 cp1252='text/plain;charset=windows-1252'
