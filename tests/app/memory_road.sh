@@ -248,7 +248,13 @@ run() {
 }
 
 start_program "$program" "$work/brief.txt"
-settled
+# The file named on the command line is loaded once the window is on the screen.
+for _ in $(seq 100); do
+    click_button copy
+    xclip -selection clipboard -o -t "$cp1252" >"$work/got" 2>/dev/null || true
+    cmp -s "$work/got" "$work/dos.txt" && break
+    sleep 0.1
+done
 expect_text "$work/dos.txt"
 
 declare -A table
