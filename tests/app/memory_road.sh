@@ -280,7 +280,7 @@ for command in "${commands[@]}"; do
     done
     printf '\n'
 done
-say "done: the command took effect; box: the German out-of-memory box, the text unchanged"
+say "done: the command took effect; box: the error box came up and the text is unchanged"
 
 # The road shows the box at all: the smallest margins leave too little for some commands.
 [ "$boxes" -gt 0 ] || fail "no command ran out of memory; the margins test nothing"
