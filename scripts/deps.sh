@@ -29,6 +29,7 @@ test_packages=(
   lintian devscripts man-db groff-base
   at-spi2-core python3-pyatspi dbus-x11
   weston qt6-wayland wl-clipboard
+  python3-xlib
 )
 # libclang-rt-dev: the runtimes of the release's own clang, whichever version that is.
 fuzz_packages=(

@@ -22,7 +22,9 @@ road_begin() {
     local script=$1
     program=$(realpath "$2")
     if [ -z "${ZW_ROAD_DISPLAY_READY:-}" ]; then
-        exec xvfb-run -a -s '-screen 0 1280x800x24 -dpi 96' \
+        # Roads run side by side: each looks for a free display from a number of its own, since
+        # two that start at the same number at once may both take it.
+        exec xvfb-run -a -n $((100 + RANDOM % 5000)) -s '-screen 0 1280x800x24 -dpi 96' \
             env ZW_ROAD_DISPLAY_READY=1 bash "$script" "$program"
     fi
     work=$(mktemp -d)

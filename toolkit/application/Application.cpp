@@ -5,6 +5,8 @@
 #include "Form.h"
 #include "ImageFile.h"
 #include "Messages.h"
+#include "RunGuarded.h"
+#include "WorkerThreads.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -92,10 +94,29 @@ private:
     std::vector<Held> held_;
 };
 
+// Qt's application, delivering every event under the guard: an exception that escapes a handler
+// not bound through RunGuarded (a key, a paint, a timer of Qt's own), memory running out among
+// them, is shown in the error box instead of crossing the event loop.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            ReportError(error);
+        } catch (...) {
+            ReportUnknownError();
+        }
+        return false;
+    }
+};
+
 QApplication* MakeQtApplication(int& argc, char** argv) {
     PrepareHighDpiScaling();
     const StartupMessages startup;
-    return new QApplication(argc, argv);
+    return new GuardedApplication(argc, argv);
 }
 
 } // namespace
@@ -103,12 +124,16 @@ QApplication* MakeQtApplication(int& argc, char** argv) {
 TApplication::TApplication(int& argc, char** argv) : ownedApp_(MakeQtApplication(argc, argv)) {
     Application = this;
     ErrorBoxOwner::Install(this);
+    PrepareErrorBox();
+    KeepQtWorkerThreads();
 }
 
 TApplication::TApplication() {
     Q_ASSERT(qApp != nullptr);
     Application = this;
     ErrorBoxOwner::Install(this);
+    PrepareErrorBox();
+    KeepQtWorkerThreads();
 }
 
 TApplication::~TApplication() {
@@ -177,7 +202,19 @@ int TApplication::Run() {
         form->Show();
     else if (mainWindow_ != nullptr)
         mainWindow_->show();
-    return QCoreApplication::exec();
+    // Whatever Qt lets escape its loop outside the delivery of an event (the window system's
+    // requests, such as another program asking for the clipboard) is shown, and the loop goes on
+    // while the main window is open.
+    for (;;) {
+        try {
+            return QCoreApplication::exec();
+        } catch (const std::exception& error) {
+            ReportError(error);
+        } catch (...) {
+            ReportUnknownError();
+        }
+        if (mainWindow_ == nullptr || !mainWindow_->isVisible()) return EXIT_FAILURE;
+    }
 }
 
 QString TApplication::ErrorBoxText(const QString& message) {

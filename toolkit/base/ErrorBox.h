@@ -25,8 +25,16 @@ protected:
 };
 
 // The error box: caption `title`, error icon, one OK button, the message with a full stop, modal
-// to `parent`.
+// to `parent`. It comes up also when memory ran out: it uses the memory reserve (MemoryReserve.h),
+// given back while it is up.
 void ShowErrorBox(const std::exception& error, const QString& title, QWidget* parent);
+
+// Makes the error box ready to come up without memory of its own: takes the memory reserve and
+// looks up the error picture once. Call once Qt's application is there.
+void PrepareErrorBox();
+
+// What the error box says for `error`: its message, or in German that memory ran out.
+QString ErrorMessage(const std::exception& error);
 
 // The text the error box shows for `message`: a "." is added when the message is not empty and
 // its last character sorts after ".".

@@ -99,6 +99,11 @@ inline QString GoneFromDiskQuestion(const QString& path) {
 // A text that does not fit into the pane, whether it comes from a file, the clipboard or a key.
 inline constexpr const char* OverCapacity = "Text überschreitet Memo-Kapazität";
 
+// Memory ran out while a command worked (converting, pasting, loading, a dialog, undo, redo):
+// the command is undone, so the text is as it was.
+inline constexpr const char* OutOfMemory =
+    "Nicht genug Arbeitsspeicher: der Befehl wurde abgebrochen, der Text ist unverändert";
+
 // Drops that name no one local file.
 inline constexpr const char* OneFileAtATime = "Es kann nur eine Datei auf einmal geladen werden";
 inline constexpr const char* OnlyLocalFiles = "Nur lokale Dateien können geladen werden";

@@ -4,6 +4,7 @@
 #include "CodepageText.h"
 #include "LineBreaks.h"
 #include "Messages.h"
+#include "RunGuarded.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,17 +133,23 @@ void ByteView::InsertTyped(const QString& text) {
     ReplaceSelection(bytes, replacing ? ByteDocument::Entry::Command : ByteDocument::Entry::Typed);
 }
 
+// Undo and redo are commands of their own, from a key, the menu or the window's shortcut: one
+// that runs out of memory leaves the text as it was (the document sees to that) and says so.
 void ByteView::undo() {
-    // Not while a step is being built: its edits are not a step yet.
-    if (!document_.CanUndo() || document_.InStep()) return;
-    const std::size_t caret = document_.Undo();
-    SetSelection(caret, caret);
+    RunGuarded([this] {
+        // Not while a step is being built: its edits are not a step yet.
+        if (!document_.CanUndo() || document_.InStep()) return;
+        const std::size_t caret = document_.Undo();
+        SetSelection(caret, caret);
+    });
 }
 
 void ByteView::redo() {
-    if (!document_.CanRedo() || document_.InStep()) return;
-    const std::size_t caret = document_.Redo();
-    SetSelection(caret, caret);
+    RunGuarded([this] {
+        if (!document_.CanRedo() || document_.InStep()) return;
+        const std::size_t caret = document_.Redo();
+        SetSelection(caret, caret);
+    });
 }
 
 void ByteView::copy() {

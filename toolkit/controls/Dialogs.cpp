@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "LoadablePath.h"
+#include "MemoryReserve.h"
 #include "Messages.h"
 #include "ScreenSync.h"
 
@@ -23,9 +24,14 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <new>
 #include <utility>
 
 namespace {
+
+// The address space a file dialog may take while it is up: its thread's stack and heap, its
+// window, the folder's entries and pictures, with room to spare.
+constexpr std::size_t DialogRoom = std::size_t{64} << 20;
 
 struct FilterChoice {
     QString caption;
@@ -236,6 +242,10 @@ QString TFileDialog::WithDefaultExtension(const QString& chosen) const {
 }
 
 bool TFileDialog::Execute() {
+    // Qt's dialog cannot be taken back once building it ran out of memory halfway (it starts a
+    // thread that lists the folder, and Qt does not survive every failed allocation); without
+    // room for all of it, the command ends before it starts, with nothing changed.
+    if (!memory_reserve::Available(DialogRoom)) throw std::bad_alloc();
     ProgramLocaleFileDialog dialog(DialogParent());
     // Only the captions are shown; the patterns are an implementation detail of the choice.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
