@@ -10,8 +10,11 @@ jobs=${ZW_REPRODUCIBLE_JOBS:-3}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-# A commit of the work tree as it is, without touching the index or the stash list.
-tree=$(git -C "$ZW_SOURCE_DIR" stash create)
+# A commit of the work tree as it is, without touching the index or the stash list. It needs a
+# name to sign with even where git has none set up, and newer git ends with 1 when there is
+# nothing to stash: then the commit checked out is the work tree.
+tree=$(GIT_AUTHOR_NAME=check GIT_AUTHOR_EMAIL=check@localhost GIT_COMMITTER_NAME=check \
+    GIT_COMMITTER_EMAIL=check@localhost git -C "$ZW_SOURCE_DIR" stash create) || tree=""
 tree=${tree:-HEAD}
 
 build() { # folder tar-options environment...
