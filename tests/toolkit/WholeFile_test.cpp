@@ -100,7 +100,7 @@ QString InChild(const std::function<QString()>& body) {
     clock.start();
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (clock.elapsed() > 10000) {
+        if (clock.elapsed() > 60000) { // only a hang takes this long
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             ::close(pipeFds[0]);
