@@ -18,7 +18,8 @@ mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
 # A private session bus; the accessibility bus and its registry start on it when first asked.
-eval "$(dbus-launch --sh-syntax)"
+# dbus-launch notes the bus of each display under $HOME: here, in the road's scratch folder.
+eval "$(HOME=$work dbus-launch --sh-syntax)"
 bus_pid=$DBUS_SESSION_BUS_PID
 trap 'kill "$bus_pid" 2>/dev/null || true; road_cleanup' EXIT
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
