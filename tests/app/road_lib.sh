@@ -29,6 +29,7 @@ road_begin() {
     main=""
     xserver=""
     trap road_cleanup EXIT
+    : >"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp -noreset \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xserver=$!

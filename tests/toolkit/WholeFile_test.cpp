@@ -23,6 +23,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -116,6 +117,13 @@ QString InChild(const std::function<QString()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("child failed with status %1").arg(status);
     return QString::fromUtf8(message);
+}
+
+// Whether the process is blocked in an openat() call, as a peer waiting at its end of a FIFO is.
+bool WaitsInOpen(pid_t pid) {
+    QFile where(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!where.open(QIODevice::ReadOnly)) return false;
+    return where.readAll().split(' ').value(0).trimmed() == QByteArray::number(SYS_openat);
 }
 
 // Beyond the limit write() then fails with EFBIG instead of killing the process.
@@ -646,10 +654,13 @@ private slots:
         QFETCH(bool, save);
         const QByteArray fifo = QFile::encodeName(At("fifo"));
         QCOMPARE(::mkfifo(fifo.constData(), 0666), 0);
+        if (!QFile::exists("/proc/self/syscall"))
+            QSKIP("the kernel does not show where a process waits (/proc/PID/syscall)");
         const pid_t peer = ::fork();
         if (peer == 0) ::_exit(::open(fifo.constData(), save ? O_RDONLY : O_WRONLY) >= 0 ? 0 : 1);
-        // Give the peer time to reach its open(); the check below cannot pass by being early.
-        QTest::qSleep(200);
+        // The peer waits in its open() before the call; an open of the other end would wake it
+        // before that open returned, so right after the call it must be waiting still.
+        QTRY_VERIFY_WITH_TIMEOUT(WaitsInOpen(peer), 120000);
 
         const QString outcome = Outcome([&] {
             if (save)
@@ -657,13 +668,12 @@ private slots:
             else
                 ReadFileBytes(At("fifo"), 1024);
         });
-        QTest::qSleep(100);
+        const bool stillWaiting = WaitsInOpen(peer);
         int status = 0;
-        const pid_t ended = ::waitpid(peer, &status, WNOHANG);
         ::kill(peer, SIGKILL);
         ::waitpid(peer, &status, 0);
         QCOMPARE(outcome, save ? CannotCreate(At("fifo")) : CannotOpen(At("fifo")));
-        QCOMPARE(ended, pid_t(0)); // still waiting
+        QVERIFY(stillWaiting);
     }
 
     // A successful save keeps everything about the file: owner, group, mode, extended
