@@ -105,8 +105,9 @@ say "the overwrite question names the given file"
 focus "$box"
 press Escape # Nein
 wait_windows '^Warnung$' 0 >/dev/null
-cmp -s "$work/-BRIEF.TXT" "$work/original" || fail "the file was changed although Nein was chosen"
+# Once the program has ended, any save it began is done.
 quit_program
+cmp -s "$work/-BRIEF.TXT" "$work/original" || fail "the file was changed although Nein was chosen"
 
 say "== a name that names nothing: the window opens empty, without an error box"
 start_program "$program" "$work/FEHLT.TXT"

@@ -64,8 +64,10 @@ save_over() {
     say "overwrite question answered"
 }
 
+# The program saves once the last question has closed, a moment after the road saw it go: the
+# file is waited for until it holds the bytes (only a hang ends the wait earlier).
 expect_file() {
-    if cmp -s "$1" "$2"; then
+    if wait_until cmp -s "$1" "$2"; then
         say "$(basename "$1") holds $(basename "$2") byte for byte"
         return 0
     fi

@@ -67,10 +67,25 @@ road_cleanup() {
     rm -rf "$work"
 }
 
+# Whether a popup is on the screen: a window that bypasses the window manager (override
+# redirect), as the file dialog's list of completions for a typed name does. While it is up it
+# holds the keyboard, and a key pressed meanwhile goes to it, even once the dialog is gone.
+popup_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
+}
+no_popup_shown() {
+    ! popup_shown
+}
+
 # No window manager runs here: the road gives the keyboard to the window a user would be
-# looking at. Once the X server has given it the focus, the program hears of that before it
-# hears of any key pressed afterwards, so nothing more needs waiting for.
+# looking at, once no popup holds it. Once the X server has given the window the focus, the
+# program hears of that before it hears of any key pressed afterwards.
 focus() {
+    wait_until no_popup_shown || fail "a popup stays on the screen"
     xdotool windowfocus --sync "$1"
 }
 
