@@ -19,16 +19,18 @@ printf 'Gr\xc3\xbc\xc3\x9fe aus M\xc3\xbcnchen\r\n\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x
 
 cp1252='text/plain;charset=windows-1252'
 
-# A key, and the moment the program takes to act on it.
+# The program takes the keys in the order they are pressed, each once it is done with the one
+# before; only the clipboard it fills at the end is waited for.
 step() {
     press "$1"
-    sleep 0.5
 }
 
 walk() {
     local target=$1 offered=$2
     say "== DOS text offered on the clipboard as $target"
     xclip -selection clipboard -t "$target" -i "$offered"
+    # xclip serves the clipboard from the background: the program pastes only once it does.
+    wait_until clipboard_holds "$target" "$offered" || fail "xclip does not offer the text"
     start_program "$program"
     step alt+a # Aus Zwischenablage einfügen
     step alt+d # DOS => Windows

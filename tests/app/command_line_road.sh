@@ -105,23 +105,23 @@ say "the overwrite question names the given file"
 focus "$box"
 press Escape # Nein
 wait_windows '^Warnung$' 0 >/dev/null
-cmp -s "$work/-BRIEF.TXT" "$work/original" || fail "the file was changed although Nein was chosen"
+# Once the program has ended, any save it began is done.
 quit_program
+cmp -s "$work/-BRIEF.TXT" "$work/original" || fail "the file was changed although Nein was chosen"
 
 say "== a name that names nothing: the window opens empty, without an error box"
 start_program "$program" "$work/FEHLT.TXT"
-sleep 1
-wait_windows '^Zeichwandel$' 1 >/dev/null
 # The save dialog proposes that name; the empty pane makes an empty file, without a question.
 press alt+s
 dialog=$(wait_windows '^Speichern' 1)
 focus "$dialog"
 press Return
 wait_windows '^Speichern' 0 >/dev/null
-for _ in $(seq 50); do
-    [ -e "$work/FEHLT.TXT" ] && break
-    sleep 0.1
-done
+wait_until test -e "$work/FEHLT.TXT" || fail "saving did not write the proposed file FEHLT.TXT"
+# The name was tried at start, before the window took any key: an error box for it would be up
+# by now, and would have kept the save dialog away.
+windows=$(count_windows '^Zeichwandel$')
+[ "$windows" -eq 1 ] || fail "$windows windows named Zeichwandel (an error box?)"
 [ -f "$work/FEHLT.TXT" ] || fail "saving did not write the proposed file FEHLT.TXT"
 [ ! -s "$work/FEHLT.TXT" ] || fail "the pane was not empty: FEHLT.TXT holds $(wc -c <"$work/FEHLT.TXT") bytes"
 say "FEHLT.TXT was proposed and written empty"

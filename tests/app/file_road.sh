@@ -42,7 +42,6 @@ load_file() {
     say "open dialog is up; type $path"
     focus "$dialog"
     xdotool type --delay 10 "$path"
-    sleep 0.3
     press Return
     wait_windows '^Öffnen' 0 >/dev/null
     say "open dialog closed"
@@ -65,8 +64,10 @@ save_over() {
     say "overwrite question answered"
 }
 
+# The program saves once the last question has closed, a moment after the road saw it go: the
+# file is waited for until it holds the bytes (only a hang ends the wait earlier).
 expect_file() {
-    if cmp -s "$1" "$2"; then
+    if wait_until cmp -s "$1" "$2"; then
         say "$(basename "$1") holds $(basename "$2") byte for byte"
         return 0
     fi
@@ -85,7 +86,6 @@ cmp -s "$work/original" "$work/expected" && fail "the sample holds no DOS letter
 start_program "$program"
 load_file "$work/DOSTEXT.TXT"
 press alt+d # DOS => Windows
-sleep 0.5
 save_over
 expect_file "$work/DOSTEXT.TXT" "$work/expected"
 quit_program
@@ -98,7 +98,6 @@ cp "$work/GROSS.TXT" "$work/original-large"
 start_program bash -c 'ulimit -f 64 && exec "$0"' "$program"
 load_file "$work/GROSS.TXT"
 press alt+d
-sleep 0.5
 save_over
 close_error_box
 say "error box closed"

@@ -16,45 +16,29 @@ name_y=327
 
 # The tests' shared stand-in appends, per call, the number of its arguments and then each on a
 # line of its own to "calls" next to itself.
-mkdir "$work/bin"
-cp "$(dirname "$0")/../support/xdg-open-stand-in.sh" "$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
-opened="$work/bin/calls"
-printf '1\n%s\n' "$link" >"$work/expected"
+use_opener_stand_in
 
 # Qt asks the desktop portal only inside Flatpak or Snap, and otherwise takes the first
 # xdg-open on PATH; leave it no session bus and no desktop of its own to try instead.
-export PATH="$work/bin:$PATH"
 unset DBUS_SESSION_BUS_ADDRESS SNAP BROWSER DEFAULT_BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
 export XDG_CURRENT_DESKTOP=X-Generic QT_NO_XDG_DESKTOP_PORTAL=1
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
 start_program "$program"
-sleep 0.5
 
+# The program takes the pointer's move before the click, in the order they happen.
 say "click the author's name at ($name_x, $name_y) in the client area"
 xdotool mousemove --window "$main" "$name_x" "$name_y"
-sleep 0.3
 xdotool click 1
 
-for _ in $(seq 50); do
-    [ -f "$opened" ] && [ "$(wc -l <"$opened")" -ge 2 ] && break
-    sleep 0.2
-done
-[ -s "$opened" ] || fail "the opener was not called"
-# Time for a second, unwanted call to show up.
-sleep 1
-if ! cmp -s "$opened" "$work/expected"; then
-    say "expected:"; cat "$work/expected"
-    say "got:"; cat "$opened"
-    fail "the opener did not get exactly the one mail link"
-fi
-say "the opener got one argument: $link"
-
+wait_until opener_called || fail "the opener was not called"
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the click"
-windows=$(xdotool search --onlyvisible --name '^Zeichwandel$' | wc -l)
+windows=$(count_windows '^Zeichwandel$')
 [ "$windows" -eq 1 ] || fail "$windows windows named Zeichwandel (an error box?)"
 
+# Alt+B comes after the click: once the program has ended, every call the click made has been
+# started, and is noted when its opener has ended.
 quit_program
+expect_one_call "$link"
 say "link road passed"

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What every user road shares, sourced by each *_road.sh: its own X display at 96 dpi, a scratch
-# folder removed at the end, starting the program and finding its window, keys, waiting with
-# time limits, and ending the program with Alt+B.
+# folder removed at the end, starting the program and finding its window, keys, waiting for
+# what a step brings about, and ending the program with Alt+B.
 # A road starts with:
 #   set -euo pipefail
 #   source "$(dirname "$0")/road_lib.sh"
@@ -16,33 +16,77 @@ fail() {
     exit 1
 }
 
-# Runs the road again on a display of its own unless it already has one, then sets up $work and
-# the cleanup that ends a program left running.
+# Sets up $work, a display of its own and the cleanup that ends a program left running. The
+# X server picks a free display number itself and says which once it takes connections: roads
+# that start side by side never share one, as they may when each looks for a free number first.
+# It never resets: by default it does so whenever its last client leaves, and drops a program
+# still connecting while a look for its window (xdotool) ends.
 road_begin() {
-    local script=$1
+    # shellcheck disable=SC2034 # for the road that sources this
     program=$(realpath "$2")
-    if [ -z "${ZW_ROAD_DISPLAY_READY:-}" ]; then
-        # Roads run side by side: each looks for a free display from a number of its own, since
-        # two that start at the same number at once may both take it.
-        exec xvfb-run -a -n $((100 + RANDOM % 5000)) -s '-screen 0 1280x800x24 -dpi 96' \
-            env ZW_ROAD_DISPLAY_READY=1 bash "$script" "$program"
-    fi
     work=$(mktemp -d)
     pid=""
     main=""
+    xserver=""
     trap road_cleanup EXIT
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp -noreset \
+        3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xserver=$!
+    wait_until display_named || fail "the X server did not start"
+    DISPLAY=:$(cat "$work/display")
+    export DISPLAY
+    say "X server on display $DISPLAY"
+    unset XAUTHORITY WAYLAND_DISPLAY
+}
+
+# Whether the X server has written its display number, a whole line.
+display_named() {
+    kill -0 "$xserver" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "the X server ended"; }
+    [ "$(wc -l <"$work/display")" -ge 1 ]
+}
+
+# Waits until COMMAND succeeds, looking again every tenth of a second. The limit only ends a hang:
+# it is far beyond what any step takes on a busy machine. Returns 1 when it is reached.
+#   wait_until test -e "$work/FILE"
+wait_limit=120
+wait_until() {
+    local deadline=$((SECONDS + wait_limit))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
 }
 
 road_cleanup() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    if [ -n "$xserver" ]; then
+        kill "$xserver" 2>/dev/null || true
+        wait "$xserver" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 
+# Whether a popup is on the screen: a window that bypasses the window manager (override
+# redirect), as the file dialog's list of completions for a typed name does. While it is up it
+# holds the keyboard, and a key pressed meanwhile goes to it, even once the dialog is gone.
+popup_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
+}
+no_popup_shown() {
+    ! popup_shown
+}
+
 # No window manager runs here: the road gives the keyboard to the window a user would be
-# looking at.
+# looking at, once no popup holds it. Once the X server has given the window the focus, the
+# program hears of that before it hears of any key pressed afterwards.
 focus() {
+    wait_until no_popup_shown || fail "a popup stays on the screen"
     xdotool windowfocus --sync "$1"
-    sleep 0.3
 }
 
 press() {
@@ -66,37 +110,42 @@ find_main_window() {
 # shell that ends in it), waits for the main window, puts the pointer on it and gives it the
 # keyboard. Sets $pid and $main.
 #   start_program "$program" "$work/BRIEF.TXT"
+main_window_up() {
+    main=$(find_main_window)
+    [ -n "$main" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+    return 1
+}
 start_program() {
     "$@" &
     pid=$!
     main=""
-    for _ in $(seq 200); do
-        main=$(find_main_window)
-        [ -n "$main" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-        sleep 0.1
-    done
-    [ -n "$main" ] || fail "the main window did not appear"
+    wait_until main_window_up || fail "the main window did not appear"
     say "program started (pid $pid, window $main)"
     xdotool mousemove 400 200
     focus "$main"
 }
 
+# The visible windows whose name matches `pattern`, one id a line, and how many they are.
+visible_windows() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null || true
+}
+count_windows() {
+    visible_windows "$1" | grep -c . || true
+}
+
 # Waits until exactly `count` visible windows have a name matching `pattern`; prints their ids.
+windows_are() {
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+        fail "the program ended while waiting for $2 window(s) named '$1'"
+    fi
+    [ "$(count_windows "$1")" -eq "$2" ]
+}
 wait_windows() {
-    local pattern=$1 count=$2 ids
-    for _ in $(seq 100); do
-        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-            fail "the program ended while waiting for $count window(s) named '$pattern'"
-        fi
-        ids=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null || true)
-        if [ "$(printf '%s' "$ids" | grep -c .)" -eq "$count" ]; then
-            printf '%s' "$ids"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "expected $count window(s) named '$pattern', found: $(printf '%s' "$ids" | grep -c .)"
+    local pattern=$1 count=$2
+    wait_until windows_are "$pattern" "$count" ||
+        fail "expected $count window(s) named '$pattern', found: $(count_windows "$pattern")"
+    visible_windows "$pattern"
 }
 
 # The program's error box is up beside the main window: Enter closes it, and the main window
@@ -110,15 +159,15 @@ close_error_box() {
     wait_windows '^Zeichwandel$' 1 >/dev/null
 }
 
-# Alt+B in the main window must end the program within ten seconds, with exit code 0.
+program_ended() {
+    ! kill -0 "$pid" 2>/dev/null
+}
+
+# Alt+B in the main window must end the program, with exit code 0.
 quit_program() {
     focus "$main"
     press alt+b
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+B"
+    wait_until program_ended || fail "the program is still running after Alt+B"
     local code=0
     wait "$pid" || code=$?
     pid=""
@@ -126,17 +175,59 @@ quit_program() {
     say "program ended with exit code 0"
 }
 
+# The stand-in opener of the tests, as xdg-open first on PATH: it notes each call in
+# $opened. Sets $opened.
+use_opener_stand_in() {
+    mkdir "$work/bin"
+    cp "$(dirname "${BASH_SOURCE[0]}")/../support/xdg-open-stand-in.sh" "$work/bin/xdg-open"
+    chmod +x "$work/bin/xdg-open"
+    opened="$work/bin/calls"
+    export PATH="$work/bin:$PATH"
+}
+
+# Whether a stand-in opener started by the program still runs. The program starts each one
+# before it goes on, so once the program has ended, no call it made can come after they have.
+opener_running() {
+    local cmdline arguments
+    for cmdline in /proc/[0-9]*/cmdline; do
+        mapfile -d '' arguments <"$cmdline" 2>/dev/null || continue
+        [[ " ${arguments[*]} " == *" $work/bin/xdg-open "* ]] && return 0
+    done
+    return 1
+}
+openers_ended() {
+    ! opener_running
+}
+
+# Waits until the program has called the opener at least once, and once it has ended (after
+# the road's last step), until every opener it started has ended; then $opened must hold
+# exactly the one call with $link.
+expect_one_call() {
+    local link=$1
+    printf '1\n%s\n' "$link" >"$work/expected"
+    wait_until openers_ended || fail "the opener still runs"
+    if ! cmp -s "$opened" "$work/expected"; then
+        say "expected:"; cat "$work/expected"
+        say "got:"; cat "$opened" 2>/dev/null || true
+        fail "the opener did not get exactly the one mail link"
+    fi
+    say "the opener got one argument: $link"
+}
+
+opener_called() {
+    [ -f "$opened" ] && [ "$(wc -l <"$opened")" -ge 2 ]
+}
+
 # Waits until the clipboard, read as `target`, holds exactly the bytes of the file `expected`.
+clipboard_holds() {
+    xclip -selection clipboard -o -t "$1" >"$work/got" 2>/dev/null && cmp -s "$work/got" "$2"
+}
 expect_clipboard() {
     local target=$1 expected=$2
-    for _ in $(seq 50); do
-        if xclip -selection clipboard -o -t "$target" >"$work/got" 2>/dev/null &&
-            cmp -s "$work/got" "$expected"; then
-            say "clipboard as $target holds $(basename "$expected") byte for byte"
-            return 0
-        fi
-        sleep 0.2
-    done
+    if wait_until clipboard_holds "$target" "$expected"; then
+        say "clipboard as $target holds $(basename "$expected") byte for byte"
+        return 0
+    fi
     say "expected:"; od -An -tx1 "$expected"
     say "got:"; od -An -tx1 "$work/got"
     fail "clipboard as $target differs from $(basename "$expected")"

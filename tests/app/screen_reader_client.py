@@ -4,6 +4,8 @@ keeps its own copy of the text from those changes alone, and finally presses the
 
 Usage: screen_reader_client.py WINDOW_ID
 Prints what it hears; ends with 1 and a line starting with FAIL on the first thing that is wrong.
+Each step waits until what it brings about has been heard; the time limit on that only ends a
+hang, far beyond what a step takes on a busy machine.
 """
 
 import subprocess
@@ -14,6 +16,7 @@ import pyatspi
 from gi.repository import GLib
 
 window = sys.argv[1]
+WAIT_LIMIT = 120  # seconds
 
 
 def fail(message):
@@ -45,11 +48,11 @@ def application():
 
 
 app = None
-for _ in range(100):
+deadline = time.monotonic() + WAIT_LIMIT
+while app is None and time.monotonic() < deadline:
     app = application()
-    if app is not None:
-        break
-    time.sleep(0.1)
+    if app is None:
+        time.sleep(0.1)
 if app is None:
     fail("the program is not on the accessibility bus")
 
@@ -66,7 +69,13 @@ def pane_text():
     return text.getText(0, text.characterCount)
 
 
+# The program reads the file named at start once its window is on the screen.
+deadline = time.monotonic() + WAIT_LIMIT
+while pane_text() == "" and time.monotonic() < deadline:
+    time.sleep(0.1)
 copy = pane_text()
+if copy == "":
+    fail("the pane stays empty")
 print("reads the pane: %r" % copy, flush=True)
 heard = []
 
@@ -88,40 +97,69 @@ def on_text_changed(event):
 pyatspi.Registry.registerEventListener(on_text_changed, "object:text-changed")
 
 
+# The program takes the keys in the order they are pressed.
 def keys(*names):
     for name in names:
         subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
-        time.sleep(0.2)
 
 
-def settle_then(next_step):
-    GLib.timeout_add(1500, next_step)
+# Runs next_step once condition holds, looking again while the events come in.
+def when(condition, what, next_step):
+    deadline = time.monotonic() + WAIT_LIMIT
+
+    def look():
+        if condition():
+            next_step()
+            return False
+        if time.monotonic() > deadline:
+            fail("waited in vain for %s; heard %r" % (what, heard))
+        return True
+
+    GLib.timeout_add(20, look)
+
+
+def heard_inserted():
+    return "".join(d for k, _, _, d in heard if k == "insert")
+
+
+def heard_removed():
+    return [data for kind, _, _, data in heard if kind == "delete"]
+
+
+# Whether the reader's copy has caught up with the pane: every change has been heard.
+def in_step():
+    return copy == pane_text()
+
+
+def focused():
+    return pane.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def step_focus():
+    pane.queryComponent().grabFocus()
+    when(focused, "the pane to take the focus", step_type)
+    return False
 
 
 def step_type():
     # The caret goes to the end of the text (Ctrl+End) and two letters are typed.
-    pane.queryComponent().grabFocus()
-    time.sleep(0.3)
     keys("ctrl+End", "x", "y")
-    settle_then(step_delete)
-    return False
+    when(lambda: len(heard_inserted()) >= 2 and in_step(), "the typed letters", step_delete)
 
 
 def step_delete():
     check("typing", "xy", "insert")
     keys("BackSpace", "ctrl+Home", "Delete")
-    settle_then(step_convert)
-    return False
+    when(lambda: len(heard_removed()) >= 2 and in_step(), "the two deletions", step_convert)
 
 
 def step_convert():
-    removed = [data for kind, _, _, data in heard if kind == "delete"]
+    removed = heard_removed()
     if removed != ["y", "G"]:
         fail("the deletions heard are %r, not 'y' (Backspace) and 'G' (Delete)" % removed)
     check("deleting", None, "delete")
     keys("alt+d")
-    settle_then(step_done)
-    return False
+    when(lambda: "\u00fc\u00dfe" in copy and in_step(), "the converted letters", step_done)
 
 
 def check(what, inserted, kind):
@@ -146,9 +184,8 @@ def step_done():
         fail("the link has no press action")
     action.doAction([n.lower() for n in names].index("press"))
     pyatspi.Registry.stop()
-    return False
 
 
-GLib.timeout_add(500, step_type)
+GLib.idle_add(step_focus)
 pyatspi.Registry.start()
 print("screen reader road steps done", flush=True)

@@ -28,7 +28,8 @@ cat >"$bin/sudo.stub" <<STUB
 echo "sudo \$1" >>"$scratch/calls"
 "\$@"
 STUB
-chmod +x "$bin"/*
+# Only the stubs written here: grep is a link to the system's own.
+chmod +x "$bin/id" "$bin/dpkg-query" "$bin/apt-get" "$bin/sudo.stub"
 
 # deps.sh MODE with MISSING packages: its status, then its output, then the calls it made.
 run_deps() {

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -51,12 +52,14 @@ inline QStringList ListedFiles(QFileDialog* dialog) {
     return names;
 }
 
-// Replaces the name field's text by `name`, typed key by key.
+// Replaces the name field's text by `name`, typed key by key over the selected old text. Never
+// emptied on the way: the dialog takes an empty name for its folder and selects that in its list,
+// and whether the next key takes the selection back depends on when the name's completion list
+// pops up.
 inline void TypeName(QFileDialog* dialog, const QString& name) {
     QLineEdit* edit = NameEdit(dialog);
     Focus(edit);
     edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, name);
 }
 
@@ -69,7 +72,23 @@ inline void Confirm(QFileDialog* dialog) {
     QTest::mouseClick(accept, Qt::LeftButton);
 }
 
-// Picks a filter choice with the arrow keys, the way the dialog hears of a user's choice.
+// The files of the dialog's folder that its chosen filter lets through, sorted.
+inline QStringList FilesTheFilterAdmits(QFileDialog* dialog) {
+    // The full filter, patterns and all, which the dialog shows only by its caption.
+    const QString filter = dialog->nameFilters().value(FilterCombo(dialog)->currentIndex());
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const QStringList patterns =
+        filter.mid(open + 1, filter.lastIndexOf(u')') - open - 1).split(u' ', Qt::SkipEmptyParts);
+    // Without QDir::CaseSensitive, as the dialog matches.
+    QStringList names = dialog->directory().entryList(patterns, QDir::Files);
+    names.sort();
+    return names;
+}
+
+// Picks a filter choice with the arrow keys, the way the dialog hears of a user's choice, and
+// waits until the list shows what the choice lets through, as a user looks at the list before
+// going on: the dialog filters its list a moment later, and a name typed meanwhile meets a list
+// in the middle of being rebuilt.
 inline void ChooseFilter(QFileDialog* dialog, int index) {
     QComboBox* combo = FilterCombo(dialog);
     Focus(combo);
@@ -78,4 +97,5 @@ inline void ChooseFilter(QFileDialog* dialog, int index) {
         QTest::keyClick(combo, before < index ? Qt::Key_Down : Qt::Key_Up);
         QVERIFY(combo->currentIndex() != before);
     }
+    QTRY_COMPARE(ListedFiles(dialog), FilesTheFilterAdmits(dialog));
 }

@@ -84,8 +84,9 @@ private:
             const DialogStep step = std::move(steps_.front());
             steps_.pop_front();
             step(modal);
-            // Buttons answer keys with an animated click, a moment later.
-            if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 3000) && shown)
+            // Buttons answer keys with an animated click, a moment later; the limit only ends
+            // a hang.
+            if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 60000) && shown)
                 leftOpen_ << Describe(shown);
         }
         if (shown && shown->isVisible())

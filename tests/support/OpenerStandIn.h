@@ -6,9 +6,12 @@
 // script notes each call (the number of its arguments, then each argument on a line of its own)
 // and ends with the exit code the object was made with, as the real xdg-open ends with 3 or 4
 // when no program could open the link. Calls are noted by the stand-in process, a moment after
-// the program started it: wait for them with QTRY_COMPARE, and give a call that must not happen
-// time with Settled().
+// the program started it: wait for them with QTRY_COMPARE, and before checking that a call (or
+// a report of its outcome) did not happen, wait with Settled() until every opener started has
+// ended and the program has heard so.
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,6 +46,7 @@ public:
             QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
         const QByteArray folder = QFile::encodeName(dir_.path());
         qputenv("PATH", kind == Missing ? folder : folder + ':' + oldPath_);
+        watchesBefore_ = Watches();
     }
     ~OpenerStandIn() { qputenv("PATH", oldPath_); }
     OpenerStandIn(const OpenerStandIn&) = delete;
@@ -71,10 +75,38 @@ public:
         return links;
     }
 
-    // Time for a call that was started, wrongly, to show up.
-    static void Settled() { QTest::qWait(300); }
+    // Waits until no opener started from here still runs, so that each has noted its call, and
+    // until the program has stopped watching them, so that every outcome has been reported. The
+    // program starts an opener before the call returns, so none can come after this.
+    void Settled() const {
+        QTRY_VERIFY_WITH_TIMEOUT(!OpenerRunning() && Watches() <= watchesBefore_, 120000);
+    }
 
 private:
+    // Whether a process runs the stand-in of this folder.
+    bool OpenerRunning() const {
+        const QByteArray opener = QFile::encodeName(dir_.filePath("xdg-open"));
+        for (const QString& process : QDir("/proc").entryList(QDir::Dirs)) {
+            if (process.isEmpty() || !process.front().isDigit()) continue;
+            QFile cmdline("/proc/" + process + "/cmdline");
+            if (!cmdline.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& argument : cmdline.readAll().split('\0'))
+                if (argument == opener) return true;
+        }
+        return false;
+    }
+
+    // The program watches each opener it started with a plain object under the application
+    // object, which goes once the opener's end has been heard.
+    static int Watches() {
+        int watches = 0;
+        if (const QCoreApplication* application = QCoreApplication::instance())
+            for (const QObject* child : application->children())
+                if (child->metaObject() == &QObject::staticMetaObject) ++watches;
+        return watches;
+    }
+
+    int watchesBefore_ = 0;
     QTemporaryDir dir_;
     QByteArray oldPath_;
 };

@@ -3,12 +3,14 @@
 // times a second, with the exact figures at its end.
 
 #include "ByteView.h"
+#include "ByteViewIdleClock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,29 @@
 namespace {
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// The idle count's clock, standing still but where the test moves it on, for as long as it
+// lives: the count then decides as it would on a machine exactly as fast as the test says.
+class SteppedIdleClock {
+public:
+    SteppedIdleClock() : saved_(detail::ByteViewIdleClock()) {
+        Now() = 0;
+        detail::ByteViewIdleClock().milliseconds = [] { return Now(); };
+    }
+    ~SteppedIdleClock() { detail::ByteViewIdleClock() = saved_; }
+    SteppedIdleClock(const SteppedIdleClock&) = delete;
+    SteppedIdleClock& operator=(const SteppedIdleClock&) = delete;
+
+    static void Advance(qint64 milliseconds) { Now() += milliseconds; }
+    static qint64 Elapsed() { return Now(); }
+
+private:
+    static qint64& Now() {
+        static qint64 now = 0;
+        return now;
+    }
+    detail::IdleClock saved_;
+};
 
 // Paint events a widget receives.
 class PaintCounter : public QObject {
@@ -84,8 +109,12 @@ private slots:
     void initTestCase() { QApplication::setCursorFlashTime(0); }
 
     // The count refines the range hundreds of times a second; the scroll bars change (and repaint)
-    // at most ten times a second, the pane not at all, and at the end the range is exact.
+    // at most ten times a second, the pane not at all, and at the end the range is exact. The
+    // count's clock goes on by a fixed step with each slice, so that the count takes over a second
+    // by that clock however fast the machine does the work.
     void scrollBarsFollowTheCountSparingly() {
+        const SteppedIdleClock clock;
+        constexpr qint64 SliceMilliseconds = 25;
         ShownView shown;
         ByteView& view = shown.view;
         QScrollBar& bar = *view.verticalScrollBar();
@@ -114,11 +143,10 @@ private slots:
             ++slices;
             if (changedInSlice && slice.bytes > 0 && view.Counting()) ++countedAndFollowed;
             changedInSlice = false;
+            SteppedIdleClock::Advance(SliceMilliseconds);
         });
-        QElapsedTimer counting;
-        counting.start();
         QTRY_VERIFY_WITH_TIMEOUT(!view.Counting(), 120000);
-        const double seconds = static_cast<double>(counting.elapsed()) / 1000;
+        const double seconds = static_cast<double>(SteppedIdleClock::Elapsed()) / 1000;
         QApplication::processEvents();
 
         // A range and a value change may come from one update; ten updates a second, the first
@@ -186,12 +214,20 @@ private slots:
         ByteView& view = shown.view;
         QScrollBar& bar = *view.verticalScrollBar();
         const std::string text = ShiftingText(48 * MiB);
+        // Let the count run a while, so the estimates have moved under the thumb: 25 slices, of
+        // the 48 at least that a slice's bound on the bytes it reads makes of this text.
         int slices = 0;
-        view.SetIdleSliceObserver([&slices](const ByteView::IdleSlice&) { ++slices; });
+        QEventLoop countRunning;
+        view.SetIdleSliceObserver([&](const ByteView::IdleSlice&) {
+            if (++slices == 25) countRunning.quit();
+        });
         view.Document().SetText(text);
         view.SetSelection(text.size() / 2, text.size() / 2);
-        // Let the count run a while, so the estimates have moved under the thumb.
-        QTRY_VERIFY(slices >= 25);
+        // Only a hang ends the wait otherwise.
+        QTimer::singleShot(120000, &countRunning, &QEventLoop::quit);
+        countRunning.exec();
+        view.SetIdleSliceObserver(nullptr);
+        QCOMPARE_GE(slices, 25);
         QVERIFY(view.Counting());
         const std::size_t topBefore = view.TopLine();
         // The arrow at the bottom end moves one row down.

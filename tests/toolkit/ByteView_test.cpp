@@ -1,5 +1,6 @@
 #include "ByteView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -236,10 +237,18 @@ private slots:
         SendMouse(port, QEvent::MouseButtonPress, shown.PointOf(2), Qt::LeftButton);
         SendMouse(port, QEvent::MouseMove, QPoint(10, port->height() + 20), Qt::LeftButton);
         QTRY_VERIFY(shown.view.TopLine() >= 3);
+        // The scrolling goes by a timer of the view's own, a few times a second; released, the
+        // timer is gone and nothing is left to scroll further.
+        const auto scrollTimers = [&] {
+            int timers = 0;
+            for (const QAbstractEventDispatcher::TimerInfo& timer :
+                 QAbstractEventDispatcher::instance()->registeredTimers(&shown.view))
+                if (timer.interval > 0 && timer.interval < 500) ++timers;
+            return timers;
+        };
+        QCOMPARE(scrollTimers(), 1);
         SendMouse(port, QEvent::MouseButtonRelease, QPoint(10, port->height() + 20), Qt::NoButton);
-        const std::size_t top = shown.view.TopLine();
-        QTest::qWait(150);
-        QCOMPARE(shown.view.TopLine(), top); // released: no more scrolling
+        QCOMPARE(scrollTimers(), 0);
         QCOMPARE(shown.view.Anchor(), 2u);
         QVERIFY(shown.view.Caret() > 14);
     }

@@ -465,17 +465,20 @@ private slots:
         main->setGeometry(0, 0, 300, 200);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        QTest::qWait(50);
-        // Paints of the main window while no dialog is up.
+        // Paints of the main window once the dialog has been up and is gone again, while the
+        // command still has it. Paints left over from showing the window come before the dialog
+        // exists, or while it is up, and are not counted.
         struct CleanPaints : QObject {
             int count = 0;
             bool eventFilter(QObject* watched, QEvent* event) override {
                 if (event->type() == QEvent::Paint) {
-                    bool dialogUp = false;
+                    bool dialogMade = false, dialogUp = false;
                     for (QWidget* window : QApplication::topLevelWidgets())
-                        dialogUp = dialogUp || (qobject_cast<QDialog*>(window) != nullptr &&
-                                                window->isVisible());
-                    if (!dialogUp) ++count;
+                        if (qobject_cast<QDialog*>(window) != nullptr) {
+                            dialogMade = true;
+                            dialogUp = dialogUp || window->isVisible();
+                        }
+                    if (dialogMade && !dialogUp) ++count;
                 }
                 return QObject::eventFilter(watched, event);
             }

@@ -313,7 +313,9 @@ private slots:
             old += char(i % 251);
         const std::string text(std::size_t(newSize), 'n');
         const QString path = At("text.txt");
-        PutFile(path, old, failure == "unreadable" ? 0622 : 0666);
+        // Writable but not readable, for its owner and for everyone else alike, so that the
+        // case holds both for an ordinary user and for root, who saves as nobody.
+        PutFile(path, old, failure == "unreadable" ? 0222 : 0666);
         QCOMPARE(::link(Native(path), Native(At("anderer.txt"))), 0);
         // A backup an earlier, interrupted save left: never touched, the new one takes ".2".
         const QString earlier = At(".text.txt.zeichwandel-alt");
@@ -334,6 +336,8 @@ private slots:
             return Outcome([&] { WriteFileBytes(path, text); });
         });
         QCOMPARE(end.exitCode, 0);
+        // The owner reads the file again to compare it; the mode is not what is looked at.
+        if (failure == "unreadable") QCOMPARE(::chmod(Native(path), 0666), 0);
 
         if (failure == "no way back") {
             const QString kept = At(".text.txt.zeichwandel-alt.2");

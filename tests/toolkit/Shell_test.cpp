@@ -71,7 +71,7 @@ private slots:
                                          nullFile ? nullptr : file.constData(),
                                          parameters.constData(), nullptr, SW_SHOWMAXIMIZED);
         QVERIFY2(result <= HighestShellError, QByteArray::number(result));
-        OpenerStandIn::Settled();
+        opener.Settled();
         QVERIFY(opener.Links().isEmpty());
     }
 
@@ -92,7 +92,7 @@ private slots:
         const int result = ShellExecuteA(nullptr, "open", "mailto:autor@example.de", "", "",
                                          SW_SHOWMAXIMIZED, [&] { ++failures; });
         QVERIFY2(result <= HighestShellError, QByteArray::number(result));
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(failures, 0); // told once, by the result
     }
 
@@ -117,7 +117,7 @@ private slots:
         QVERIFY2(result > HighestShellError, QByteArray::number(result));
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
         QTRY_COMPARE(reported, failures);
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(reported, failures);
     }
 };

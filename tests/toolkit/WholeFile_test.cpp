@@ -17,13 +17,13 @@
 #include <functional>
 #include <grp.h>
 #include <optional>
-#include <pwd.h>
 #include <sched.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -43,15 +43,16 @@ QString CannotCreate(const QString& path) {
 const QString OverCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
 const QString WriteFailed = QStringLiteral("Stream-Write-Fehler");
 
-// A throwaway user of the test machine, made for the cases where two people share files.
+// A user of the cases where two people share files, by number alone: switching to it needs
+// no account, so the tests leave the machine's list of users as it is.
 struct UserAccount {
-    QByteArray name;
     uid_t uid = 0;
-    gid_t gid = 0; // the user's own group
+    gid_t gid = 0;             // the user's own group
+    std::vector<gid_t> groups; // all the groups the user is in, its own among them
 };
 
 // Who runs a file call: the test itself, the unprivileged "nobody" (so permission cases hold
-// when the tests run as root), or one of the throwaway users with all their groups.
+// when the tests run as root), or one of the users who share files, with all their groups.
 struct RunAs {
     enum { Self, Unprivileged, User } kind = Self;
     const UserAccount* account = nullptr;
@@ -69,8 +70,8 @@ QString Become(const RunAs& as) {
             .arg(QLatin1String(call), qt_error_string(errno));
     };
     if (as.kind == RunAs::User) {
-        if (::initgroups(as.account->name.constData(), as.account->gid) != 0)
-            return failed("initgroups");
+        if (::setgroups(as.account->groups.size(), as.account->groups.data()) != 0)
+            return failed("setgroups");
         if (::setgid(as.account->gid) != 0) return failed("setgid");
         if (::setuid(as.account->uid) != 0) return failed("setuid");
     } else if (as.kind == RunAs::Unprivileged && ::geteuid() == 0) {
@@ -100,7 +101,7 @@ QString InChild(const std::function<QString()>& body) {
     clock.start();
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (clock.elapsed() > 10000) {
+        if (clock.elapsed() > 60000) { // only a hang takes this long
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             ::close(pipeFds[0]);
@@ -116,6 +117,13 @@ QString InChild(const std::function<QString()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("child failed with status %1").arg(status);
     return QString::fromUtf8(message);
+}
+
+// Whether the process is blocked in an openat() call, as a peer waiting at its end of a FIFO is.
+bool WaitsInOpen(pid_t pid) {
+    QFile where(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!where.open(QIODevice::ReadOnly)) return false;
+    return where.readAll().split(' ').value(0).trimmed() == QByteArray::number(SYS_openat);
 }
 
 // Beyond the limit write() then fails with EFBIG instead of killing the process.
@@ -212,107 +220,25 @@ QString IdentityOf(const QString& path) {
     return identity + u'\n' + attributes.join(u'\n');
 }
 
-// Names of the throwaway users and groups below: "zwfs", the process id, "_", the role.
-bool IsTestAccountName(const QByteArray& name) {
-    return name.startsWith("zwfs") && name.contains('_');
-}
-
-// The throwaway users and group of the two-user cases: "owner" and "member" share the group
-// "team", "other" is not in it. The names carry the test's process id, so parallel runs keep
-// apart, and leftovers of a run that died are removed when the next one starts.
+// The users and group of the two-user cases: "owner" and "member" share the group "team",
+// "other" is not in it. Numbers far from those Debian hands out, so no account of the machine
+// takes part.
 class UserAccounts {
 public:
     UserAccounts() {
-        if (::geteuid() != 0) {
-            why_ = QStringLiteral("switching users needs root");
-            return;
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("useradd"), {"/usr/sbin", "/sbin"})
-                .isEmpty()) {
-            why_ = QStringLiteral("useradd is not installed");
-            return;
-        }
-        RemoveLeftovers();
-        const QByteArray prefix = "zwfs" + QByteArray::number(::getpid()) + '_';
-        team_ = prefix + "team";
-        if (!Run("groupadd", {team_})) return;
-        for (UserAccount* account : {&owner, &member, &other}) {
-            account->name = prefix + (account == &owner    ? "owner"
-                                      : account == &member ? "member"
-                                                           : "other");
-            QStringList arguments{"-M", "-U", "-s", "/usr/sbin/nologin"};
-            if (account != &other) arguments << "-G" << team_;
-            if (!Run("useradd", arguments << account->name)) return;
-            users_ << account->name;
-            const passwd* entry = ::getpwnam(account->name.constData());
-            if (!entry) {
-                why_ = QStringLiteral("%1 was not created").arg(account->name);
-                return;
-            }
-            account->uid = entry->pw_uid;
-            account->gid = entry->pw_gid;
-        }
-        const group* entry = ::getgrnam(team_.constData());
-        if (!entry) {
-            why_ = QStringLiteral("%1 was not created").arg(team_);
-            return;
-        }
-        team = entry->gr_gid;
+        if (::geteuid() != 0) why_ = QStringLiteral("switching users needs root");
     }
-    ~UserAccounts() {
-        for (const QString& user : users_)
-            Run("userdel", {user});
-        if (!team_.isEmpty()) Run("groupdel", {team_});
-    }
-    UserAccounts(const UserAccounts&) = delete;
-    UserAccounts& operator=(const UserAccounts&) = delete;
 
-    // Empty when the accounts exist, else why not, for the skip message.
+    // Empty when the users can be taken on, else why not, for the skip message.
     QString Missing() const { return why_; }
 
-    UserAccount owner, member, other;
-    gid_t team = 0;
+    static constexpr gid_t team = 47100;
+    const UserAccount owner{47101, 47101, {47101, team}};
+    const UserAccount member{47102, 47102, {47102, team}};
+    const UserAccount other{47103, 47103, {47103}};
 
 private:
-    bool Run(const char* program, const QStringList& arguments) {
-        // useradd refuses while another one holds /etc/passwd; that passes in a moment.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QProcess process;
-            process.start(QString::fromLatin1(program), arguments);
-            if (!process.waitForFinished(30000)) break;
-            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-                return true;
-            if (process.exitCode() != 10) break; // 10: cannot lock the files
-            QTest::qSleep(100);
-        }
-        why_ = QStringLiteral("%1 %2 failed").arg(program, arguments.join(u' '));
-        return false;
-    }
-
-    void RemoveLeftovers() {
-        QList<QByteArray> users, groups;
-        ::setpwent();
-        while (const passwd* entry = ::getpwent())
-            if (IsTestAccountName(entry->pw_name)) users << entry->pw_name;
-        ::endpwent();
-        ::setgrent();
-        while (const group* entry = ::getgrent())
-            if (IsTestAccountName(entry->gr_name)) groups << entry->gr_name;
-        ::endgrent();
-        const auto dead = [](const QByteArray& name) {
-            const pid_t pid = name.mid(4, name.indexOf('_') - 4).toInt();
-            return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
-        };
-        for (const QByteArray& name : users)
-            if (dead(name)) Run("userdel", {QString::fromLatin1(name)});
-        for (const QByteArray& name : groups)
-            if (dead(name)) Run("groupdel", {QString::fromLatin1(name)});
-        why_.clear();
-    }
-
     QString why_;
-    QByteArray team_;
-    QStringList users_;
 };
 
 // In a child only: puts a small tmpfs over folder, in a mount namespace of the child's own, so
@@ -412,16 +338,13 @@ class WholeFileTest : public QObject, TestFolder {
 
     std::unique_ptr<UserAccounts> accounts_;
 
-    // The throwaway users, or a skip of the current test with the reason they are missing.
+    // The users who share files, or a skip of the current test with the reason they cannot be.
     const UserAccounts* Accounts() {
         if (!accounts_) accounts_ = std::make_unique<UserAccounts>();
         return accounts_->Missing().isEmpty() ? accounts_.get() : nullptr;
     }
 
 private slots:
-    // Every user and group the tests made goes again, also after failed tests.
-    void cleanupTestCase() { accounts_.reset(); }
-
     // Each test's folder is open to an unprivileged child.
     void init() { MakeTestFolder(0777); }
 
@@ -731,10 +654,13 @@ private slots:
         QFETCH(bool, save);
         const QByteArray fifo = QFile::encodeName(At("fifo"));
         QCOMPARE(::mkfifo(fifo.constData(), 0666), 0);
+        if (!QFile::exists("/proc/self/syscall"))
+            QSKIP("the kernel does not show where a process waits (/proc/PID/syscall)");
         const pid_t peer = ::fork();
         if (peer == 0) ::_exit(::open(fifo.constData(), save ? O_RDONLY : O_WRONLY) >= 0 ? 0 : 1);
-        // Give the peer time to reach its open(); the check below cannot pass by being early.
-        QTest::qSleep(200);
+        // The peer waits in its open() before the call; an open of the other end would wake it
+        // before that open returned, so right after the call it must be waiting still.
+        QTRY_VERIFY_WITH_TIMEOUT(WaitsInOpen(peer), 120000);
 
         const QString outcome = Outcome([&] {
             if (save)
@@ -742,13 +668,12 @@ private slots:
             else
                 ReadFileBytes(At("fifo"), 1024);
         });
-        QTest::qSleep(100);
+        const bool stillWaiting = WaitsInOpen(peer);
         int status = 0;
-        const pid_t ended = ::waitpid(peer, &status, WNOHANG);
         ::kill(peer, SIGKILL);
         ::waitpid(peer, &status, 0);
         QCOMPARE(outcome, save ? CannotCreate(At("fifo")) : CannotOpen(At("fifo")));
-        QCOMPARE(ended, pid_t(0)); // still waiting
+        QVERIFY(stillWaiting);
     }
 
     // A successful save keeps everything about the file: owner, group, mode, extended

@@ -136,14 +136,14 @@ private slots:
         OpenerStandIn opener;
         QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
         QTRY_COMPARE(opener.Links(), QStringList{MailLink});
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(QApplication::activeModalWidget(), nullptr); // no error box
 
         // Dragging off the name before releasing is no click.
         QTest::mousePress(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
         QTest::mouseRelease(Url1(), Qt::LeftButton, {},
                             Url1()->rect().bottomRight() + QPoint(5, 5));
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(opener.Links(), QStringList{MailLink});
     }
 
@@ -156,7 +156,7 @@ private slots:
 
         QTest::mouseClick(Url1(), Qt::LeftButton, {}, Url1()->rect().center());
         QTRY_COMPARE(opener.Links(), QStringList{MailLink});
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(form_->windowState(), state);
         QCOMPARE(form_->geometry(), geometry);
         QVERIFY(form_->isActiveWindow());
@@ -198,7 +198,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), focused);
         }
         QTest::mouseClick(Url1(), Qt::RightButton, {}, Url1()->rect().center());
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(opener.Links(), QStringList());
         QCOMPARE(QApplication::focusWidget(), focused);
 

@@ -33,6 +33,15 @@ private:
     TMemo* pane_;
 };
 
+// The plain objects among the window's children: the watch that holds the work back is one of
+// them for as long as it can still run the work.
+int PlainChildren(const QObject& window) {
+    int plain = 0;
+    for (const QObject* child : window.children())
+        if (child->metaObject() == &QObject::staticMetaObject) ++plain;
+    return plain;
+}
+
 } // namespace
 
 class StartWithFileTest : public QObject, MainWindowFixture {
@@ -64,6 +73,7 @@ private slots:
         int windowPaintsBeforeLoad = -1;
         int emptyPanePaintsBeforeLoad = -1;
         TForm1* form = form_;
+        const int withoutWatch = PlainChildren(*form_);
         AfterFirstPaint(*form_, [&, form] {
             ++loads;
             windowPaintsBeforeLoad = window.paints;
@@ -78,8 +88,10 @@ private slots:
         // The text is shown.
         QTRY_VERIFY(pane.paints > pane.emptyPanePaints);
 
+        // The watch goes once the work has run, and a paint after that finds nothing to run.
+        QTRY_COMPARE(PlainChildren(*form_), withoutWatch);
         form_->repaint();
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(loads, 1);
     }
 
@@ -87,9 +99,12 @@ private slots:
     void unpaintedWindowLoadsAllTheSame() {
         form_ = new TForm1;
         int loads = 0;
+        const int withoutWatch = PlainChildren(*form_);
         AfterFirstPaint(*form_, [&loads] { ++loads; });
-        QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
-        QTest::qWait(50);
+        QCOMPARE(PlainChildren(*form_), withoutWatch + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 60000);
+        // Once the watch is gone, nothing is left to run the work a second time.
+        QTRY_COMPARE(PlainChildren(*form_), withoutWatch);
         QCOMPARE(loads, 1);
     }
 };

@@ -141,7 +141,7 @@ private slots:
 
         url.Connect(&url);
         QTRY_COMPARE(opener.Links(), QStringList{link});
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(opener.Links(), QStringList{link});
     }
 
@@ -163,7 +163,7 @@ private slots:
         url.SetLink(link);
 
         url.Connect(&url);
-        OpenerStandIn::Settled();
+        opener.Settled();
         QVERIFY2(opener.Links().isEmpty(), qPrintable(opener.Links().join(' ')));
     }
 
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&url));
 
         QTest::mouseClick(&url, Qt::RightButton);
-        OpenerStandIn::Settled();
+        opener.Settled();
         QVERIFY(opener.Links().isEmpty());
         QTest::mouseClick(&url, Qt::LeftButton);
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         actions->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(opener.Links(), QStringList{"mailto:autor@example.de"});
-        OpenerStandIn::Settled();
+        opener.Settled();
         QCOMPARE(opener.Links().size(), 1);
         QVERIFY(!url.hasFocus());
         QCOMPARE(url.focusPolicy(), Qt::NoFocus);

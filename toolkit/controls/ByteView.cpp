@@ -245,7 +245,7 @@ void ByteView::SyncScrollBars() {
 // hundreds of times a second: most of it moves the thumb by less than a pixel.
 void ByteView::SyncScrollBarsWhileCounting() {
     const bool done = !scanTimer_.isActive();
-    if (!done && countSync_.isValid() && countSync_.elapsed() < CountSyncMilliseconds) {
+    if (!done && countSyncAt_ >= 0 && IdleNow() - countSyncAt_ < CountSyncMilliseconds) {
         barsBehind_ = true;
         return;
     }
@@ -261,7 +261,7 @@ void ByteView::SyncScrollBarsWhileCounting() {
         barsBehind_ = true;
         return;
     }
-    countSync_.start();
+    countSyncAt_ = IdleNow();
     const BarSetting vertical = VerticalSetting();
     const BarSetting horizontal = HorizontalSetting();
     if (done || LooksDifferent(*verticalScrollBar(), vertical) ||

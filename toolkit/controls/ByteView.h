@@ -221,7 +221,8 @@ private:
     // Brings scroll bars left behind by the count up to date, before the user acts on them.
     void CatchUpScrollBars();
     struct SliceClock {
-        QElapsedTimer wall;
+        qint64 started = 0; // on the idle clock, which decides when the slice ends
+        QElapsedTimer wall; // what the slice really took, for the observer
         qint64 cpuStart = 0;
     };
     static SliceClock StartIdleSlice();
@@ -289,8 +290,9 @@ private:
     // Without wrap, how far the idle scan has measured into a line too long for one slice.
     std::size_t scanOffset_ = 0;
     qreal scanWidth_ = 0;
-    // Since the scroll bars last followed the count, and whether they lag behind it.
-    QElapsedTimer countSync_;
+    // When the scroll bars last followed the count (on the idle clock; -1: not yet), and
+    // whether they lag behind it.
+    qint64 countSyncAt_ = -1;
     bool barsBehind_ = false;
     // Whether the last idle slice did nothing but bring the scroll bars up to the count.
     bool syncedAlone_ = false;

@@ -4,6 +4,7 @@
 // classes of bytes that words and wrapping go by.
 
 #include "ByteDocument.h"
+#include "ByteViewIdleClock.h"
 #include "CodepageText.h"
 
 #include <QChar>
@@ -28,6 +29,11 @@ inline constexpr std::size_t WrapSliceBytes = 64 * 1024;
 inline constexpr qint64 ScanMilliseconds = 3;
 // How often at most the scroll bars follow the idle count: ten times a second.
 inline constexpr qint64 CountSyncMilliseconds = 100;
+
+// Now, on the clock the idle count goes by.
+inline qint64 IdleNow() {
+    return detail::ByteViewIdleClock().milliseconds();
+}
 
 inline bool IsWordByte(char byte) {
     const QChar c(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));

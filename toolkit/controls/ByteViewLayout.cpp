@@ -273,7 +273,7 @@ void ByteView::ScanWidths() {
     const std::size_t lines = document_.LineCount();
     while (scanLine_ < lines) {
         if ((scanLine_ & 31) == 0 || lookedAt >= WrapSliceBytes) {
-            if (measured >= ScanBytes || clock.wall.elapsed() >= ScanMilliseconds) break;
+            if (measured >= ScanBytes || IdleNow() - clock.started >= ScanMilliseconds) break;
             lookedAt = 0;
         }
         const std::size_t end = document_.LineEnd(scanLine_);

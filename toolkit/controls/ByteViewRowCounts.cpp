@@ -3,6 +3,7 @@
 #include "ByteViewInternal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <new>
@@ -221,7 +222,7 @@ void ByteView::ScanRows() {
     // millions of lines costs as much as a slice of counting: when it is due, it is a slice of
     // its own, so that no slice holds the window up for both; so are the exact figures at the
     // end.
-    const bool syncDue = !countSync_.isValid() || countSync_.elapsed() >= CountSyncMilliseconds;
+    const bool syncDue = countSyncAt_ < 0 || IdleNow() - countSyncAt_ >= CountSyncMilliseconds;
     const bool counted = scanLine_ >= lineRows_.Lines() && unfinishedLine_ == std::string::npos;
     if ((syncDue && !syncedAlone_) || counted) {
         syncedAlone_ = true;
@@ -233,7 +234,7 @@ void ByteView::ScanRows() {
     const SliceClock clock = StartIdleSlice();
     std::size_t measured = 0;
     const auto sliceOver = [&] {
-        return measured >= ScanBytes || clock.wall.elapsed() >= ScanMilliseconds;
+        return measured >= ScanBytes || IdleNow() - clock.started >= ScanMilliseconds;
     };
     // An overlong line is wrapped a piece at a time, over as many slices as it takes.
     while (unfinishedLine_ != std::string::npos && !FinishLine()) {
@@ -287,8 +288,22 @@ qint64 ThreadCpuNanoseconds() {
 
 } // namespace
 
+namespace detail {
+
+IdleClock& ByteViewIdleClock() {
+    static IdleClock clock{[] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    }};
+    return clock;
+}
+
+} // namespace detail
+
 ByteView::SliceClock ByteView::StartIdleSlice() {
     SliceClock clock;
+    clock.started = IdleNow();
     clock.wall.start();
     clock.cpuStart = ThreadCpuNanoseconds();
     return clock;
