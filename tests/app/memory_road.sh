@@ -86,7 +86,8 @@ error_box() {
 
 # Waits until a window named like `pattern` or an error box is up; prints "box" or "window".
 await_window_or_box() {
-    for _ in $(seq 600); do
+    local deadline=$((SECONDS + wait_limit))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         alive || fail "the program ended"
         if [ -n "$(error_box)" ]; then
             echo box
@@ -102,11 +103,10 @@ await_window_or_box() {
 }
 
 await_gone() {
-    for _ in $(seq 600); do
-        [ -z "$(windows_named "$1")" ] && return 0
-        sleep 0.1
-    done
-    fail "the window '$1' stays up"
+    wait_until no_window_named "$1" || fail "the window '$1' stays up"
+}
+no_window_named() {
+    [ -z "$(windows_named "$1")" ]
 }
 
 limit_margin() {
@@ -139,11 +139,10 @@ expect_text() {
 offer_paste() {
     xclip -quiet -selection clipboard -t "$cp1252" -i "$work/pasted.txt" >/dev/null 2>&1 &
     offerer=$!
-    for _ in $(seq 100); do
-        xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -qx "$cp1252" && return 0
-        sleep 0.1
-    done
-    fail "the clipboard does not offer the paste"
+    wait_until paste_offered || fail "the clipboard does not offer the paste"
+}
+paste_offered() {
+    xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -qx "$cp1252"
 }
 
 end_offer() {
@@ -249,12 +248,12 @@ run() {
 
 start_program "$program" "$work/brief.txt"
 # The file named on the command line is loaded once the window is on the screen.
-for _ in $(seq 100); do
+copied_text_is() {
     click_button copy
     xclip -selection clipboard -o -t "$cp1252" >"$work/got" 2>/dev/null || true
-    cmp -s "$work/got" "$work/dos.txt" && break
-    sleep 0.1
-done
+    cmp -s "$work/got" "$1"
+}
+wait_until copied_text_is "$work/dos.txt" || true
 expect_text "$work/dos.txt"
 
 declare -A table

@@ -43,15 +43,13 @@ weston --backend=x11-backend.so --use-pixman --width=1280 --height=800 --socket=
     --no-config --idle-time=0 --log="$work/weston.log" &
 weston_pid=$!
 compositor=""
-for _ in $(seq 200); do
+weston_up() {
     kill -0 "$weston_pid" 2>/dev/null || { cat "$work/weston.log"; fail "weston ended at start"; }
-    if [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
-        compositor=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1 || true)
-        [ -n "$compositor" ] && break
-    fi
-    sleep 0.1
-done
-[ -n "$compositor" ] || fail "weston's window did not appear"
+    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || return 1
+    compositor=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1 || true)
+    [ -n "$compositor" ]
+}
+wait_until weston_up || fail "weston's window did not appear"
 xdotool windowfocus --sync "$compositor"
 say "weston is up (pid $weston_pid, its window $compositor has the keyboard)"
 
@@ -68,11 +66,8 @@ say "program started on Wayland (pid $pid)"
     "$work/expected.utf8" || { cat "$work/program.err"; fail "the road on Wayland broke off"; }
 
 # Alt+B must end the program by itself, with exit code 0.
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+B"
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_until program_ended || fail "the program is still running after Alt+B"
 code=0
 wait "$pid" || code=$?
 pid=""
