@@ -11,11 +11,16 @@
 
 #include <QtTest>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <array>
+#include <cstddef>
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,21 +50,38 @@ rlim_t AddressSpaceInUse() {
     return 0;
 }
 
-// No address space beyond what is held, while it lives: not a page more can be mapped.
+// No address space beyond what is held, while it lives: not a page more can be mapped. The
+// limit is what the process held when it was measured; the program's own threads (Qt's, the
+// test's watchdog) map and give back memory meanwhile, so what they gave back since is taken up
+// too, by mappings that cost nothing but their addresses.
 class NoRoomLeft {
 public:
     NoRoomLeft() {
         getrlimit(RLIMIT_AS, &before_);
         rlimit limit = before_;
         limit.rlim_cur = AddressSpaceInUse();
-        setrlimit(RLIMIT_AS, &limit);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return;
+        const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+        for (std::size_t bytes = std::size_t{1} << 30; bytes >= page && count_ < fill_.size();
+             bytes /= 2) {
+            void* memory =
+                mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (memory != MAP_FAILED) fill_[count_++] = {memory, bytes};
+        }
     }
-    ~NoRoomLeft() { setrlimit(RLIMIT_AS, &before_); }
+    ~NoRoomLeft() {
+        for (std::size_t i = 0; i < count_; ++i)
+            munmap(fill_[i].first, fill_[i].second);
+        setrlimit(RLIMIT_AS, &before_);
+    }
     NoRoomLeft(const NoRoomLeft&) = delete;
     NoRoomLeft& operator=(const NoRoomLeft&) = delete;
 
 private:
     rlimit before_{};
+    // Fixed in size: a vector would need memory there is none of.
+    std::array<std::pair<void*, std::size_t>, 32> fill_{};
+    std::size_t count_ = 0;
 };
 
 } // namespace

@@ -12,6 +12,10 @@
 #include "RunGuarded.h"
 #include "TestFolder.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSet>
 #include <QtTest>
 
 #include <cstdlib>
@@ -51,10 +55,31 @@ private:
     std::unique_ptr<char, decltype(&std::free)> before_;
 };
 
-// Waits until the dialog lists the folder's files, as a user sees them before pressing a key,
-// then presses Return where the dialog keeps the keyboard.
+// The files Qt itself reads in the folder the dialog shows, through the dialog's filter: all a
+// user can be shown there. Qt 6.8 ends reading a folder at the first name that is no UTF-8, so
+// which of the folder's files these are, if any, depends on the order the file system keeps.
+QSet<QString> ReadableFiles(QFileDialog* dialog) {
+    const auto* files = qobject_cast<const QFileSystemModel*>(dialog->proxyModel()->sourceModel());
+    QSet<QString> names;
+    for (const QFileInfo& entry :
+         QDir(dialog->directory()).entryInfoList(files->nameFilters(), files->filter()))
+        if (!entry.isDir()) names << entry.fileName();
+    return names;
+}
+
+// Waits until the dialog lists the folder's files, as a user sees them before pressing a key.
+void WaitUntilListed(QFileDialog* dialog) {
+    const QSet<QString> readable = ReadableFiles(dialog);
+    const auto listed = [dialog] {
+        const QStringList names = ListedFiles(dialog);
+        return QSet<QString>(names.cbegin(), names.cend());
+    };
+    QTRY_VERIFY(listed().contains(readable));
+}
+
+// Presses Return where the dialog keeps the keyboard, once the folder is listed.
 void PressReturnOnceListed(QFileDialog* dialog) {
-    QTRY_VERIFY(!ListedFiles(dialog).isEmpty());
+    WaitUntilListed(dialog);
     QWidget* keys = dialog->focusWidget();
     QVERIFY(keys != nullptr);
     QTest::keyClick(keys, Qt::Key_Return);
@@ -64,7 +89,7 @@ void PressReturnOnceListed(QFileDialog* dialog) {
 // (QTest's own typing knows ASCII only), and presses Return.
 std::function<void(QFileDialog*)> TypeAndReturn(const QString& name) {
     return [name](QFileDialog* dialog) {
-        QTRY_VERIFY(!ListedFiles(dialog).isEmpty());
+        WaitUntilListed(dialog);
         QLineEdit* edit = NameEdit(dialog);
         Focus(edit);
         edit->selectAll();

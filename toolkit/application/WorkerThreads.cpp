@@ -1,5 +1,6 @@
 #include "WorkerThreads.h"
 
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <dlfcn.h>
@@ -10,8 +11,12 @@ void KeepOneWorker(QThreadPool* pool) {
     if (pool == nullptr) return;
     pool->setExpiryTimeout(-1);
     pool->setMaxThreadCount(1);
-    // The worker is made now; a pool makes its threads only for work.
-    pool->start([] {});
+    // The worker is made now; a pool makes its threads only for work. The thread comes up on
+    // its own time, mapping its stack and first memory while the caller goes on; it is waited
+    // for, so nothing of its start is left for a moment when memory may have run out.
+    QSemaphore started;
+    pool->start([&started] { started.release(); });
+    started.acquire();
 }
 
 } // namespace
