@@ -4,6 +4,7 @@
 // that interrupted saves leave for the next load to report.
 
 #include "FileBytes.h"
+#include "InChild.h"
 #include "Outcome.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
@@ -44,34 +45,6 @@ struct stat StatOf(const QString& path) {
     struct stat st {};
     ::stat(Native(path).constData(), &st);
     return st;
-}
-
-// Runs body in a forked child and returns its exit status and what it reported, so that seams,
-// limits and a lowered identity stay with the child.
-struct ChildEnd {
-    int exitCode = -1; // -1: ended by a signal
-    QString report;
-};
-ChildEnd InChild(const std::function<QString()>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {-1, QStringLiteral("pipe failed")};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        const QByteArray message = body().toUtf8();
-        const bool sent = ::write(pipeFds[1], message.constData(), size_t(message.size())) ==
-                          ssize_t(message.size());
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(pipeFds[1]);
-    QByteArray message;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, got);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, QString::fromUtf8(message)};
 }
 
 // In a child: the unprivileged "nobody", as a member of the colleague's group where asked.
