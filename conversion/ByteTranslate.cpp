@@ -51,61 +51,90 @@ void TranslateScalar(const ByteSubstitution& pairs, const char* in, char* out, s
 // 128 bytes without one, so the skip test on a whole run rarely mispredicts.
 constexpr std::size_t RunLength = 4;
 
-void TranslateSse2(const ByteSubstitution& pairs, const char* in, char* out, std::size_t size) {
-    constexpr std::size_t Width = sizeof(__m128i);
-    if (size < Width) return TranslateBytewise(pairs, in, out, size);
-    const Sse2Pairs sse(pairs);
+// A vector width's steps, for the one run loop below. Vectors go by reference: the loop is
+// compiled for the baseline instruction set, and a 256-bit vector passed by value between it
+// and an AVX2 function would change the calling convention (clang refuses that).
+struct Sse2Lanes {
+    using Vector = __m128i;
+    using Pairs = Sse2Pairs;
+    static void Zero(Vector& bytes) { bytes = _mm_setzero_si128(); }
+    static void Load(Vector& bytes, const char* at) {
+        bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void Store(char* at, const Vector& bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+    }
+    static void Or(Vector& into, const Vector& bytes) { into = _mm_or_si128(into, bytes); }
+    static bool AnyHigh(const Vector& bytes) { return _mm_movemask_epi8(bytes) != 0; }
+    static void Apply(const Pairs& pairs, Vector& bytes) { bytes = pairs.Apply(bytes); }
+};
+
+struct Avx2Lanes {
+    using Vector = __m256i;
+    using Pairs = Avx2Pairs;
+    static ZW_AVX2 void Zero(Vector& bytes) { bytes = _mm256_setzero_si256(); }
+    static ZW_AVX2 void Load(Vector& bytes, const char* at) {
+        bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    static ZW_AVX2 void Store(char* at, const Vector& bytes) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
+    }
+    static ZW_AVX2 void Or(Vector& into, const Vector& bytes) {
+        into = _mm256_or_si256(into, bytes);
+    }
+    static ZW_AVX2 bool AnyHigh(const Vector& bytes) { return _mm256_movemask_epi8(bytes) != 0; }
+    static ZW_AVX2 void Apply(const Pairs& pairs, Vector& bytes) { bytes = pairs.Apply(bytes); }
+};
+
+// The kernel of either width, for at least one vector of bytes. Always inlined, so that it
+// takes the instruction set of the function it is inlined into.
+template <typename Lanes>
+[[gnu::always_inline]] inline void TranslateRuns(const ByteSubstitution& substitution,
+                                                 const char* in, char* out, std::size_t size) {
+    using Vector = typename Lanes::Vector;
+    constexpr std::size_t Width = sizeof(Vector);
+    const typename Lanes::Pairs pairs(substitution);
     std::size_t i = 0;
     for (; i + RunLength * Width <= size; i += RunLength * Width) {
-        __m128i run[RunLength];
-        __m128i any = _mm_setzero_si128();
+        Vector run[RunLength];
+        Vector any;
+        Lanes::Zero(any);
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < RunLength; ++k) {
-            run[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k * Width));
-            any = _mm_or_si128(any, run[k]);
+            Lanes::Load(run[k], in + i + k * Width);
+            Lanes::Or(any, run[k]);
         }
-        if (_mm_movemask_epi8(any) != 0) {
+        if (Lanes::AnyHigh(any)) {
 #pragma GCC unroll 4
             for (std::size_t k = 0; k < RunLength; ++k)
-                run[k] = sse.Apply(run[k]);
+                Lanes::Apply(pairs, run[k]);
         }
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < RunLength; ++k)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k * Width), run[k]);
+            Lanes::Store(out + i + k * Width, run[k]);
     }
     for (; i + Width <= size; i += Width)
-        sse.Block(in + i, out + i);
+        pairs.Block(in + i, out + i);
     // The last block overlaps bytes already written; it reads the input, so it
     // writes the same values there again.
-    if (i < size) sse.Block(in + size - Width, out + size - Width);
+    if (i < size) pairs.Block(in + size - Width, out + size - Width);
 }
 
-ZW_AVX2 void TranslateAvx2(const ByteSubstitution& pairs, const char* in, char* out,
-                           std::size_t size) {
-    constexpr std::size_t Width = sizeof(__m256i);
-    if (size < Width) return TranslateSse2(pairs, in, out, size);
-    const Avx2Pairs avx(pairs);
-    std::size_t i = 0;
-    for (; i + RunLength * Width <= size; i += RunLength * Width) {
-        __m256i run[RunLength];
-        __m256i any = _mm256_setzero_si256();
-#pragma GCC unroll 4
-        for (std::size_t k = 0; k < RunLength; ++k) {
-            run[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + k * Width));
-            any = _mm256_or_si256(any, run[k]);
-        }
-        if (_mm256_movemask_epi8(any) != 0) {
-#pragma GCC unroll 4
-            for (std::size_t k = 0; k < RunLength; ++k)
-                run[k] = avx.Apply(run[k]);
-        }
-#pragma GCC unroll 4
-        for (std::size_t k = 0; k < RunLength; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + k * Width), run[k]);
-    }
-    for (; i + Width <= size; i += Width)
-        avx.Block(in + i, out + i);
-    if (i < size) avx.Block(in + size - Width, out + size - Width);
+void TranslateSse2(const ByteSubstitution& pairs, const char* in, char* out, std::size_t size) {
+    if (size < sizeof(__m128i)) return TranslateBytewise(pairs, in, out, size);
+    TranslateRuns<Sse2Lanes>(pairs, in, out, size);
+}
+
+// Flattened: Avx2Lanes' steps, which the baseline loop cannot take in, are inlined here, where
+// AVX2 is on, after the loop is.
+[[gnu::flatten]] ZW_AVX2 void TranslateAvx2Runs(const ByteSubstitution& pairs, const char* in,
+                                                char* out, std::size_t size) {
+    TranslateRuns<Avx2Lanes>(pairs, in, out, size);
+}
+
+void TranslateAvx2(const ByteSubstitution& pairs, const char* in, char* out, std::size_t size) {
+    if (size < sizeof(__m256i)) return TranslateSse2(pairs, in, out, size);
+    TranslateAvx2Runs(pairs, in, out, size);
 }
 
 #endif // __x86_64__

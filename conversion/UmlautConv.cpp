@@ -36,13 +36,6 @@ std::string WinUmlautsToDos(std::string_view text) {
     return Convert(text, WinToDos);
 }
 
-void DosUmlautsToWinInto(const char* in, char* out, std::size_t size) {
-    Translate(DosToWin, in, out, size);
-}
-void WinUmlautsToDosInto(const char* in, char* out, std::size_t size) {
-    Translate(WinToDos, in, out, size);
-}
-
 std::size_t DosUmlautsToWinInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
                                    char* before) {
     return Rewrite(DosToWin, bytes, size, offsets, before);

@@ -16,11 +16,6 @@ inline constexpr std::string_view WinUmlauts{"\xE4\xF6\xFC\xDF\xC4\xD6\xDC", 7};
 std::string DosUmlautsToWin(std::string_view text);
 std::string WinUmlautsToDos(std::string_view text);
 
-// The same for size bytes from in, written to out (the two must not overlap): for a text
-// converted where it lies, a block at a time through a small buffer.
-void DosUmlautsToWinInto(const char* in, char* out, std::size_t size);
-void WinUmlautsToDosInto(const char* in, char* out, std::size_t size);
-
 // The same where the bytes lie, size of them: the offset of each byte rewritten goes to
 // offsets and its old value to before, in order, each with room for size + 64 entries (the few
 // past the last hold nothing). Returns how many bytes changed; bytes that stay are not written.

@@ -1,4 +1,5 @@
 #include "ByteRewrite.h"
+#include "KernelCases.h"
 #include "UmlautConv.h"
 
 #include <gtest/gtest.h>
@@ -8,36 +9,11 @@
 
 #include <cstring>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-// Names the kernel in failure messages of the parameterised tests.
-void PrintTo(Kernel kernel, std::ostream* out) {
-    *out << KernelName(kernel);
-}
-
 namespace {
-
-using namespace std::string_view_literals;
-
-struct Pairs {
-    const char* name;
-    std::string_view from;
-    std::string_view to;
-};
-
-// Both directions of the umlauts, a swap whose targets are each other's sources (rewritten
-// twice, a byte turns back), the largest table, and a pair that maps a byte to itself: that
-// byte must not be reported as changed.
-const Pairs Substitutions[] = {
-    {"DosToWin", DosUmlauts, WinUmlauts},
-    {"WinToDos", WinUmlauts, DosUmlauts},
-    {"Swap", "\x80\x81", "\x81\x80"},
-    {"Full", "\x80\x90\xA0\xB0\xC0\xD0\xE0\xFF", "AB\x90\x80\x01\x00\xFE\xE0"sv},
-    {"Itself", "\x80\x84", "\x80\x94"},
-};
 
 // Random bytes of all 256 values, with a share of sources that goes from none to most.
 std::string RandomBytes(std::mt19937& random, const Pairs& pairs, int sourcePercent,
@@ -51,12 +27,8 @@ std::string RandomBytes(std::mt19937& random, const Pairs& pairs, int sourcePerc
     return text;
 }
 
-class RewriteTest : public testing::TestWithParam<Kernel> {
+class RewriteTest : public EachKernel {
 protected:
-    void SetUp() override {
-        if (!KernelAvailable(GetParam())) GTEST_SKIP() << "processor lacks this kernel";
-    }
-
     // Rewrites text at offset into an exactly sized heap block (so the sanitizer sees any access
     // past it) and checks the bytes against the plain per-byte conversion, and the report
     // against the bytes that differ, in order, with their old values.
@@ -72,14 +44,10 @@ protected:
             Rewrite(GetParam(), ByteSubstitution(pairs.from, pairs.to), bytes,
                     static_cast<std::uint32_t>(size), offsets.data(), before.data());
 
-        std::string expected = text;
+        const std::string expected = Substituted(pairs, text);
         std::vector<std::uint32_t> expectedOffsets;
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::size_t pair = pairs.from.find(text[i]);
-            if (pair == std::string_view::npos || pairs.to[pair] == text[i]) continue;
-            expected[i] = pairs.to[pair];
-            expectedOffsets.push_back(static_cast<std::uint32_t>(i));
-        }
+        for (std::size_t i = 0; i < size; ++i)
+            if (expected[i] != text[i]) expectedOffsets.push_back(static_cast<std::uint32_t>(i));
         ASSERT_EQ(std::string(bytes, size), expected)
             << pairs.name << " size " << size << " offset " << offset;
         ASSERT_EQ(count, expectedOffsets.size()) << pairs.name << " size " << size;
@@ -144,10 +112,7 @@ TEST_P(RewriteTest, LeavesMemoryWithNothingToChangeUnwritten) {
     munmap(page, pageSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, RewriteTest, testing::ValuesIn(AllKernels),
-                         [](const testing::TestParamInfo<Kernel>& info) {
-                             return std::string(KernelName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKernels, RewriteTest, testing::ValuesIn(AllKernels), KernelTestName);
 
 TEST(Rewrite, RefusesAKernelTheProcessorLacks) {
     for (Kernel kernel : AllKernels)

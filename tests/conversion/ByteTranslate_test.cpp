@@ -1,47 +1,18 @@
 #include "ByteTranslate.h"
+#include "KernelCases.h"
 #include "UmlautConv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-// Names the kernel in failure messages of the parameterised tests.
-void PrintTo(Kernel kernel, std::ostream* out) {
-    *out << KernelName(kernel);
-}
-
 namespace {
 
 using namespace std::string_view_literals;
-
-struct Pairs {
-    const char* name;
-    std::string_view from;
-    std::string_view to;
-};
-
-// The real tables, a swap whose targets are each other's sources (a kernel that
-// replaces an already replaced byte turns it back), and the largest table.
-const Pairs Substitutions[] = {
-    {"DosToWin", DosUmlauts, WinUmlauts},
-    {"WinToDos", WinUmlauts, DosUmlauts},
-    {"Swap", "\x80\x81", "\x81\x80"},
-    {"Full", "\x80\x90\xA0\xB0\xC0\xD0\xE0\xFF", "AB\x90\x80\x01\x00\xFE\xE0"sv},
-};
-
-// What any kernel must produce: looks each byte up in the pair strings
-// themselves, independently of the class under test.
-std::string Expected(const Pairs& pairs, const char* in, std::size_t size) {
-    std::string out(in, size);
-    for (char& c : out)
-        if (auto at = pairs.from.find(c); at != std::string_view::npos) c = pairs.to[at];
-    return out;
-}
 
 // Byte mixes that drive the kernels down their different branches: long ASCII
 // runs (copied as they are), text with rare table bytes, and dense table bytes.
@@ -73,12 +44,8 @@ std::string RandomBytes(std::mt19937& random, const Pairs& pairs, Mix mix, std::
     return text;
 }
 
-class KernelTest : public testing::TestWithParam<Kernel> {
+class KernelTest : public EachKernel {
 protected:
-    void SetUp() override {
-        if (!KernelAvailable(GetParam())) GTEST_SKIP() << "processor lacks this kernel";
-    }
-
     // Translates at the given offsets into exactly sized heap blocks (so the
     // sanitizer sees any read past the input) and checks the guard bytes
     // around the output for stray writes.
@@ -93,7 +60,7 @@ protected:
         Translate(GetParam(), ByteSubstitution(pairs.from, pairs.to), in.get() + inOffset,
                   out.data() + outOffset, size);
 
-        ASSERT_EQ(std::string(out.data() + outOffset, size), Expected(pairs, text.data(), size))
+        ASSERT_EQ(std::string(out.data() + outOffset, size), Substituted(pairs, text))
             << pairs.name << " size " << size << " offsets " << inOffset << "/" << outOffset;
         ASSERT_EQ(std::string(out.data(), outOffset), std::string(outOffset, '\x5A'));
         ASSERT_EQ(std::string(out.data() + outOffset + size, Guard), std::string(Guard, '\x5A'))
@@ -131,10 +98,7 @@ TEST_P(KernelTest, FindsALoneTableByteAtEveryPosition) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, testing::ValuesIn(AllKernels),
-                         [](const testing::TestParamInfo<Kernel>& info) {
-                             return std::string(KernelName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, testing::ValuesIn(AllKernels), KernelTestName);
 
 TEST(ByteSubstitution, MapsOnlyItsSourceBytes) {
     constexpr ByteSubstitution swap{"\x80\x81", "\x81\x80"};

@@ -166,7 +166,7 @@ TEST(BlockTextTest, ATextTakenOverStaysInItsMemoryUntilItGrows) {
     std::mt19937 random(7);
     const std::string original = Bytes(random, 5 * Slice + 123);
     GapBuffer<char> read = Read(original);
-    const char* const memory = read.Front().data();
+    const char* const memory = read.Whole().data();
     BlockText text(std::move(read));
     EXPECT_TRUE(read.empty());
     // One piece, the memory read into: the load made no copy.

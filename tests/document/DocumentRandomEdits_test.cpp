@@ -48,7 +48,7 @@ TEST(DocumentRandomEditsTest, UndoAndRedoReturnToEveryStateAfterEditsFarApart) {
     ByteDocument document;
     NormalizedText text = NormalizeLineBreaks(
         GapBuffer<char>(std::span<const char>(loaded.data(), loaded.size()), 0));
-    const char* const read = text.bytes.Front().data();
+    const char* const read = text.bytes.Whole().data();
     document.SetText(std::move(text.bytes), std::move(text.lineStarts));
     // Taken over where it was read, not copied.
     ASSERT_EQ(document.Pieces().size(), 1u);

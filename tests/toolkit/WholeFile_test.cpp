@@ -43,6 +43,13 @@ QString CannotCreate(const QString& path) {
 const QString OverCapacity = QStringLiteral("Text überschreitet Memo-Kapazität");
 const QString WriteFailed = QStringLiteral("Stream-Write-Fehler");
 
+// The file's bytes as a string, through the reader a load uses.
+std::string ReadFileBytes(const QString& path, std::size_t capacity) {
+    GapBuffer<char> read = ReadFileBuffer(path, capacity);
+    const std::span<const char> bytes = read.Whole();
+    return std::string(bytes.data(), bytes.size());
+}
+
 // A user of the cases where two people share files, by number alone: switching to it needs
 // no account, so the tests leave the machine's list of users as it is.
 struct UserAccount {

@@ -321,10 +321,10 @@ namespace {
 // A file that turns out larger than its size said is read on in steps of at least this much.
 constexpr std::size_t SmallestReadGrowth = 64 * 1024;
 
-// Reads the whole file into bytes, which offers room to read into (Room) and counts what was
-// read (Fill). The size is only a hint (the file may grow, or report 0 like files under /proc):
-// this reads until the end, but never more than one byte past the capacity.
-template <typename Bytes> void ReadAll(const QString& path, std::size_t capacity, Bytes& bytes) {
+// Reads the whole file into bytes, into the room the buffer offers at its end. The size is only a
+// hint (the file may grow, or report 0 like files under /proc): this reads until the end, but never
+// more than one byte past the capacity.
+void ReadAll(const QString& path, std::size_t capacity, GapBuffer<char>& bytes) {
     const std::string native = NativePath(path);
     // Opening a FIFO would wake a writer waiting for a reader, opening a device may act on it:
     // anything but a regular file is refused by its name alone.
@@ -360,32 +360,7 @@ template <typename Bytes> void ReadAll(const QString& path, std::size_t capacity
     if (bytes.size() > capacity) ThrowOverCapacity();
 }
 
-// A string read into in place: its bytes beyond size() are the room.
-class StringBytes {
-public:
-    std::size_t size() const { return filled_; }
-    void Reserve(std::size_t room) {
-        if (text_.size() - filled_ < room) text_.resize(filled_ + room);
-    }
-    std::span<char> Room() { return {text_.data() + filled_, text_.size() - filled_}; }
-    void Fill(std::size_t count) { filled_ += count; }
-    std::string Take() {
-        text_.resize(filled_);
-        return std::move(text_);
-    }
-
-private:
-    std::string text_;
-    std::size_t filled_ = 0;
-};
-
 } // namespace
-
-std::string ReadFileBytes(const QString& path, std::size_t capacity) {
-    StringBytes bytes;
-    ReadAll(path, capacity, bytes);
-    return bytes.Take();
-}
 
 GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity) {
     GapBuffer<char> bytes;

@@ -17,16 +17,14 @@
 // device or a FIFO does not count.
 bool FileExists(const QString& path);
 
-// Reads every byte of the regular file at path. Other programs may read the file meanwhile but
-// a writer holding an exclusive lock keeps us out, so the text is never half old, half new.
-// Never blocks and never disturbs a special file: a FIFO or device is recognised and refused
-// without being opened.
+// Reads every byte of the regular file at path, straight into a buffer a document can take
+// over without a copy; what is left of the buffer's memory stays untouched. Other programs may
+// read the file meanwhile but a writer holding an exclusive lock keeps us out, so the text is
+// never half old, half new. Never blocks and never disturbs a special file: a FIFO or device is
+// recognised and refused without being opened.
 // Throws "Datei <path> kann nicht geöffnet werden" when the file cannot be opened or read (not a
 // regular file, no permission, locked), "Text überschreitet Memo-Kapazität" when it holds more
 // than capacity bytes (found without reading past capacity + 1 bytes).
-std::string ReadFileBytes(const QString& path, std::size_t capacity);
-// The same, read straight into a buffer a document can take over, without a copy; what is left
-// of the buffer's memory stays untouched.
 GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity);
 
 // Replaces the content of the file at path with exactly bytes, without ever leaving a damaged

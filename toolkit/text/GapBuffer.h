@@ -114,10 +114,6 @@ public:
         return index < gapStart_ ? data_[index] : data_[index + (gapEnd_ - gapStart_)];
     }
 
-    // The values before and after the gap; together they are the whole sequence.
-    std::span<const T> Front() const { return {data_.data(), gapStart_}; }
-    std::span<const T> Back() const { return {data_.data() + gapEnd_, data_.size() - gapEnd_}; }
-
     void Insert(std::size_t at, std::span<const T> values) {
         if (values.empty()) return;
         MoveGapTo(at);
@@ -175,33 +171,6 @@ public:
         MoveGapTo(count);
         gapStart_ = gapEnd_ = 0;
         return data_.release();
-    }
-
-    // The values at..at+count as one piece of memory, or nullptr when the gap lies inside them.
-    T* Contiguous(std::size_t at, std::size_t count) {
-        if (at + count <= gapStart_) return data_.data() + at;
-        if (at >= gapStart_) return data_.data() + at + (gapEnd_ - gapStart_);
-        return nullptr;
-    }
-
-    // Makes the gap hold at least room values where it is, so that inserting them cannot fail.
-    void MakeRoom(std::size_t room) {
-        if (gapEnd_ - gapStart_ < room) Grow(room);
-    }
-
-    // Writes values over those from at on, in place: the gap stays where it is.
-    void Overwrite(std::size_t at, std::span<const T> values) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            (*this)[at + i] = values[i];
-    }
-
-    // Adds delta to the values first..last (exclusive), the one step the line index needs.
-    void AddToRange(std::size_t first, std::size_t last, T delta) {
-        for (std::size_t i = first; i < last && i < gapStart_; ++i)
-            data_[i] += delta;
-        const std::size_t shift = gapEnd_ - gapStart_;
-        for (std::size_t i = std::max(first, gapStart_); i < last; ++i)
-            data_[i + shift] += delta;
     }
 
 private:
