@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GapBuffer.h"
+#include "LineBreaks.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ std::string ReadFileBytes(const QString& path, std::size_t capacity);
 // The same, read straight into a buffer a document can take over, without a copy; what is left
 // of the buffer's memory stays untouched.
 GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity);
+// The same, made ready for a document as NormalizeLineBreaks makes it: the line starts of a text
+// whose breaks are all CR LF are found while it is read, on an idle core where there is one.
+NormalizedText ReadFileText(const QString& path, std::size_t capacity);
 
 // Replaces the content of the file at path with exactly bytes, without ever leaving a damaged
 // file. Symbolic links are followed by the kernel under its rules for the saving user; the link
