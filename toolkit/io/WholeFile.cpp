@@ -322,9 +322,6 @@ namespace {
 
 // A file that turns out larger than its size said is read on in steps of at least this much.
 constexpr std::size_t SmallestReadGrowth = 64 * 1024;
-// At most this much is read at once, so that a piece is still in the cache when its lines are
-// looked for.
-constexpr std::size_t ReadPiece = 1024 * 1024;
 
 // Reads the whole file into bytes, which offers room to read into (Room) and counts what was
 // read (Fill). The size is only a hint (the file may grow, or report 0 like files under /proc):
@@ -355,7 +352,7 @@ template <typename Bytes> void ReadAll(const QString& path, std::size_t capacity
                 bytes.size());
             room = bytes.Room();
         }
-        const std::size_t wanted = std::min({room.size(), limit - bytes.size(), ReadPiece});
+        const std::size_t wanted = std::min({room.size(), limit - bytes.size(), ReadPieceBytes});
         const ssize_t got = ::read(fd.get(), room.data(), wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) ThrowCannotOpen(path);

@@ -29,6 +29,9 @@ std::string ReadFileBytes(const QString& path, std::size_t capacity);
 // The same, read straight into a buffer a document can take over, without a copy; what is left
 // of the buffer's memory stays untouched.
 GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity);
+// A file is read this much at a time at most, so that a piece is still in the cache when its
+// lines are looked for.
+inline constexpr std::size_t ReadPieceBytes = std::size_t{1} << 20;
 // The same, made ready for a document as NormalizeLineBreaks makes it: the line starts of a text
 // whose breaks are all CR LF are found while it is read, on an idle core where there is one.
 NormalizedText ReadFileText(const QString& path, std::size_t capacity);
