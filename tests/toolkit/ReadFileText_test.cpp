@@ -133,7 +133,7 @@ private slots:
 
     // Where no thread can be started, the reader finds the lines itself.
     void findsTheLinesWithoutAThread() {
-        const std::string text = Put(CrLfLines(Piece + Piece / 2));
+        const std::string text = Put(CrLfLines(2 * Piece + Piece / 2));
         const ChildEnd end = InChild([&]() -> QString {
             // No room for another thread's stack: threads that wait take up the stacks the
             // process has kept from threads that ended, until no more can start.

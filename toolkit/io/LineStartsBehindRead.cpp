@@ -4,7 +4,15 @@
 #include <system_error>
 #include <utility>
 
+namespace {
+
+// A smaller text is read in a few pieces: starting a thread would cost more than it saves.
+constexpr std::size_t ThreadFrom = std::size_t{2} << 20;
+
+} // namespace
+
 LineStartsBehindRead::LineStartsBehindRead(std::size_t expectedSize) : finder_(expectedSize) {
+    if (expectedSize < ThreadFrom) return;
     try {
         thread_ = std::thread(&LineStartsBehindRead::Search, this);
     } catch (const std::system_error&) {

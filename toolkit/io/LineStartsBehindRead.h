@@ -13,7 +13,8 @@
 // follows the reader piece by piece and indexes each piece just after it arrived, while it is
 // still in the cache, so that the load costs hardly more than the read. Where no thread can be
 // started (memory or threads running out), each piece is indexed on the reader's thread as it
-// arrives instead. The thread lives no longer than this object.
+// arrives instead, as for a text of a few MiB, which a thread would not make quicker. The thread
+// lives no longer than this object.
 class LineStartsBehindRead {
 public:
     // For a text of about expectedSize bytes. Throws std::bad_alloc.
