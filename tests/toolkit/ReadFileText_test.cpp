@@ -19,6 +19,14 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZW_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZW_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 constexpr std::size_t Piece = ReadPieceBytes;
@@ -133,6 +141,9 @@ private slots:
 
     // Where no thread can be started, the reader finds the lines itself.
     void findsTheLinesWithoutAThread() {
+#ifdef ZW_SANITIZED
+        QSKIP("the sanitizers reserve address space of their own and abort where it runs out");
+#endif
         const std::string text = Put(CrLfLines(2 * Piece + Piece / 2));
         const ChildEnd end = InChild([&]() -> QString {
             // No room for another thread's stack: threads that wait take up the stacks the
