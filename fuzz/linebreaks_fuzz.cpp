@@ -1,8 +1,10 @@
 // Line-break normalisation against a reference that follows the rule literally, plus the
 // properties a normalised text must have. Both ways in are held against it: the copy of a text
-// and the take-over of a text just read, which checks and indexes its lines in one pass.
+// and the take-over of a text just read, which checks and indexes its lines in one pass or piece
+// by piece as a file arrives.
 #include "LineBreaks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,5 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(taken.View() == expected);
     const std::span<const std::size_t> starts = taken.lineStarts.Whole();
     Check(std::vector<std::size_t>(starts.begin(), starts.end()) == ReferenceStarts(expected));
+
+    // The same text in pieces whose lengths follow from its bytes, so that the pieces' edges
+    // meet its breaks and its 64-byte blocks anywhere.
+    CrLfLineStarts found(size);
+    for (std::size_t at = 0, step = 0; at < size; ++step) {
+        const std::size_t length = std::min<std::size_t>(
+            size - at, 1 + std::size_t(data[step % size]) * (step % 3 == 0 ? 1 : 3));
+        found.Add(text.substr(at, length));
+        at += length;
+    }
+    NormalizedText pieced = NormalizeLineBreaks(
+        GapBuffer<char>(std::span<const char>(text.data(), text.size()), room), std::move(found));
+    Check(pieced.View() == expected);
+    const std::span<const std::size_t> piecedStarts = pieced.lineStarts.Whole();
+    Check(std::vector<std::size_t>(piecedStarts.begin(), piecedStarts.end()) ==
+          ReferenceStarts(expected));
     return 0;
 }

@@ -120,7 +120,7 @@ void TForm1::LoadFile(const QString& path) {
     const FileIdentity identity = IdentityOf(path);
     // Errors (locked, unreadable, too large) leave the pane as it was: it is only touched once
     // the whole new text is at hand and fits.
-    NormalizedText text = NormalizeLineBreaks(ReadFileBuffer(path, Memo1->MaxBytes()));
+    NormalizedText text = ReadFileText(path, Memo1->MaxBytes());
     // The same text again keeps the pane as it is, with its caret and its undo steps; compared
     // with the pane's own bytes, so no copy of a text of up to a gigabyte is made for it.
     if (!SameBytes(text.View(), Memo1->TextPieces())) Memo1->SetText(std::move(text));

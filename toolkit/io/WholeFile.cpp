@@ -4,6 +4,7 @@
 #include "ExtendedAttributes.h"
 #include "FileDescriptor.h"
 #include "FileNames.h"
+#include "LineStartsBehindRead.h"
 #include "Messages.h"
 #include "SaveBackup.h"
 #include "SaveLeftovers.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <span>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -350,7 +352,7 @@ void ReadAll(const QString& path, std::size_t capacity, GapBuffer<char>& bytes) 
                 bytes.size());
             room = bytes.Room();
         }
-        const std::size_t wanted = std::min(room.size(), limit - bytes.size());
+        const std::size_t wanted = std::min({room.size(), limit - bytes.size(), ReadPieceBytes});
         const ssize_t got = ::read(fd.get(), room.data(), wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) ThrowCannotOpen(path);
@@ -360,12 +362,49 @@ void ReadAll(const QString& path, std::size_t capacity, GapBuffer<char>& bytes) 
     if (bytes.size() > capacity) ThrowOverCapacity();
 }
 
+// A buffer read into whose line starts are found right behind the reading. The buffer is
+// reserved once for the size the file says it has; should it have to grow (and move), the
+// search is given up and the whole text indexed after the read.
+class IndexedBytes {
+public:
+    std::size_t size() const { return bytes_.size(); }
+    void Reserve(std::size_t room) {
+        if (lines_)
+            lines_->Abandon();
+        else
+            lines_.emplace(room);
+        bytes_.Reserve(room);
+    }
+    std::span<char> Room() { return bytes_.Room(); }
+    void Fill(std::size_t count) {
+        bytes_.Fill(count);
+        lines_->Arrived(bytes_.Whole().data(), bytes_.size());
+    }
+    NormalizedText Take() {
+        std::optional<CrLfLineStarts> found = lines_->Finish();
+        lines_.reset();
+        if (!found) return NormalizeLineBreaks(std::move(bytes_));
+        return NormalizeLineBreaks(std::move(bytes_), std::move(*found));
+    }
+
+private:
+    GapBuffer<char> bytes_;
+    // Declared after the bytes, so that its thread has ended before they go.
+    std::optional<LineStartsBehindRead> lines_;
+};
+
 } // namespace
 
 GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity) {
     GapBuffer<char> bytes;
     ReadAll(path, capacity, bytes);
     return bytes;
+}
+
+NormalizedText ReadFileText(const QString& path, std::size_t capacity) {
+    IndexedBytes bytes;
+    ReadAll(path, capacity, bytes);
+    return bytes.Take();
 }
 
 void WriteFileBytes(const QString& path, std::string_view bytes) {

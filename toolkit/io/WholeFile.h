@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GapBuffer.h"
+#include "LineBreaks.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,12 @@ bool FileExists(const QString& path);
 // regular file, no permission, locked), "Text überschreitet Memo-Kapazität" when it holds more
 // than capacity bytes (found without reading past capacity + 1 bytes).
 GapBuffer<char> ReadFileBuffer(const QString& path, std::size_t capacity);
+// A file is read this much at a time at most, so that a piece is still in the cache when its
+// lines are looked for.
+inline constexpr std::size_t ReadPieceBytes = std::size_t{1} << 20;
+// The same, made ready for a document as NormalizeLineBreaks makes it: the line starts of a text
+// whose breaks are all CR LF are found while it is read, on an idle core where there is one.
+NormalizedText ReadFileText(const QString& path, std::size_t capacity);
 
 // Replaces the content of the file at path with exactly bytes, without ever leaving a damaged
 // file. Symbolic links are followed by the kernel under its rules for the saving user; the link

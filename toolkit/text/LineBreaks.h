@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CrLfLineStarts.h"
 #include "GapBuffer.h"
 
 #include <cstddef>
@@ -39,3 +40,6 @@ struct NormalizedText {
 // every file this program saves) is taken over as it is and indexed in the same single pass
 // that checks it; any other is normalised into new memory and indexed there.
 NormalizedText NormalizeLineBreaks(GapBuffer<char>&& text);
+// The same for a text whose lines were searched while it was read (found saw all of it): where
+// every break is CR LF, the text and the starts found are taken over as they are.
+NormalizedText NormalizeLineBreaks(GapBuffer<char>&& text, CrLfLineStarts&& found);
