@@ -323,10 +323,10 @@ namespace {
 // A file that turns out larger than its size said is read on in steps of at least this much.
 constexpr std::size_t SmallestReadGrowth = 64 * 1024;
 
-// Reads the whole file into bytes, into the room the buffer offers at its end. The size is only a
-// hint (the file may grow, or report 0 like files under /proc): this reads until the end, but never
-// more than one byte past the capacity.
-void ReadAll(const QString& path, std::size_t capacity, GapBuffer<char>& bytes) {
+// Reads the whole file into bytes, which offers room to read into (Room) and counts what was
+// read (Fill). The size is only a hint (the file may grow, or report 0 like files under /proc):
+// this reads until the end, but never more than one byte past the capacity.
+template <typename Bytes> void ReadAll(const QString& path, std::size_t capacity, Bytes& bytes) {
     const std::string native = NativePath(path);
     // Opening a FIFO would wake a writer waiting for a reader, opening a device may act on it:
     // anything but a regular file is refused by its name alone.
