@@ -1,4 +1,5 @@
 #include "ByteRewrite.h"
+#include "KernelCases.h"
 #include "UmlautConv.h"
 
 #include <gtest/gtest.h>
@@ -8,34 +9,19 @@
 
 #include <cstring>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-// Names the kernel in failure messages of the parameterised tests.
-void PrintTo(Kernel kernel, std::ostream* out) {
-    *out << KernelName(kernel);
-}
-
 namespace {
 
-using namespace std::string_view_literals;
-
-struct Pairs {
-    const char* name;
-    std::string_view from;
-    std::string_view to;
-};
-
-// Both directions of the umlauts, a swap whose targets are each other's sources (rewritten
-// twice, a byte turns back), the largest table, and a pair that maps a byte to itself: that
-// byte must not be reported as changed.
+// The kernels' tables (a swap rewritten twice turns a byte back), and a pair that maps a byte
+// to itself: that byte must not be reported as changed.
 const Pairs Substitutions[] = {
-    {"DosToWin", DosUmlauts, WinUmlauts},
-    {"WinToDos", WinUmlauts, DosUmlauts},
-    {"Swap", "\x80\x81", "\x81\x80"},
-    {"Full", "\x80\x90\xA0\xB0\xC0\xD0\xE0\xFF", "AB\x90\x80\x01\x00\xFE\xE0"sv},
+    KernelTables[0],
+    KernelTables[1],
+    KernelTables[2],
+    KernelTables[3],
     {"Itself", "\x80\x84", "\x80\x94"},
 };
 
@@ -51,12 +37,8 @@ std::string RandomBytes(std::mt19937& random, const Pairs& pairs, int sourcePerc
     return text;
 }
 
-class RewriteTest : public testing::TestWithParam<Kernel> {
+class RewriteTest : public EachKernel {
 protected:
-    void SetUp() override {
-        if (!KernelAvailable(GetParam())) GTEST_SKIP() << "processor lacks this kernel";
-    }
-
     // Rewrites text at offset into an exactly sized heap block (so the sanitizer sees any access
     // past it) and checks the bytes against the plain per-byte conversion, and the report
     // against the bytes that differ, in order, with their old values.
@@ -144,10 +126,7 @@ TEST_P(RewriteTest, LeavesMemoryWithNothingToChangeUnwritten) {
     munmap(page, pageSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, RewriteTest, testing::ValuesIn(AllKernels),
-                         [](const testing::TestParamInfo<Kernel>& info) {
-                             return std::string(KernelName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKernels, RewriteTest, testing::ValuesIn(AllKernels), KernelTestName);
 
 TEST(Rewrite, RefusesAKernelTheProcessorLacks) {
     for (Kernel kernel : AllKernels)

@@ -1,38 +1,18 @@
 #include "ByteTranslate.h"
+#include "KernelCases.h"
 #include "UmlautConv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-// Names the kernel in failure messages of the parameterised tests.
-void PrintTo(Kernel kernel, std::ostream* out) {
-    *out << KernelName(kernel);
-}
-
 namespace {
 
 using namespace std::string_view_literals;
-
-struct Pairs {
-    const char* name;
-    std::string_view from;
-    std::string_view to;
-};
-
-// The real tables, a swap whose targets are each other's sources (a kernel that
-// replaces an already replaced byte turns it back), and the largest table.
-const Pairs Substitutions[] = {
-    {"DosToWin", DosUmlauts, WinUmlauts},
-    {"WinToDos", WinUmlauts, DosUmlauts},
-    {"Swap", "\x80\x81", "\x81\x80"},
-    {"Full", "\x80\x90\xA0\xB0\xC0\xD0\xE0\xFF", "AB\x90\x80\x01\x00\xFE\xE0"sv},
-};
 
 // What any kernel must produce: looks each byte up in the pair strings
 // themselves, independently of the class under test.
@@ -73,12 +53,8 @@ std::string RandomBytes(std::mt19937& random, const Pairs& pairs, Mix mix, std::
     return text;
 }
 
-class KernelTest : public testing::TestWithParam<Kernel> {
+class KernelTest : public EachKernel {
 protected:
-    void SetUp() override {
-        if (!KernelAvailable(GetParam())) GTEST_SKIP() << "processor lacks this kernel";
-    }
-
     // Translates at the given offsets into exactly sized heap blocks (so the
     // sanitizer sees any read past the input) and checks the guard bytes
     // around the output for stray writes.
@@ -104,7 +80,7 @@ protected:
 
 TEST_P(KernelTest, MatchesReferenceForEverySizeAndAlignment) {
     std::mt19937 random(20240601);
-    for (const Pairs& pairs : Substitutions)
+    for (const Pairs& pairs : KernelTables)
         for (Mix mix : {Mix::Ascii, Mix::Sparse, Mix::Dense, Mix::Uniform})
             for (std::size_t size = 0; size <= 300; ++size) {
                 const std::string text = RandomBytes(random, pairs, mix, size);
@@ -117,7 +93,7 @@ TEST_P(KernelTest, MatchesReferenceForLargeBuffers) {
     std::mt19937 random(7);
     for (std::size_t size : {4096u, 65536u + 33u, (1u << 20) + 7u})
         for (Mix mix : {Mix::Ascii, Mix::Sparse, Mix::Dense, Mix::Uniform})
-            Check(Substitutions[0], RandomBytes(random, Substitutions[0], mix, size), 3, 61);
+            Check(KernelTables[0], RandomBytes(random, KernelTables[0], mix, size), 3, 61);
 }
 
 // A single table byte at every position of a vector-sized block: catches a
@@ -127,14 +103,11 @@ TEST_P(KernelTest, FindsALoneTableByteAtEveryPosition) {
         for (std::size_t at = 0; at < size; ++at) {
             std::string text(size, 'e');
             text[at] = DosUmlauts[at % DosUmlauts.size()];
-            Check(Substitutions[0], text, 0, 0);
+            Check(KernelTables[0], text, 0, 0);
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, testing::ValuesIn(AllKernels),
-                         [](const testing::TestParamInfo<Kernel>& info) {
-                             return std::string(KernelName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, testing::ValuesIn(AllKernels), KernelTestName);
 
 TEST(ByteSubstitution, MapsOnlyItsSourceBytes) {
     constexpr ByteSubstitution swap{"\x80\x81", "\x81\x80"};
