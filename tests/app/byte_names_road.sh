@@ -19,18 +19,8 @@ printf 'falsche Datei\n' >"$work/decoy"
 
 # Alt+D, Alt+S, Return in the save dialog, Return on the overwrite question, Alt+B.
 convert_and_save() {
-    local box
     press alt+d
-    press alt+s
-    focus "$(wait_windows '^Speichern' 1)"
-    say "save dialog is up"
-    press Return
-    box=$(wait_windows '^Warnung$' 1)
-    say "overwrite question is up"
-    focus "$box"
-    press Return
-    wait_windows '^Warnung$' 0 >/dev/null
-    say "overwrite question answered"
+    save_answering Return
     quit_program
 }
 
