@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <grp.h>
 #include <poll.h>
@@ -69,11 +70,22 @@ inline ChildEnd InChild(const std::function<QString()>& body) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, QString::fromUtf8(message)};
 }
 
+// In a child run as root: the user given, in the given supplementary groups. "" when the child
+// is that user now, else the call that failed and why.
+inline QString BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+    const auto failed = [](const char* call) {
+        return QStringLiteral("cannot switch user: %1 failed: %2")
+            .arg(QLatin1String(call), QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (::setgroups(groups.size(), groups.data()) != 0) return failed("setgroups");
+    if (::setgid(gid) != 0) return failed("setgid");
+    if (::setuid(uid) != 0) return failed("setuid");
+    return {};
+}
+
+inline constexpr uid_t Nobody = 65534;
+
 // In a child run as root: the unprivileged "nobody", in the given supplementary groups.
 inline QString BecomeNobody(const std::vector<gid_t>& groups = {}) {
-    constexpr uid_t Nobody = 65534;
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(Nobody) != 0 ||
-        ::setuid(Nobody) != 0)
-        return QStringLiteral("cannot become nobody: errno %1").arg(errno);
-    return {};
+    return BecomeUser(Nobody, Nobody, groups);
 }

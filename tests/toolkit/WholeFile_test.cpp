@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr uid_t Nobody = 65534;
-
 QString CannotOpen(const QString& path) {
     return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path);
 }
@@ -65,20 +63,9 @@ RunAs AsUser(const UserAccount& account) {
 
 // Switches the calling process to `as`: "" when it did, else the call that failed and why.
 QString Become(const RunAs& as) {
-    const auto failed = [](const char* call) {
-        return QStringLiteral("cannot switch user: %1 failed: %2")
-            .arg(QLatin1String(call), qt_error_string(errno));
-    };
-    if (as.kind == RunAs::User) {
-        if (::setgroups(as.account->groups.size(), as.account->groups.data()) != 0)
-            return failed("setgroups");
-        if (::setgid(as.account->gid) != 0) return failed("setgid");
-        if (::setuid(as.account->uid) != 0) return failed("setuid");
-    } else if (as.kind == RunAs::Unprivileged && ::geteuid() == 0) {
-        if (::setgroups(0, nullptr) != 0) return failed("setgroups");
-        if (::setgid(Nobody) != 0) return failed("setgid");
-        if (::setuid(Nobody) != 0) return failed("setuid");
-    }
+    if (as.kind == RunAs::User)
+        return BecomeUser(as.account->uid, as.account->gid, as.account->groups);
+    if (as.kind == RunAs::Unprivileged && ::geteuid() == 0) return BecomeNobody();
     return {};
 }
 
