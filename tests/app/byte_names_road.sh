@@ -43,13 +43,10 @@ walk() {
             cp "$work/decoy" "$folder/$decoy"
             cp "$work/decoy" "$folder/anderswo/$decoy"
         done
-        # shellcheck disable=SC2016 # "$0", "$1" and "$2" are the inner shell's
         case $start in
-        bare) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder" "$name" ;;
-        full) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder" \
-            "$folder/$name" ;;
-        elsewhere) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" \
-            "$folder/anderswo" "$folder/$name" ;;
+        bare) start_program_in "$folder" "$program" "$name" ;;
+        full) start_program_in "$folder" "$program" "$folder/$name" ;;
+        elsewhere) start_program_in "$folder/anderswo" "$program" "$folder/$name" ;;
         esac
         convert_and_save
         cmp -s "$folder/$name" "$work/windows" ||

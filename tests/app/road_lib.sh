@@ -146,6 +146,16 @@ start_program() {
     focus "$main"
 }
 
+# start_program for a program started in another folder, as a file manager starts one in the
+# folder of the file it opens.
+#   start_program_in "$work/FOLDER" "$program" BRIEF.TXT
+start_program_in() {
+    local folder=$1
+    shift
+    # shellcheck disable=SC2016 # "$1" and "$@" are the inner shell's
+    start_program bash -c 'cd "$1" && shift && exec "$@"' bash "$folder" "$@"
+}
+
 # The visible windows whose name matches `pattern`, one id a line, and how many they are.
 visible_windows() {
     xdotool search --onlyvisible --name "$1" 2>/dev/null || true
