@@ -1,8 +1,8 @@
 # The release list of cmake/Releases.cmake written out as the AppStream <releases> and as the
 # Debian changelog the package carries.
 
-# A release date (YYYY-MM-DD) as Debian's changelog writes it: "Tue, 22 Dec 2026 12:00:00 +0000".
-function(zw_rfc2822_date iso out)
+# A release date (YYYY-MM-DD) as its year, month and day, without leading zeros.
+function(zw_release_date_parts iso year_out month_out day_out)
     string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" matched "${iso}")
     if(NOT matched)
         message(FATAL_ERROR "release date '${iso}' is not YYYY-MM-DD")
@@ -10,6 +10,14 @@ function(zw_rfc2822_date iso out)
     math(EXPR year "${CMAKE_MATCH_1}")
     math(EXPR month "1${CMAKE_MATCH_2} - 100")
     math(EXPR day "1${CMAKE_MATCH_3} - 100")
+    set(${year_out} ${year} PARENT_SCOPE)
+    set(${month_out} ${month} PARENT_SCOPE)
+    set(${day_out} ${day} PARENT_SCOPE)
+endfunction()
+
+# A release date (YYYY-MM-DD) as Debian's changelog writes it: "Tue, 22 Dec 2026 12:00:00 +0000".
+function(zw_rfc2822_date iso out)
+    zw_release_date_parts("${iso}" year month day)
     # Sakamoto's weekday formula; 0 is Sunday.
     set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
     math(EXPR index "${month} - 1")
@@ -29,13 +37,7 @@ endfunction()
 # The same moment as seconds since 1970 (UTC), as dpkg derives SOURCE_DATE_EPOCH from the newest
 # changelog entry. Days from the civil date after Howard Hinnant's days_from_civil.
 function(zw_release_epoch iso out)
-    string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" matched "${iso}")
-    if(NOT matched)
-        message(FATAL_ERROR "release date '${iso}' is not YYYY-MM-DD")
-    endif()
-    math(EXPR year "${CMAKE_MATCH_1}")
-    math(EXPR month "1${CMAKE_MATCH_2} - 100")
-    math(EXPR day "1${CMAKE_MATCH_3} - 100")
+    zw_release_date_parts("${iso}" year month day)
     # The year counted from March, so that the leap day ends it.
     if(month LESS_EQUAL 2)
         math(EXPR year "${year} - 1")
@@ -58,18 +60,38 @@ function(zw_xml_escaped text out)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# Every release, newest first, written out as `head`, its changes one after the other as the
+# function named `item` writes each, and `tail`. In head and tail, @version@, @date@ (YYYY-MM-DD)
+# and @rfc2822_date@ stand for the release's, and @name@ for any variable of the caller's.
+function(zw_release_text out head item tail)
+    set(text "")
+    foreach(version IN LISTS ZW_RELEASES)
+        set(date "${ZW_RELEASE_${version}_DATE}")
+        zw_rfc2822_date("${date}" rfc2822_date)
+        string(CONFIGURE "${head}" part @ONLY)
+        string(APPEND text "${part}")
+        foreach(change IN LISTS ZW_RELEASE_${version}_CHANGES)
+            cmake_language(CALL ${item} "${change}" part)
+            string(APPEND text "${part}")
+        endforeach()
+        string(CONFIGURE "${tail}" part @ONLY)
+        string(APPEND text "${part}")
+    endforeach()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# One change as an item of the metainfo file's list.
+function(zw_appstream_item change out)
+    zw_xml_escaped("${change}" change)
+    set(${out} "          <li>${change}</li>\n" PARENT_SCOPE)
+endfunction()
+
 # The <release> elements, indented for the metainfo file.
 function(zw_appstream_releases out)
-    set(xml "")
-    foreach(version IN LISTS ZW_RELEASES)
-        string(APPEND xml "    <release version=\"${version}\" date=\"${ZW_RELEASE_${version}_DATE}\">\n"
-                          "      <description>\n        <ul>\n")
-        foreach(change IN LISTS ZW_RELEASE_${version}_CHANGES)
-            zw_xml_escaped("${change}" change)
-            string(APPEND xml "          <li>${change}</li>\n")
-        endforeach()
-        string(APPEND xml "        </ul>\n      </description>\n    </release>\n")
-    endforeach()
+    zw_release_text(xml
+        "    <release version=\"@version@\" date=\"@date@\">\n      <description>\n        <ul>\n"
+        zw_appstream_item
+        "        </ul>\n      </description>\n    </release>\n")
     string(REGEX REPLACE "\n$" "" xml "${xml}")
     set(${out} "${xml}" PARENT_SCOPE)
 endfunction()
@@ -94,16 +116,10 @@ endfunction()
 
 # The Debian changelog of the package (native: the program's version is the package's).
 function(zw_debian_changelog file package maintainer)
-    set(text "")
-    foreach(version IN LISTS ZW_RELEASES)
-        zw_rfc2822_date("${ZW_RELEASE_${version}_DATE}" date)
-        string(APPEND text "${package} (${version}) unstable; urgency=medium\n\n")
-        foreach(change IN LISTS ZW_RELEASE_${version}_CHANGES)
-            zw_changelog_item("${change}" item)
-            string(APPEND text "${item}")
-        endforeach()
-        string(APPEND text "\n -- ${maintainer}  ${date}\n\n")
-    endforeach()
+    zw_release_text(text
+        "@package@ (@version@) unstable; urgency=medium\n\n"
+        zw_changelog_item
+        "\n -- @maintainer@  @rfc2822_date@\n\n")
     string(REGEX REPLACE "\n\n$" "\n" text "${text}")
     file(WRITE ${file} "${text}")
 endfunction()

@@ -19,18 +19,8 @@ printf 'falsche Datei\n' >"$work/decoy"
 
 # Alt+D, Alt+S, Return in the save dialog, Return on the overwrite question, Alt+B.
 convert_and_save() {
-    local box
     press alt+d
-    press alt+s
-    focus "$(wait_windows '^Speichern' 1)"
-    say "save dialog is up"
-    press Return
-    box=$(wait_windows '^Warnung$' 1)
-    say "overwrite question is up"
-    focus "$box"
-    press Return
-    wait_windows '^Warnung$' 0 >/dev/null
-    say "overwrite question answered"
+    save_answering Return
     quit_program
 }
 
@@ -53,13 +43,10 @@ walk() {
             cp "$work/decoy" "$folder/$decoy"
             cp "$work/decoy" "$folder/anderswo/$decoy"
         done
-        # shellcheck disable=SC2016 # "$0", "$1" and "$2" are the inner shell's
         case $start in
-        bare) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder" "$name" ;;
-        full) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" "$folder" \
-            "$folder/$name" ;;
-        elsewhere) start_program bash -c 'cd "$1" && exec "$0" "$2"' "$program" \
-            "$folder/anderswo" "$folder/$name" ;;
+        bare) start_program_in "$folder" "$program" "$name" ;;
+        full) start_program_in "$folder" "$program" "$folder/$name" ;;
+        elsewhere) start_program_in "$folder/anderswo" "$program" "$folder/$name" ;;
         esac
         convert_and_save
         cmp -s "$folder/$name" "$work/windows" ||

@@ -32,22 +32,6 @@ expect_file() {
     say "the file holds $(basename "$1") byte for byte"
 }
 
-# Alt+S, Return in the save dialog, then the answer given to the question that comes.
-save_answering() {
-    local box
-    focus "$main"
-    press alt+s
-    focus "$(wait_windows '^Speichern' 1)"
-    say "save dialog is up"
-    press Return
-    box=$(wait_windows '^Warnung$' 1)
-    say "the question is up"
-    focus "$box"
-    press "$1"
-    wait_windows '^Warnung$' 0 >/dev/null
-    say "the question is answered with $1"
-}
-
 say "== another program appends to the loaded file"
 start_program "$program" "$file"
 expect_pane "$work/dos"

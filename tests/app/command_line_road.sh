@@ -96,15 +96,8 @@ start_program "$program" -platform xcb -- -BRIEF.TXT
 press alt+z # In Zwischenablage kopieren
 expect_clipboard 'text/plain;charset=windows-1252' "$work/expected-pane"
 # The save dialog proposes the file: taking its name brings the overwrite question.
-press alt+s
-dialog=$(wait_windows '^Speichern' 1)
-focus "$dialog"
-press Return
-box=$(wait_windows '^Warnung$' 1)
-say "the overwrite question names the given file"
-focus "$box"
-press Escape # Nein
-wait_windows '^Warnung$' 0 >/dev/null
+save_answering Escape # Nein
+say "the overwrite question named the given file"
 # Once the program has ended, any save it began is done.
 quit_program
 cmp -s "$work/-BRIEF.TXT" "$work/original" || fail "the file was changed although Nein was chosen"

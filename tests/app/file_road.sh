@@ -48,22 +48,6 @@ load_file() {
     focus "$main"
 }
 
-# Alt+S, take the proposed name with Enter, answer the overwrite question with Enter.
-save_over() {
-    local dialog box
-    press alt+s
-    dialog=$(wait_windows '^Speichern' 1)
-    say "save dialog is up"
-    focus "$dialog"
-    press Return
-    box=$(wait_windows '^Warnung$' 1)
-    say "overwrite question is up"
-    focus "$box"
-    press Return
-    wait_windows '^Warnung$' 0 >/dev/null
-    say "overwrite question answered"
-}
-
 # The program saves once the last question has closed, a moment after the road saw it go: the
 # file is waited for until it holds the bytes (only a hang ends the wait earlier).
 expect_file() {
@@ -86,7 +70,7 @@ cmp -s "$work/original" "$work/expected" && fail "the sample holds no DOS letter
 start_program "$program"
 load_file "$work/DOSTEXT.TXT"
 press alt+d # DOS => Windows
-save_over
+save_answering Return # takes the proposed name, answers the overwrite question with "&Ja"
 expect_file "$work/DOSTEXT.TXT" "$work/expected"
 quit_program
 
@@ -98,7 +82,7 @@ cp "$work/GROSS.TXT" "$work/original-large"
 start_program bash -c 'ulimit -f 64 && exec "$0"' "$program"
 load_file "$work/GROSS.TXT"
 press alt+d
-save_over
+save_answering Return
 close_error_box
 say "error box closed"
 expect_file "$work/GROSS.TXT" "$work/original-large"

@@ -18,12 +18,9 @@ name_y=327
 # line of its own to "calls" next to itself.
 use_opener_stand_in
 
-# Qt asks the desktop portal only inside Flatpak or Snap, and otherwise takes the first
-# xdg-open on PATH; leave it no session bus and no desktop of its own to try instead.
-unset DBUS_SESSION_BUS_ADDRESS SNAP BROWSER DEFAULT_BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
-export XDG_CURRENT_DESKTOP=X-Generic QT_NO_XDG_DESKTOP_PORTAL=1
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
+# Qt takes the first xdg-open on PATH; leave it no session bus either to try instead.
+own_desktop
+unset DBUS_SESSION_BUS_ADDRESS
 
 start_program "$program"
 

@@ -11,7 +11,6 @@ set -euo pipefail
 # shellcheck source=road_lib.sh
 source "$(dirname "$0")/road_lib.sh"
 road_begin "$0" "$1"
-here=$(cd "$(dirname "$0")" && pwd)
 
 # AddressSanitizer maps its own memory its own way and ends the program where a mapping fails,
 # by design: a limit on the address space says nothing about such a build.
@@ -39,7 +38,7 @@ cp "$work/dos.txt" "$work/brief.txt"
 
 # The program is back in an event loop: done with what came before, or showing a window.
 settled() {
-    /usr/bin/python3 "$here/window_ping.py" "$main" || fail "the program does not answer"
+    /usr/bin/python3 "$roads/window_ping.py" "$main" || fail "the program does not answer"
 }
 
 # A click on a button (its middle in the window, from the form: 96 dpi, no scaling), then
@@ -51,13 +50,13 @@ click_button() {
     paste) x=188 y=364 ;;
     copy) x=424 y=364 ;;
     esac
-    /usr/bin/python3 "$here/window_ping.py" "$main" click "$x" "$y" ||
+    /usr/bin/python3 "$roads/window_ping.py" "$main" click "$x" "$y" ||
         fail "the program does not answer"
 }
 
 # A key, then settled.
 key_settled() {
-    /usr/bin/python3 "$here/window_ping.py" "$main" key "$1" || fail "the program does not answer"
+    /usr/bin/python3 "$roads/window_ping.py" "$main" key "$1" || fail "the program does not answer"
 }
 
 alive() {
@@ -85,21 +84,20 @@ error_box() {
 }
 
 # Waits until a window named like `pattern` or an error box is up; prints "box" or "window".
+window_or_box_up() {
+    alive || fail "the program ended"
+    if [ -n "$(error_box)" ]; then
+        echo box
+        return 0
+    fi
+    if [ -n "$(windows_named "$1")" ]; then
+        echo window
+        return 0
+    fi
+    return 1
+}
 await_window_or_box() {
-    local deadline=$((SECONDS + wait_limit))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        alive || fail "the program ended"
-        if [ -n "$(error_box)" ]; then
-            echo box
-            return 0
-        fi
-        if [ -n "$(windows_named "$1")" ]; then
-            echo window
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "neither a window '$1' nor an error box came up"
+    wait_until window_or_box_up "$1" || fail "neither a window '$1' nor an error box came up"
 }
 
 await_gone() {

@@ -6,7 +6,8 @@
 #   set -euo pipefail
 #   source "$(dirname "$0")/road_lib.sh"
 #   road_begin "$0" "$1"
-# and then has $program (the program's full path) and $work (a scratch folder).
+# and then has $program (the program's full path), $work (a scratch folder) and $roads (the
+# folder of the roads and their clients).
 
 say() { printf '%s\n' "$*"; }
 
@@ -24,10 +25,13 @@ fail() {
 road_begin() {
     # shellcheck disable=SC2034 # for the road that sources this
     program=$(realpath "$2")
+    # shellcheck disable=SC2034 # for the road that sources this
+    roads=$(cd "$(dirname "$1")" && pwd)
     work=$(mktemp -d)
     pid=""
     main=""
     xserver=""
+    companions=()
     trap road_cleanup EXIT
     : >"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp -noreset \
@@ -58,8 +62,24 @@ wait_until() {
     done
 }
 
+# Ends the process given with the road: after the program, before the X server, the one given
+# last first (a compositor before the bus it was started on).
+end_with_road() {
+    companions=("$1" "${companions[@]}")
+}
+
+# The program, then the companions, then the X server: each is waited for where it is the road's
+# own child, so none outlives the road.
 road_cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    local companion
+    for companion in "${companions[@]}"; do
+        kill "$companion" 2>/dev/null || true
+        wait "$companion" 2>/dev/null || true
+    done
     if [ -n "$xserver" ]; then
         kill "$xserver" 2>/dev/null || true
         wait "$xserver" 2>/dev/null || true
@@ -126,6 +146,16 @@ start_program() {
     focus "$main"
 }
 
+# start_program for a program started in another folder, as a file manager starts one in the
+# folder of the file it opens.
+#   start_program_in "$work/FOLDER" "$program" BRIEF.TXT
+start_program_in() {
+    local folder=$1
+    shift
+    # shellcheck disable=SC2016 # "$1" and "$@" are the inner shell's
+    start_program bash -c 'cd "$1" && shift && exec "$@"' bash "$folder" "$@"
+}
+
 # The visible windows whose name matches `pattern`, one id a line, and how many they are.
 visible_windows() {
     xdotool search --onlyvisible --name "$1" 2>/dev/null || true
@@ -167,12 +197,58 @@ program_ended() {
 quit_program() {
     focus "$main"
     press alt+b
+    expect_clean_end
+}
+
+# The program must end by itself after Alt+B, with exit code 0. What it wrote to
+# $work/program.err, where a road keeps that, shows with a failure.
+expect_clean_end() {
     wait_until program_ended || fail "the program is still running after Alt+B"
     local code=0
     wait "$pid" || code=$?
     pid=""
-    [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
+    if [ "$code" -ne 0 ]; then
+        if [ -f "$work/program.err" ]; then cat "$work/program.err" >&2; fi
+        fail "the program ended with exit code $code"
+    fi
     say "program ended with exit code 0"
+}
+
+# Alt+S in the main window, Return in the save dialog (it takes the name the dialog proposes),
+# then the key given on the question that comes (Return: the question's default button).
+save_answering() {
+    local dialog box
+    focus "$main"
+    press alt+s
+    dialog=$(wait_windows '^Speichern' 1)
+    say "save dialog is up"
+    focus "$dialog"
+    press Return
+    box=$(wait_windows '^Warnung$' 1)
+    say "the question is up"
+    focus "$box"
+    press "$1"
+    wait_windows '^Warnung$' 0 >/dev/null
+    say "the question is answered with $1"
+}
+
+# A desktop of the road's own, so that Qt takes the first xdg-open on PATH for a link: no
+# Snap, browser or desktop session to try instead, the desktop portal off (Qt would ask it only
+# inside Flatpak or Snap), and a runtime folder in $work.
+own_desktop() {
+    unset SNAP BROWSER DEFAULT_BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+    export XDG_CURRENT_DESKTOP=X-Generic QT_NO_XDG_DESKTOP_PORTAL=1
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime"
+}
+
+# A private session bus, ended with the road, with the program's accessibility on: the
+# accessibility bus and its registry start on the bus when first asked. dbus-launch notes the bus
+# of each display under $HOME: here, in the road's scratch folder.
+accessibility_bus() {
+    eval "$(HOME=$work dbus-launch --sh-syntax)"
+    end_with_road "$DBUS_SESSION_BUS_PID"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 }
 
 # The stand-in opener of the tests, as xdg-open first on PATH: it notes each call in

@@ -15,47 +15,13 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+# The shared module is read as it is: no compiled copy of it is left beside the sources.
+sys.dont_write_bytecode = True
+from atspi_road import WAIT_LIMIT, application, fail, find, text_of, wait_until  # noqa: E402
+
 window = sys.argv[1]
-WAIT_LIMIT = 120  # seconds
 
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def find(root, predicate, depth=0):
-    if root is None or depth > 12:
-        return None
-    try:
-        if predicate(root):
-            return root
-        for child in root:
-            found = find(child, predicate, depth + 1)
-            if found is not None:
-                return found
-    except Exception:  # an object gone while the tree is walked
-        return None
-    return None
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name.lower() == "zeichwandel":
-            return app
-    return None
-
-
-app = None
-deadline = time.monotonic() + WAIT_LIMIT
-while app is None and time.monotonic() < deadline:
-    app = application()
-    if app is None:
-        time.sleep(0.1)
-if app is None:
-    fail("the program is not on the accessibility bus")
-
+app = wait_until("the program on the accessibility bus", application)
 pane = find(app, lambda o: o.getRole() == pyatspi.ROLE_TEXT and o.name == "Text")
 if pane is None:
     fail("no text pane named 'Text'")
@@ -65,17 +31,11 @@ if link is None:
 
 
 def pane_text():
-    text = pane.queryText()
-    return text.getText(0, text.characterCount)
+    return text_of(pane)
 
 
 # The program reads the file named at start once its window is on the screen.
-deadline = time.monotonic() + WAIT_LIMIT
-while pane_text() == "" and time.monotonic() < deadline:
-    time.sleep(0.1)
-copy = pane_text()
-if copy == "":
-    fail("the pane stays empty")
+copy = wait_until("the file in the pane", pane_text)
 print("reads the pane: %r" % copy, flush=True)
 heard = []
 

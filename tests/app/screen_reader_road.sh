@@ -12,24 +12,15 @@ road_begin "$0" "$1"
 
 link='mailto:zeichwandel@example.org'
 use_opener_stand_in
-unset SNAP BROWSER DEFAULT_BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
-export XDG_CURRENT_DESKTOP=X-Generic QT_NO_XDG_DESKTOP_PORTAL=1
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
-
-# A private session bus; the accessibility bus and its registry start on it when first asked.
-# dbus-launch notes the bus of each display under $HOME: here, in the road's scratch folder.
-eval "$(HOME=$work dbus-launch --sh-syntax)"
-bus_pid=$DBUS_SESSION_BUS_PID
-trap 'kill "$bus_pid" 2>/dev/null || true; road_cleanup' EXIT
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+own_desktop
+accessibility_bus
 
 # A DOS text for the conversion: "Grüße" with the DOS bytes of ü and ß.
 printf 'Gr\201\341e aus Bonn\r\n' >"$work/BRIEF.TXT"
 start_program "$program" "$work/BRIEF.TXT"
 
 # The client waits for the program on the accessibility bus, and for each step's changes.
-/usr/bin/python3 "$(dirname "$0")/screen_reader_client.py" "$main" ||
+/usr/bin/python3 "$roads/screen_reader_client.py" "$main" ||
     fail "the screen reader did not get what it needs"
 
 wait_until opener_called || fail "pressing the link did not call the opener"

@@ -14,9 +14,12 @@ Prints each step; ends with 1 and a line starting with FAIL on the first thing t
 
 import subprocess
 import sys
-import time
 
 import pyatspi
+
+# The shared module is read as it is: no compiled copy of it is left beside the sources.
+sys.dont_write_bytecode = True
+from atspi_road import WAIT_LIMIT, application, find, text_of, wait_until  # noqa: E402
 
 path, expected_path, expected_utf8_path = sys.argv[1:4]
 with open(expected_path, "rb") as f:
@@ -24,44 +27,15 @@ with open(expected_path, "rb") as f:
 with open(expected_utf8_path, "rb") as f:
     expected_utf8 = f.read()
 
-# A bound for each wait, far above what any step takes; the waits end as soon as their
-# condition holds.
-LIMIT = 60
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def wait_until(what, condition):
-    deadline = time.monotonic() + LIMIT
-    while time.monotonic() < deadline:
-        try:
-            result = condition()
-        except Exception:  # an object gone while it is asked
-            result = None
-        if result:
-            return result
-        time.sleep(0.05)
-    fail("waited in vain for " + what)
-
 
 def press(key):
     print("press " + key, flush=True)
     subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
 
 
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name.lower() == "zeichwandel":
-            # Windows come and go and change state: every question goes to the program itself.
-            app.set_cache_mask(pyatspi.Atspi.Cache.NONE)
-            return app
-    return None
-
-
 app = wait_until("the program on the accessibility bus", application)
+# Windows come and go and change state: every question goes to the program itself.
+app.set_cache_mask(pyatspi.Atspi.Cache.NONE)
 
 
 def windows():
@@ -71,18 +45,6 @@ def windows():
 def active_window(prefix):
     """True once the window whose name starts with prefix has the keyboard."""
     return any(name.startswith(prefix) and active for name, active in windows())
-
-
-def find(root, predicate, depth=0):
-    if root is None or depth > 12:
-        return None
-    if predicate(root):
-        return root
-    for child in root:
-        found = find(child, predicate, depth + 1)
-        if found is not None:
-            return found
-    return None
 
 
 def main_window_active():
@@ -97,8 +59,7 @@ pane = wait_until(
 
 
 def pane_text():
-    text = pane.queryText()
-    return text.getText(0, text.characterCount)
+    return text_of(pane)
 
 
 wait_until("the file in the pane", lambda: "aus Bonn" in pane_text())
@@ -128,7 +89,7 @@ print("the file holds the Windows text byte for byte", flush=True)
 def clipboard(mime_type):
     # wl-paste asks the compositor for the selection, which the program then writes to it.
     result = subprocess.run(
-        ["wl-paste", "--no-newline", "--type", mime_type], capture_output=True, timeout=LIMIT
+        ["wl-paste", "--no-newline", "--type", mime_type], capture_output=True, timeout=WAIT_LIMIT
     )
     return result.stdout if result.returncode == 0 else None
 

@@ -14,34 +14,15 @@ set -euo pipefail
 source "$(dirname "$0")/road_lib.sh"
 road_begin "$0" "$1"
 
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=zeichwandel-road
-unset SNAP KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
-export XDG_CURRENT_DESKTOP=X-Generic QT_NO_XDG_DESKTOP_PORTAL=1
-
-# A private session bus; the accessibility bus and its registry start on it when first asked.
-eval "$(dbus-launch --sh-syntax)"
-bus_pid=$DBUS_SESSION_BUS_PID
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
-
-weston_pid=""
-# The program, then the compositor, then the bus: each is waited for, so none outlives the road.
-end_all() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-    pid=""
-    if [ -n "$weston_pid" ]; then
-        kill "$weston_pid" 2>/dev/null || true
-        wait "$weston_pid" 2>/dev/null || true
-    fi
-    kill "$bus_pid" 2>/dev/null || true
-    road_cleanup
-}
-trap end_all EXIT
+own_desktop
+export WAYLAND_DISPLAY=zeichwandel-road
+accessibility_bus
 
 # The option spellings both Debian 12's weston 10 and Debian 13's weston 14 take.
 weston --backend=x11-backend.so --use-pixman --width=1280 --height=800 --socket="$WAYLAND_DISPLAY" \
     --no-config --idle-time=0 --log="$work/weston.log" &
 weston_pid=$!
+end_with_road "$weston_pid"
 compositor=""
 weston_up() {
     kill -0 "$weston_pid" 2>/dev/null || { cat "$work/weston.log"; fail "weston ended at start"; }
@@ -62,15 +43,9 @@ env -u DISPLAY QT_QPA_PLATFORM=wayland "$program" "$work/BRIEF.TXT" 2>"$work/pro
 pid=$!
 say "program started on Wayland (pid $pid)"
 
-/usr/bin/python3 "$(dirname "$0")/wayland_client.py" "$work/BRIEF.TXT" "$work/expected" \
+/usr/bin/python3 "$roads/wayland_client.py" "$work/BRIEF.TXT" "$work/expected" \
     "$work/expected.utf8" || { cat "$work/program.err"; fail "the road on Wayland broke off"; }
 
-# Alt+B must end the program by itself, with exit code 0.
-program_ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_until program_ended || fail "the program is still running after Alt+B"
-code=0
-wait "$pid" || code=$?
-pid=""
-[ "$code" -eq 0 ] || { cat "$work/program.err"; fail "the program ended with exit code $code"; }
-say "program ended with exit code 0"
+# The client pressed Alt+B: the program must end by itself, with exit code 0.
+expect_clean_end
 say "wayland road passed"

@@ -32,7 +32,9 @@ build() { # folder tar-options environment...
 
 # The first as git leaves the files (the commit's time), the second with the time of unpacking.
 build "$scratch/a/zeichwandel" -p TZ=UTC LC_ALL=C.UTF-8 bash -c 'umask 022; exec "$@"' umask
-sleep 1 # a second later: a time stamp taken from the clock differs
+# The second starts in a later second of the clock, so that a time stamp taken from it differs.
+first_done=$(date +%s)
+until [ "$(date +%s)" -gt "$first_done" ]; do sleep 0.1; done
 build "$scratch/second-build/zw" -m TZ=UTC-13 LC_ALL=C bash -c 'umask 002; exec "$@"' umask
 
 mapfile -t first < <(find "$scratch/a/zeichwandel/build" -maxdepth 1 -name '*.deb')

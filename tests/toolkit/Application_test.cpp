@@ -110,22 +110,25 @@ private slots:
         user.Then(AnswerBox(seen)).Then(AnswerBox(seen));
         QEventLoop loop;
         // Each command runs from the event loop, as a click would; the loop carries on after
-        // every error box and handles the next event.
+        // every error box and handles the next event, which each command posts once its box
+        // has closed.
+        const auto third = [&] {
+            RunGuarded([&] { ran << "third"; });
+            loop.exit(7);
+        };
+        const auto second = [&] {
+            RunGuarded([&] {
+                ran << "second";
+                throw 42;
+            });
+            QTimer::singleShot(0, third);
+        };
         QTimer::singleShot(0, [&] {
             RunGuarded([&] {
                 ran << "first";
                 throw Exception("Stream-Write-Fehler");
             });
-        });
-        QTimer::singleShot(20, [&] {
-            RunGuarded([&] {
-                ran << "second";
-                throw 42;
-            });
-        });
-        QTimer::singleShot(40, [&] {
-            RunGuarded([&] { ran << "third"; });
-            loop.exit(7);
+            QTimer::singleShot(0, second);
         });
         QCOMPARE(loop.exec(), 7);
         QCOMPARE(ran, QStringList({"first", "second", "third"}));
@@ -184,11 +187,13 @@ private slots:
             application.CreateForm(main);
             application.CreateForm(other);
             QCOMPARE(application.MainWindow(), main);
-            QTimer::singleShot(0, [&] { other->show(); });
             // Closing the main window ends the program even while another window is open.
-            QTimer::singleShot(30, [&] {
-                QVERIFY(other->isVisible());
-                main->close();
+            QTimer::singleShot(0, [&] {
+                other->show();
+                QTimer::singleShot(0, [&] {
+                    QVERIFY(other->isVisible());
+                    main->close();
+                });
             });
             QCOMPARE(application.Run(), 0);
         }

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "FileNames.h"
+#include "ParsedCommandLine.h"
 
 #include <QStringList>
 #include <QTest>
@@ -11,17 +12,6 @@
 Q_DECLARE_METATYPE(CommandLine::Request)
 
 namespace {
-
-CommandLine ParseWords(const QStringList& words) {
-    std::vector<std::string> storage{"zeichwandel"};
-    for (const QString& word : words)
-        storage.push_back(word.toStdString());
-    std::vector<const char*> argv;
-    for (const std::string& argument : storage)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    return CommandLine::Parse(static_cast<int>(storage.size()), argv.data());
-}
 
 QStringList Words(const std::vector<std::string>& arguments) {
     QStringList words;

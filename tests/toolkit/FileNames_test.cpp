@@ -3,6 +3,7 @@
 
 #include "ByteNamedFiles.h"
 #include "FileNames.h"
+#include "WorkingFolder.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -145,13 +146,12 @@ private slots:
         QVERIFY(base.isValid());
         const std::string folder = base.path().toStdString() + "/alt\x8E\xFF";
         QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
-        char* before = ::getcwd(nullptr, 0);
-        QVERIFY(before != nullptr);
-        QCOMPARE(::chdir(folder.c_str()), 0);
-        const QString absolute = AbsoluteFileName(FileNameFromBytes("./sub/../a\x8E.txt"));
-        const QString kept = AbsoluteFileName(FileNameFromBytes("/x/./y\xFF"));
-        QCOMPARE(::chdir(before), 0);
-        std::free(before);
+        QString absolute, kept;
+        {
+            const WorkingFolder working(folder);
+            absolute = AbsoluteFileName(FileNameFromBytes("./sub/../a\x8E.txt"));
+            kept = AbsoluteFileName(FileNameFromBytes("/x/./y\xFF"));
+        }
         QCOMPARE(FileNameBytes(absolute), folder + "/a\x8E.txt");
         QCOMPARE(FileNameBytes(kept), "/x/y\xFF"s);
     }

@@ -7,6 +7,7 @@
 #include "InChild.h"
 #include "Outcome.h"
 #include "PowerLossModel.h"
+#include "SaveStandIns.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
 #include "WholeFileSeams.h"
@@ -25,40 +26,12 @@
 
 namespace {
 
-// The owner and group of a colleague's shared file; no account needs to exist for them.
-constexpr uid_t Colleague = 47110;
-constexpr gid_t Team = 47110;
-
-const QString WriteFailed = QStringLiteral("Stream-Write-Fehler");
-
-QByteArray Native(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 // Bytes that differ in every block from the other text's, so that a mix of blocks shows.
 QByteArray Text(int size, char first) {
     QByteArray text;
     for (int i = 0; i < size; ++i)
         text += char(first + i % 23);
     return text;
-}
-
-// Stands for the disk of a copy-on-write file system running full: the first write of the new
-// text gets half its bytes in and the next fails.
-ssize_t FullHalfway(int fd, const void* bytes, size_t count, off_t offset) {
-    static bool halfDone = false;
-    if (halfDone || count < 2) {
-        errno = ENOSPC;
-        return -1;
-    }
-    halfDone = true;
-    return ::pwrite(fd, bytes, count / 2, offset);
-}
-
-// Stands for a file system without unnamed files.
-int NoUnnamedFiles(const char*) {
-    errno = EOPNOTSUPP;
-    return -1;
 }
 
 // Counts what reaches the file under the size limit.

@@ -6,6 +6,7 @@
 #include "FileBytes.h"
 #include "InChild.h"
 #include "Outcome.h"
+#include "SaveStandIns.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
 #include "WholeFileSeams.h"
@@ -28,19 +29,6 @@
 
 namespace {
 
-constexpr uid_t Nobody = 65534;
-// The owner and group of a colleague's shared file; no account needs to exist for them.
-constexpr uid_t Colleague = 47110;
-constexpr gid_t Team = 47110;
-// How a child that ended itself within the save exits.
-constexpr int EndedWithinSave = 86;
-
-const QString WriteFailed = QStringLiteral("Stream-Write-Fehler");
-
-QByteArray Native(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 struct stat StatOf(const QString& path) {
     struct stat st {};
     ::stat(Native(path).constData(), &st);
@@ -48,12 +36,9 @@ struct stat StatOf(const QString& path) {
 }
 
 // In a child: the unprivileged "nobody", as a member of the colleague's group where asked.
-QString BecomeNobody(bool inTeam) {
+QString BecomeUnprivileged(bool inTeam) {
     if (::geteuid() != 0) return {};
-    const gid_t groups[] = {Team};
-    if (::setgroups(inTeam ? 1 : 0, groups) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
-        return QStringLiteral("cannot become nobody: %1").arg(qt_error_string(errno));
-    return {};
+    return inTeam ? BecomeNobody({Team}) : BecomeNobody();
 }
 
 // The backups the next load reports to the user who saved: only that user, or the file's owner,
@@ -61,7 +46,7 @@ QString BecomeNobody(bool inTeam) {
 QStringList BackupsSeenBySaver(const QString& path, bool asNobody, bool inTeam) {
     if (!asNobody) return InterruptedSaveBackups(path);
     const ChildEnd end = InChild([&] {
-        if (const QString why = BecomeNobody(inTeam); !why.isEmpty()) return why;
+        if (const QString why = BecomeUnprivileged(inTeam); !why.isEmpty()) return why;
         return InterruptedSaveBackups(path).join(u'\n');
     });
     return end.report.isEmpty() ? QStringList() : end.report.split(u'\n');
@@ -97,18 +82,6 @@ std::vector<std::string_view> InPieces(const std::string& text, int count) {
     return pieces;
 }
 
-// Stands for the disk of a copy-on-write file system running full: overwriting needs new
-// blocks there, so the first write of the new text gets half its bytes in and the next fails.
-ssize_t FullHalfway(int fd, const void* bytes, size_t count, off_t offset) {
-    static bool halfDone = false;
-    if (halfDone || count < 2) {
-        errno = ENOSPC;
-        return -1;
-    }
-    halfDone = true;
-    return ::pwrite(fd, bytes, count / 2, offset);
-}
-
 // The way back from the backup fails too: copies into a file with two names (the test's file)
 // are refused, copies into the backup go through.
 ssize_t NoCopyIntoTheFile(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
@@ -119,13 +92,6 @@ ssize_t NoCopyIntoTheFile(int from, off_t* fromOffset, int to, off_t* toOffset, 
         return -1;
     }
     return ::copy_file_range(from, fromOffset, to, toOffset, count, flags);
-}
-
-// Stands for a file system without unnamed files: the temporary file and the backup are made
-// under names of their own.
-int NoUnnamedFiles(const char*) {
-    errno = EOPNOTSUPP;
-    return -1;
 }
 
 } // namespace
@@ -210,7 +176,7 @@ private slots:
             unnamed = unnamedFiles && UnnamedFilesWork(folder);
             const ChildEnd end = InChild([&] {
                 if (colleague)
-                    if (const QString why = BecomeNobody(true); !why.isEmpty()) return why;
+                    if (const QString why = BecomeUnprivileged(true); !why.isEmpty()) return why;
                 StepToEndAt() = step;
                 detail::WholeFileSeams().stepDone = EndAtStep;
                 if (!unnamedFiles) detail::WholeFileSeams().openUnnamed = NoUnnamedFiles;
@@ -305,7 +271,7 @@ private slots:
             if (failure == "cow" || failure == "no way back")
                 detail::WholeFileSeams().overwrite = FullHalfway;
             if (failure == "no way back") detail::WholeFileSeams().copyRange = NoCopyIntoTheFile;
-            if (const QString why = BecomeNobody(false); !why.isEmpty()) return why;
+            if (const QString why = BecomeUnprivileged(false); !why.isEmpty()) return why;
             return Outcome([&] { WriteFileBytes(path, text); });
         });
         QCOMPARE(end.exitCode, 0);

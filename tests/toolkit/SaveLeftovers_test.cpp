@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "InChild.h"
 #include "Outcome.h"
+#include "SaveStandIns.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
 #include "WholeFileSeams.h"
@@ -20,21 +21,8 @@
 
 namespace {
 
-// Another user, and the owner of a colleague's file; no account needs to exist for them.
+// Another user than the colleague (SaveStandIns.h); no account needs to exist for it.
 constexpr uid_t Stranger = 47111;
-constexpr uid_t Colleague = 47110;
-// How a child that ended itself within the save exits.
-constexpr int EndedWithinSave = 86;
-
-QByteArray Native(const QString& path) {
-    return QFile::encodeName(path);
-}
-
-// Stands for a file system without unnamed files.
-int NoUnnamedFiles(const char*) {
-    errno = EOPNOTSUPP;
-    return -1;
-}
 
 // Ends the save as a crash would, once half of the new text is written over the old.
 ssize_t EndHalfway(int fd, const void* bytes, size_t count, off_t offset) {

@@ -1,11 +1,11 @@
 #include "FileBytes.h"
+#include "InChild.h"
 #include "Outcome.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
 #include "WholeFileSeams.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -31,8 +31,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uid_t Nobody = 65534;
 
 QString CannotOpen(const QString& path) {
     return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path);
@@ -72,58 +70,21 @@ RunAs AsUser(const UserAccount& account) {
 
 // Switches the calling process to `as`: "" when it did, else the call that failed and why.
 QString Become(const RunAs& as) {
-    const auto failed = [](const char* call) {
-        return QStringLiteral("cannot switch user: %1 failed: %2")
-            .arg(QLatin1String(call), qt_error_string(errno));
-    };
-    if (as.kind == RunAs::User) {
-        if (::setgroups(as.account->groups.size(), as.account->groups.data()) != 0)
-            return failed("setgroups");
-        if (::setgid(as.account->gid) != 0) return failed("setgid");
-        if (::setuid(as.account->uid) != 0) return failed("setuid");
-    } else if (as.kind == RunAs::Unprivileged && ::geteuid() == 0) {
-        if (::setgroups(0, nullptr) != 0) return failed("setgroups");
-        if (::setgid(Nobody) != 0) return failed("setgid");
-        if (::setuid(Nobody) != 0) return failed("setuid");
-    }
+    if (as.kind == RunAs::User)
+        return BecomeUser(as.account->uid, as.account->gid, as.account->groups);
+    if (as.kind == RunAs::Unprivileged && ::geteuid() == 0) return BecomeNobody();
     return {};
 }
 
-// Runs body in a forked child and reports what it returned. The child may lower its file size
-// limit, drop root or mount a file system (in a mount namespace of its own) without touching
-// the test process; a body that blocks is reported instead of hanging the test.
-QString InChild(const std::function<QString()>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return QStringLiteral("pipe failed");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        const QByteArray message = body().toUtf8();
-        const bool sent = ::write(pipeFds[1], message.constData(), size_t(message.size())) ==
-                          ssize_t(message.size());
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(pipeFds[1]);
-    QElapsedTimer clock;
-    clock.start();
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (clock.elapsed() > 60000) { // only a hang takes this long
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            ::close(pipeFds[0]);
-            return QStringLiteral("blocked");
-        }
-        QTest::qSleep(5);
-    }
-    QByteArray message;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, got);
-    ::close(pipeFds[0]);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return QStringLiteral("child failed with status %1").arg(status);
-    return QString::fromUtf8(message);
+// What body returned in a forked child (see InChild), or how the child failed. The child may
+// lower its file size limit, drop root or mount a file system (in a mount namespace of its own)
+// without touching the test process; a body that blocks is reported as "blocked".
+QString ReportInChild(const std::function<QString()>& body) {
+    const ChildEnd end = InChild(body);
+    if (end.blocked) return end.report;
+    if (end.exitCode != 0)
+        return QStringLiteral("child failed with exit code %1").arg(end.exitCode);
+    return end.report;
 }
 
 // Whether the process is blocked in an openat() call, as a peer waiting at its end of a FIFO is.
@@ -143,7 +104,7 @@ void LimitFileSize(rlim_t fileSizeLimit) {
 
 QString OutcomeInChild(const std::function<void()>& call, RunAs as = Self,
                        rlim_t fileSizeLimit = RLIM_INFINITY) {
-    return InChild([&] {
+    return ReportInChild([&] {
         if (const QString why = Become(as); !why.isEmpty()) return why;
         LimitFileSize(fileSizeLimit);
         return Outcome(call);
@@ -786,27 +747,24 @@ private slots:
         if (::geteuid() != 0) QSKIP("trying the file as another user needs root");
         PutFile(At("text.txt"), "alt", mode_t(mode));
 
-        const QString watched = InChild([&] {
+        const QString watched = ReportInChild([&] {
             ::umask(0);
             detail::WholeFileSeams().tempFileReached = [](detail::TempFileStage stage,
                                                           const char* tempPath) {
                 struct stat st {};
                 ::stat(tempPath, &st);
                 // Could another user open it now?
-                const pid_t reader = ::fork();
-                if (reader == 0)
-                    ::_exit(Become(Unprivileged).isEmpty() && ::open(tempPath, O_RDONLY) >= 0 ? 0
-                                                                                              : 1);
-                int status = 0;
-                ::waitpid(reader, &status, 0);
+                const ChildEnd reader = InChild([&] {
+                    return Become(Unprivileged).isEmpty() && ::open(tempPath, O_RDONLY) >= 0
+                               ? QStringLiteral("open")
+                               : QStringLiteral("closed");
+                });
                 TempFileSeen() << QStringLiteral("%1 %2 %3")
                                       .arg(stage == detail::TempFileStage::Created
                                                ? "created"
                                                : "before rename")
                                       .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
-                                      .arg(WIFEXITED(status) && WEXITSTATUS(status) == 0
-                                               ? "open"
-                                               : "closed");
+                                      .arg(reader.report);
             };
             const QString outcome = Outcome([&] { WriteFileBytes(At("text.txt"), "neu"); });
             return outcome.isEmpty() ? TempFileSeen().join(", ") : outcome;
@@ -875,7 +833,7 @@ private slots:
         const QByteArray old = QByteArray::fromStdString(AllByteValues());
         const std::string text(64 * 1024, 'n');
 
-        const QString result = InChild([&]() -> QString {
+        const QString result = ReportInChild([&]() -> QString {
             if (fullDisk)
                 if (const QString why = MountSmallDisk(dir_); !why.isEmpty()) return "skip: " + why;
             // The saving user's own file, so that replacing it is allowed.

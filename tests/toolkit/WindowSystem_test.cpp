@@ -1,5 +1,6 @@
 #include "WindowSystem.h"
 
+#include "ParsedCommandLine.h"
 #include "TestFolder.h"
 
 #include <QDir>
@@ -13,17 +14,6 @@
 Q_DECLARE_METATYPE(WindowSystemChoice)
 
 namespace {
-
-CommandLine ParseWords(const QStringList& words) {
-    std::vector<std::string> storage{"zeichwandel"};
-    for (const QString& word : words)
-        storage.push_back(word.toStdString());
-    std::vector<const char*> argv;
-    for (const std::string& argument : storage)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    return CommandLine::Parse(static_cast<int>(storage.size()), argv.data());
-}
 
 std::vector<std::string> Strings(const QStringList& list) {
     std::vector<std::string> strings;

@@ -11,6 +11,7 @@
 #include "ModalDriver.h"
 #include "RunGuarded.h"
 #include "TestFolder.h"
+#include "WorkingFolder.h"
 
 #include <QMimeData>
 #include <QtTest>
@@ -64,13 +65,9 @@ class ByteFileNamesTest : public QObject, MainWindowFixture, TestFolder {
     // Loads a name as the program does with the one on its command line: relative to the
     // working folder, the error box shown by the guard.
     void LoadAsGiven(const std::string& name) {
-        char* before = ::getcwd(nullptr, 0);
-        QVERIFY(before != nullptr);
-        QCOMPARE(::chdir(dir_.toLocal8Bit().constData()), 0);
+        const WorkingFolder working(dir_.toLocal8Bit().toStdString());
         const QString path = FileNameFromBytes(name);
         RunGuarded([&] { form_->LoadFile(path); });
-        QCOMPARE(::chdir(before), 0);
-        std::free(before);
     }
 
 private slots:

@@ -11,6 +11,7 @@
 #include "ModalDriver.h"
 #include "RunGuarded.h"
 #include "TestFolder.h"
+#include "WorkingFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,23 +38,6 @@ const std::string DosText = "Gr\x81\xE1"
 const std::string WindowsText = "Gr\xFC\xDF"
                                 "e aus M\xFCnchen\r\n";
 const std::string Decoy = "falsche Datei\n";
-
-// Runs in another working folder while it lives.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::string& folder) : before_(::getcwd(nullptr, 0), &std::free) {
-        QVERIFY(before_ != nullptr);
-        QCOMPARE(::chdir(folder.c_str()), 0);
-    }
-    ~WorkingFolder() {
-        if (before_ && ::chdir(before_.get()) != 0) qWarning("working folder not restored");
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::unique_ptr<char, decltype(&std::free)> before_;
-};
 
 // The files Qt itself reads in the folder the dialog shows, through the dialog's filter: all a
 // user can be shown there. Qt 6.8 ends reading a folder at the first name that is no UTF-8, so

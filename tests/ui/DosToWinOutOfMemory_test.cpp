@@ -3,19 +3,17 @@
 // (the document's own tests fail one allocation after the other; here the whole window runs).
 // Each ends either done or undone: done, the text is the command's; undone, the error box says
 // in German that memory ran out and nothing changed, and the text is as it was.
+#include "FailingAllocations.h"
 #include "FileBytes.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "TestFolder.h"
-#include "TextMemory.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QtTest>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -41,79 +39,16 @@ const std::string Windows = Repeated("Gr\xfc\xdf"
 const std::string Pasted = Repeated("Zeile aus der Zwischenablage\r\n", std::size_t{2} << 20);
 const std::string Loaded = Repeated("Geladene Zeile\r\n", std::size_t{2} << 20);
 
-// While not zero, every allocation of at least so many bytes fails: the program's operator new
-// and the memory the text's buffers take alike.
-std::size_t failingFrom = 0;
-
-bool Fails(std::size_t bytes) {
-    return failingFrom != 0 && bytes >= failingFrom;
-}
-
-void* Reallocate(void* memory, std::size_t bytes) {
-    return Fails(bytes) ? nullptr : std::realloc(memory, bytes);
-}
-
-void* AllocateAligned(std::size_t alignment, std::size_t bytes) {
-    return Fails(bytes) ? nullptr : std::aligned_alloc(alignment, bytes);
-}
-
-// In place before main, so that the window's first text already takes its memory here.
-[[maybe_unused]] const bool textMemoryFails =
-    (detail::TextMemorySeams() = detail::TextMemory{&Reallocate, &AllocateAligned}, true);
-
-void* Allocate(std::size_t bytes) noexcept {
-    if (Fails(bytes)) return nullptr;
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
-
 // Every allocation of at least `bytes` fails while it lives.
 class LargeAllocationsFail {
 public:
-    explicit LargeAllocationsFail(std::size_t bytes) { failingFrom = bytes; }
-    ~LargeAllocationsFail() { failingFrom = 0; }
+    explicit LargeAllocationsFail(std::size_t bytes) { FailingAllocations::FromSize = bytes; }
+    ~LargeAllocationsFail() { FailingAllocations::FromSize = 0; }
     LargeAllocationsFail(const LargeAllocationsFail&) = delete;
     LargeAllocationsFail& operator=(const LargeAllocationsFail&) = delete;
 };
 
 } // namespace
-
-// The plain and the nothrow forms, with the deletes that go with them: the memory comes from
-// malloc, which GCC would take for a mismatch with delete.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t bytes) {
-    if (void* memory = Allocate(bytes)) return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t bytes) {
-    if (void* memory = Allocate(bytes)) return memory;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    return Allocate(bytes);
-}
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-    return Allocate(bytes);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
 
 class DosToWinOutOfMemoryTest : public QObject, MainWindowFixture, TestFolder {
     Q_OBJECT
