@@ -234,7 +234,8 @@ private:
     void Settle();
     void OfferSelection();
     void RemoveSelection(ByteDocument::Entry entry);
-    bool HandleEditKey(QKeyEvent* event);
+    // The keys and the commands they run, in ByteViewKeys.cpp.
+    struct Keys;
     void InsertTyped(const QString& text);
     void StartDrag();
     void AnnounceChange(const ByteDocument::Change& change);
