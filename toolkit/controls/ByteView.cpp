@@ -36,12 +36,12 @@ ByteView::ByteView(QWidget* owner)
     CaptureEveryRemoval();
     document_.SetStepObserver([this] {
         changesInStep_ = 0;
-        AnnounceStepEnd();
+        announcer_.TellStepEnd();
         if (!changedInStep_) return;
         // The step is done: running out of memory here must not report it as failed.
         try {
             Settle();
-            AnnounceCaret();
+            announcer_.TellCaret();
             viewport()->update();
         } catch (const std::bad_alloc&) {
             RecountAfterFailure();
@@ -72,6 +72,22 @@ ByteView::ByteView(QWidget* owner)
     MeasureFont();
 }
 
+void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
+    announcer_.CaptureRemoval(position, count);
+}
+
+void ByteView::CaptureEveryRemoval() {
+    document_.SetRemovalObserver([this](std::size_t position, std::size_t count) {
+        // Called while a failed edit is taken back too: short of memory, the reader hears the
+        // length alone.
+        try {
+            announcer_.CaptureRemoval(position, count);
+        } catch (const std::bad_alloc&) {
+            announcer_.ForgetCapture();
+        }
+    });
+}
+
 ByteView::~ByteView() {
     document_.SetObserver({});
     document_.SetStepObserver({});
@@ -96,7 +112,7 @@ void ByteView::SetSelection(std::size_t anchor, std::size_t caret) {
         if (caret_ != oldCaret) emit cursorPositionChanged();
         emit selectionChanged();
     }
-    AnnounceCaret();
+    announcer_.TellCaret();
     EnsureCaretVisible();
     RestartCaretBlink();
     viewport()->update();
@@ -346,13 +362,7 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         caret_ = caret;
         RecountAfterFailure();
     }
-    // Out of memory a screen reader misses the change; the text's length stays true.
-    try {
-        AnnounceChange(change);
-    } catch (const std::bad_alloc&) {
-        announcements_.clear();
-        shownLength_ = shown_text::Length(document_);
-    }
+    announcer_.TellChange(change);
 }
 
 // Out of memory midway, the rows may be counted for a text that is no more: the cache goes,
@@ -483,7 +493,7 @@ void ByteView::FollowChange(const ByteDocument::Change& change) {
     // A conversion changes a million lines in one step: the view catches up once, at its end.
     if (document_.InStep()) return;
     Settle();
-    AnnounceCaret();
+    announcer_.TellCaret();
     viewport()->update();
     emit textChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteDocument.h"
+#include "PaneAnnouncer.h"
 #include "RowCounts.h"
 
 #include <QAbstractScrollArea>
@@ -238,12 +239,6 @@ private:
     struct Keys;
     void InsertTyped(const QString& text);
     void StartDrag();
-    void AnnounceChange(const ByteDocument::Change& change);
-    void AnnounceStepEnd();
-    void AnnounceWholeText(std::size_t lengthBefore);
-    void SendAnnouncements();
-    // Tells of caret and selection where they differ from what screen readers were last told.
-    void AnnounceCaret();
     void RestartCaretBlink();
     void ScanWidths();
 
@@ -313,24 +308,7 @@ private:
     bool changedInStep_ = false;
     std::size_t changesInStep_ = 0;
 
-    // Screen readers: the edits of a step yet to be told, the text's length as last told
-    // (breaks as one character) and the bytes an edit of the view's own is about to remove.
-    struct Announcement {
-        int position = 0;
-        QString removed;
-        QString inserted;
-    };
-    std::vector<Announcement> announcements_;
-    std::size_t pendingCharacters_ = 0;
-    bool stepAnnounced_ = false;
-    bool announceWhole_ = false;
-    std::size_t shownLength_ = 0;
-    std::size_t lengthBeforeStep_ = 0;
-    std::string captured_;
-    std::size_t capturedAt_ = std::string::npos;
-    int announcedCaret_ = 0;
-    int announcedSelectionStart_ = 0;
-    int announcedSelectionEnd_ = 0;
+    PaneAnnouncer announcer_{*this};
 
     QBasicTimer caretTimer_;
     bool caretShown_ = true;
