@@ -114,7 +114,7 @@ void ByteView::SetSelection(std::size_t anchor, std::size_t caret) {
     }
     announcer_.TellCaret();
     EnsureCaretVisible();
-    RestartCaretBlink();
+    caretBlink_.Restart(this, hasFocus());
     viewport()->update();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ByteDocument.h"
+#include "CaretBlink.h"
+#include "Composition.h"
+#include "MouseGesture.h"
 #include "PaneAnnouncer.h"
 #include "RowCounts.h"
 
@@ -200,7 +203,6 @@ private:
     qreal XOf(std::size_t position) const; // from the start of its row
     std::size_t PositionInRow(Row row, qreal x) const;
     qreal LineWidth(std::size_t line) const;
-    qreal PreeditWidth(int characters) const;
 
     std::size_t Snap(std::size_t position) const;
     std::size_t NextPosition(std::size_t position) const;
@@ -239,7 +241,6 @@ private:
     struct Keys;
     void InsertTyped(const QString& text);
     void StartDrag();
-    void RestartCaretBlink();
     void ScanWidths();
 
     // Screen rows with wrap on: exact for lines wrapped so far, estimated for the others from
@@ -310,31 +311,7 @@ private:
 
     PaneAnnouncer announcer_{*this};
 
-    QBasicTimer caretTimer_;
-    bool caretShown_ = true;
-    // What an input method is composing: shown at the caret, the rest of the row after it,
-    // with its cursor and the attributes' underlines; the document holds none of it.
-    QString preedit_;
-    int preeditCursor_ = 0;
-    bool preeditCursorShown_ = true;
-    struct PreeditUnderline {
-        int start = 0;
-        int length = 0;
-    };
-    std::vector<PreeditUnderline> preeditUnderlines_;
-
-    // Mouse gestures.
-    QPoint pressPoint_;
-    bool selecting_ = false;
-    bool dragCandidate_ = false;
-    bool selectingLines_ = false;
-    bool selectingWords_ = false;
-    std::size_t gestureStart_ = 0;
-    std::size_t gestureEnd_ = 0;
-    qint64 lastDoubleClick_ = -1;
-    QPoint lastDoubleClickPoint_;
-    QBasicTimer autoScrollTimer_;
-    QPoint lastMousePoint_;
-    bool movedByOwnDrop_ = false;
-    std::size_t dropCaret_ = std::string::npos;
+    CaretBlink caretBlink_;
+    Composition composition_;
+    MouseGesture mouse_;
 };

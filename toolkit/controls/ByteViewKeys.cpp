@@ -5,7 +5,6 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QTextCharFormat>
 
 #include <algorithm>
 #include <cstdlib>
@@ -260,26 +259,7 @@ void ByteView::keyPressEvent(QKeyEvent* event) {
 void ByteView::inputMethodEvent(QInputMethodEvent* event) {
     // The committed text is typed as keys are: one typing step with the keys around it.
     if (!event->commitString().isEmpty()) InsertTyped(event->commitString());
-    preedit_ = event->preeditString();
-    preeditCursor_ = static_cast<int>(preedit_.size());
-    preeditCursorShown_ = true;
-    preeditUnderlines_.clear();
-    bool formatted = false;
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) {
-            preeditCursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
-            preeditCursorShown_ = attribute.length != 0;
-        } else if (attribute.type == QInputMethodEvent::TextFormat) {
-            formatted = true;
-            const QTextCharFormat format =
-                qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
-            if (format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline)
-                preeditUnderlines_.push_back({attribute.start, attribute.length});
-        }
-    }
-    // Without attributes the whole composition is underlined, as input methods expect.
-    if (!formatted && !preedit_.isEmpty())
-        preeditUnderlines_.push_back({0, static_cast<int>(preedit_.size())});
+    composition_.Take(*event);
     viewport()->update();
     event->accept();
 }
