@@ -72,22 +72,6 @@ ByteView::ByteView(QWidget* owner)
     MeasureFont();
 }
 
-void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
-    announcer_.CaptureRemoval(position, count);
-}
-
-void ByteView::CaptureEveryRemoval() {
-    document_.SetRemovalObserver([this](std::size_t position, std::size_t count) {
-        // Called while a failed edit is taken back too: short of memory, the reader hears the
-        // length alone.
-        try {
-            announcer_.CaptureRemoval(position, count);
-        } catch (const std::bad_alloc&) {
-            announcer_.ForgetCapture();
-        }
-    });
-}
-
 ByteView::~ByteView() {
     document_.SetObserver({});
     document_.SetStepObserver({});
