@@ -207,8 +207,8 @@ struct ByteView::Keys {
         {Standard(QKeySequence::Paste), &ByteView::paste},
         {Standard(QKeySequence::SelectAll), &ByteView::selectAll},
     };
-    // The clipboard's keys of every text field, whatever else is held; not taken from the
-    // window's shortcuts.
+    // Shift+Delete, Shift+Insert and Ctrl+Insert, as in every text field, with Alt or Meta as
+    // well; not taken from the window's shortcuts.
     static constexpr EditCommand clipboardKeys[] = {
         {Key(Qt::Key_Delete, Held::No, Held::Yes), &ByteView::cut},
         {Key(Qt::Key_Insert, Held::No, Held::Yes), &ByteView::paste},
