@@ -8,7 +8,9 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
 
@@ -151,6 +153,24 @@ private slots:
         QTest::newRow("a break ends the typing step")
             << QByteArray() << 0 << 0 << QStringList{"A", "Return", "B", "Ctrl+Z"}
             << QByteArray("a\r\n") << 3 << 3;
+        QTest::newRow("Shift+Ctrl+Left extends by words")
+            << words << 15 << 15 << QStringList{"Shift+Ctrl+Left"} << words << 15 << 11;
+        QTest::newRow("Shift+Home selects to the row's start")
+            << lines << 5 << 5 << QStringList{"Shift+Home"} << lines << 5 << 4;
+        QTest::newRow("the keypad's keys move as the others")
+            << columns << 0 << 0 << QStringList{"Num+End", "Num+Down"} << columns << 6 << 6;
+        QTest::newRow("Shift+Del cuts and Shift+Ins pastes")
+            << lines << 0 << 2 << QStringList{"Shift+Del", "Shift+Ins"} << lines << 2 << 2;
+        QTest::newRow("Ctrl+Ins copies")
+            << lines << 0 << 2 << QStringList{"Ctrl+Ins", "Ctrl+End", "Shift+Ins"}
+            << QByteArray("ab\r\ncdab") << 8 << 8;
+        QTest::newRow("Ctrl+Up scrolls and leaves the caret")
+            << columns << 10 << 10 << QStringList{"Ctrl+Up"} << columns << 10 << 10;
+        QTest::newRow("Ctrl+Enter breaks the line too")
+            << QByteArray("ab") << 1 << 1 << QStringList{"Ctrl+Return"} << QByteArray("a\r\nb") << 3
+            << 3;
+        QTest::newRow("Alt with a letter types nothing")
+            << lines << 6 << 6 << QStringList{"Alt+X"} << lines << 6 << 6;
     }
 
     void editingKeys() {
@@ -168,6 +188,33 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(shown.view.Document().Text()), after);
         QCOMPARE(static_cast<int>(shown.view.Anchor()), newAnchor);
         QCOMPARE(static_cast<int>(shown.view.Caret()), newCaret);
+    }
+
+    // The pane's edit keys win over the window's shortcuts; Alt with a letter goes on to the
+    // window's mnemonics.
+    void windowKeysAndThePanesKeys() {
+        QWidget window;
+        auto* view = new ByteView(&window);
+        auto* button = new QPushButton(QStringLiteral("&Laden"), &window);
+        button->move(0, 100);
+        QAction undoInWindow(&window);
+        undoInWindow.setShortcut(QKeySequence::Undo);
+        window.addAction(&undoInWindow);
+        QSignalSpy windowUndid(&undoInWindow, &QAction::triggered);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_A);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view->Document().Text(), ""s);
+        QCOMPARE(windowUndid.count(), 0);
+
+        QTest::keyClick(view, Qt::Key_L, Qt::AltModifier);
+        // The mnemonic animates the press, so the click follows the key a moment later.
+        QVERIFY(clicked.wait(2000));
+        QCOMPARE(view->Document().Text(), ""s);
     }
 
     void pageKeysMoveAPageAndShowTheCaret() {

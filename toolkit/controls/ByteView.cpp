@@ -36,12 +36,12 @@ ByteView::ByteView(QWidget* owner)
     CaptureEveryRemoval();
     document_.SetStepObserver([this] {
         changesInStep_ = 0;
-        AnnounceStepEnd();
+        announcer_.TellStepEnd();
         if (!changedInStep_) return;
         // The step is done: running out of memory here must not report it as failed.
         try {
             Settle();
-            AnnounceCaret();
+            announcer_.TellCaret();
             viewport()->update();
         } catch (const std::bad_alloc&) {
             RecountAfterFailure();
@@ -96,9 +96,9 @@ void ByteView::SetSelection(std::size_t anchor, std::size_t caret) {
         if (caret_ != oldCaret) emit cursorPositionChanged();
         emit selectionChanged();
     }
-    AnnounceCaret();
+    announcer_.TellCaret();
     EnsureCaretVisible();
-    RestartCaretBlink();
+    caretBlink_.Restart(this, hasFocus());
     viewport()->update();
 }
 
@@ -346,13 +346,7 @@ void ByteView::OnDocumentChanged(const ByteDocument::Change& change) {
         caret_ = caret;
         RecountAfterFailure();
     }
-    // Out of memory a screen reader misses the change; the text's length stays true.
-    try {
-        AnnounceChange(change);
-    } catch (const std::bad_alloc&) {
-        announcements_.clear();
-        shownLength_ = shown_text::Length(document_);
-    }
+    announcer_.TellChange(change);
 }
 
 // Out of memory midway, the rows may be counted for a text that is no more: the cache goes,
@@ -483,7 +477,7 @@ void ByteView::FollowChange(const ByteDocument::Change& change) {
     // A conversion changes a million lines in one step: the view catches up once, at its end.
     if (document_.InStep()) return;
     Settle();
-    AnnounceCaret();
+    announcer_.TellCaret();
     viewport()->update();
     emit textChanged();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "ByteDocument.h"
+#include "CaretBlink.h"
+#include "Composition.h"
+#include "MouseGesture.h"
+#include "PaneAnnouncer.h"
 #include "RowCounts.h"
 
 #include <QAbstractScrollArea>
@@ -199,7 +203,6 @@ private:
     qreal XOf(std::size_t position) const; // from the start of its row
     std::size_t PositionInRow(Row row, qreal x) const;
     qreal LineWidth(std::size_t line) const;
-    qreal PreeditWidth(int characters) const;
 
     std::size_t Snap(std::size_t position) const;
     std::size_t NextPosition(std::size_t position) const;
@@ -234,16 +237,10 @@ private:
     void Settle();
     void OfferSelection();
     void RemoveSelection(ByteDocument::Entry entry);
-    bool HandleEditKey(QKeyEvent* event);
+    // The keys and the commands they run, in ByteViewKeys.cpp.
+    struct Keys;
     void InsertTyped(const QString& text);
     void StartDrag();
-    void AnnounceChange(const ByteDocument::Change& change);
-    void AnnounceStepEnd();
-    void AnnounceWholeText(std::size_t lengthBefore);
-    void SendAnnouncements();
-    // Tells of caret and selection where they differ from what screen readers were last told.
-    void AnnounceCaret();
-    void RestartCaretBlink();
     void ScanWidths();
 
     // Screen rows with wrap on: exact for lines wrapped so far, estimated for the others from
@@ -312,50 +309,9 @@ private:
     bool changedInStep_ = false;
     std::size_t changesInStep_ = 0;
 
-    // Screen readers: the edits of a step yet to be told, the text's length as last told
-    // (breaks as one character) and the bytes an edit of the view's own is about to remove.
-    struct Announcement {
-        int position = 0;
-        QString removed;
-        QString inserted;
-    };
-    std::vector<Announcement> announcements_;
-    std::size_t pendingCharacters_ = 0;
-    bool stepAnnounced_ = false;
-    bool announceWhole_ = false;
-    std::size_t shownLength_ = 0;
-    std::size_t lengthBeforeStep_ = 0;
-    std::string captured_;
-    std::size_t capturedAt_ = std::string::npos;
-    int announcedCaret_ = 0;
-    int announcedSelectionStart_ = 0;
-    int announcedSelectionEnd_ = 0;
+    PaneAnnouncer announcer_{*this};
 
-    QBasicTimer caretTimer_;
-    bool caretShown_ = true;
-    // What an input method is composing: shown at the caret, the rest of the row after it,
-    // with its cursor and the attributes' underlines; the document holds none of it.
-    QString preedit_;
-    int preeditCursor_ = 0;
-    bool preeditCursorShown_ = true;
-    struct PreeditUnderline {
-        int start = 0;
-        int length = 0;
-    };
-    std::vector<PreeditUnderline> preeditUnderlines_;
-
-    // Mouse gestures.
-    QPoint pressPoint_;
-    bool selecting_ = false;
-    bool dragCandidate_ = false;
-    bool selectingLines_ = false;
-    bool selectingWords_ = false;
-    std::size_t gestureStart_ = 0;
-    std::size_t gestureEnd_ = 0;
-    qint64 lastDoubleClick_ = -1;
-    QPoint lastDoubleClickPoint_;
-    QBasicTimer autoScrollTimer_;
-    QPoint lastMousePoint_;
-    bool movedByOwnDrop_ = false;
-    std::size_t dropCaret_ = std::string::npos;
+    CaretBlink caretBlink_;
+    Composition composition_;
+    MouseGesture mouse_;
 };

@@ -14,6 +14,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <new>
 
 using namespace byte_view;
 
@@ -88,6 +89,22 @@ void ByteView::WordAt(std::size_t position, std::size_t& start, std::size_t& end
 
 // ---------------------------------------------------------------------------------------------
 // Editing
+
+void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
+    announcer_.CaptureRemoval(position, count);
+}
+
+void ByteView::CaptureEveryRemoval() {
+    document_.SetRemovalObserver([this](std::size_t position, std::size_t count) {
+        // Called while a failed edit is taken back too: short of memory, the reader hears the
+        // length alone.
+        try {
+            announcer_.CaptureRemoval(position, count);
+        } catch (const std::bad_alloc&) {
+            announcer_.ForgetCapture();
+        }
+    });
+}
 
 bool ByteView::Fits(std::size_t, std::size_t, std::string_view) const {
     return true;

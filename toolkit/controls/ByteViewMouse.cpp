@@ -4,14 +4,12 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -39,8 +37,8 @@ QRect ByteView::CaretRect() const {
     // As wide as the style draws a text field's caret, in device-independent pixels, so that a
     // scaled screen scales it too.
     caret.setWidth(std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this)));
-    if (!preedit_.isEmpty())
-        caret.translate(static_cast<int>(std::round(PreeditWidth(preeditCursor_))), 0);
+    if (composition_.Active())
+        caret.translate(static_cast<int>(std::round(composition_.CursorX(font()))), 0);
     return caret;
 }
 
@@ -62,7 +60,7 @@ QRect ByteView::PositionRect(std::size_t position) const {
 
 void ByteView::mousePressEvent(QMouseEvent* event) {
     const std::size_t position = PositionAt(event->position().toPoint());
-    lastMousePoint_ = event->position().toPoint();
+    mouse_.lastPoint = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
         QClipboard* clipboard = QApplication::clipboard();
         const QMimeData* source = clipboard->mimeData(QClipboard::Selection);
@@ -74,31 +72,22 @@ void ByteView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
-    const bool triple = lastDoubleClick_ >= 0 &&
-                        QDateTime::currentMSecsSinceEpoch() - lastDoubleClick_ <
-                            QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-                        (event->position().toPoint() - lastDoubleClickPoint_).manhattanLength() <
-                            QApplication::startDragDistance();
-    lastDoubleClick_ = -1;
-    selecting_ = true;
-    selectingWords_ = false;
-    selectingLines_ = false;
-    if (triple) {
+    if (mouse_.TakeTripleClick(event->position().toPoint())) {
         const std::size_t line = document_.LineOf(position);
-        gestureStart_ = document_.LineStart(line);
-        gestureEnd_ = line + 1 < document_.LineCount() ? document_.LineStart(line + 1)
-                                                       : document_.LineEnd(line);
-        selectingLines_ = true;
+        mouse_.BeginSelecting(MouseGesture::Unit::Lines, document_.LineStart(line),
+                              line + 1 < document_.LineCount() ? document_.LineStart(line + 1)
+                                                               : document_.LineEnd(line));
         document_.EndTyping();
-        SetSelection(gestureStart_, gestureEnd_);
+        SetSelection(mouse_.start, mouse_.end);
         OfferSelection();
         return;
     }
+    mouse_.BeginSelecting(MouseGesture::Unit::Characters);
     const bool inSelection = HasSelection() && position >= SelectionStart() &&
                              position < SelectionEnd() && !(event->modifiers() & Qt::ShiftModifier);
     if (inSelection) {
-        dragCandidate_ = true;
-        pressPoint_ = event->position().toPoint();
+        mouse_.dragCandidate = true;
+        mouse_.pressPoint = event->position().toPoint();
         return;
     }
     MoveCaret(position, event->modifiers() & Qt::ShiftModifier);
@@ -106,38 +95,36 @@ void ByteView::mousePressEvent(QMouseEvent* event) {
 
 void ByteView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    lastDoubleClick_ = QDateTime::currentMSecsSinceEpoch();
-    lastDoubleClickPoint_ = event->position().toPoint();
-    dragCandidate_ = false;
-    WordAt(PositionAt(event->position().toPoint()), gestureStart_, gestureEnd_);
-    selecting_ = true;
-    selectingWords_ = true;
+    mouse_.NoteDoubleClick(event->position().toPoint());
+    mouse_.dragCandidate = false;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    WordAt(PositionAt(event->position().toPoint()), start, end);
+    mouse_.BeginSelecting(MouseGesture::Unit::Words, start, end);
     document_.EndTyping();
-    SetSelection(gestureStart_, gestureEnd_);
+    SetSelection(start, end);
     OfferSelection();
 }
 
 void ByteView::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return;
     const QPoint point = event->position().toPoint();
-    lastMousePoint_ = point;
-    if (dragCandidate_) {
-        if ((point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-            dragCandidate_ = false;
-            selecting_ = false;
+    mouse_.lastPoint = point;
+    if (mouse_.dragCandidate) {
+        if ((point - mouse_.pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            mouse_.dragCandidate = false;
+            mouse_.selecting = false;
             StartDrag();
         }
         return;
     }
-    if (!selecting_) return;
-    const bool outside = !viewport()->rect().contains(point);
-    if (outside && !autoScrollTimer_.isActive()) autoScrollTimer_.start(50, this);
-    if (!outside) autoScrollTimer_.stop();
+    if (!mouse_.selecting) return;
+    mouse_.FollowPointer(this, !viewport()->rect().contains(point));
     const std::size_t position = PositionAt(point);
-    if (selectingWords_ || selectingLines_) {
+    if (mouse_.unit != MouseGesture::Unit::Characters) {
         std::size_t start = 0;
         std::size_t end = 0;
-        if (selectingLines_) {
+        if (mouse_.unit == MouseGesture::Unit::Lines) {
             const std::size_t line = document_.LineOf(position);
             start = document_.LineStart(line);
             end = line + 1 < document_.LineCount() ? document_.LineStart(line + 1)
@@ -145,24 +132,24 @@ void ByteView::mouseMoveEvent(QMouseEvent* event) {
         } else {
             WordAt(position, start, end);
         }
-        if (position < gestureStart_)
-            SetSelection(gestureEnd_, start);
+        if (position < mouse_.start)
+            SetSelection(mouse_.end, start);
         else
-            SetSelection(gestureStart_, std::max(end, gestureEnd_));
+            SetSelection(mouse_.start, std::max(end, mouse_.end));
     } else {
         SetSelection(anchor_, position);
     }
 }
 
 void ByteView::mouseReleaseEvent(QMouseEvent* event) {
-    autoScrollTimer_.stop();
-    if (event->button() == Qt::LeftButton && dragCandidate_) {
+    mouse_.StopScrolling();
+    if (event->button() == Qt::LeftButton && mouse_.dragCandidate) {
         // A click into the selection that never became a drag places the caret.
-        dragCandidate_ = false;
+        mouse_.dragCandidate = false;
         MoveCaret(PositionAt(event->position().toPoint()), false);
     }
-    if (selecting_) OfferSelection();
-    selecting_ = false;
+    if (mouse_.selecting) OfferSelection();
+    mouse_.selecting = false;
 }
 
 void ByteView::wheelEvent(QWheelEvent* event) {
@@ -193,22 +180,22 @@ void ByteView::wheelEvent(QWheelEvent* event) {
 }
 
 void ByteView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == caretTimer_.timerId()) {
-        caretShown_ = !caretShown_;
+    if (caretBlink_.Toggle(*event)) {
         viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
-    } else if (event->timerId() == autoScrollTimer_.timerId()) {
-        if (lastMousePoint_.y() < 0)
+    } else if (mouse_.IsScrollTick(*event)) {
+        const QPoint point = mouse_.lastPoint;
+        if (point.y() < 0)
             ScrollRows(-1);
-        else if (lastMousePoint_.y() > viewport()->height())
+        else if (point.y() > viewport()->height())
             ScrollRows(1);
         if (!wordWrap_) {
-            if (lastMousePoint_.x() < 0)
+            if (point.x() < 0)
                 horizontalScrollBar()->setValue(horizontalScrollBar()->value() - lineHeight_);
-            else if (lastMousePoint_.x() > viewport()->width())
+            else if (point.x() > viewport()->width())
                 horizontalScrollBar()->setValue(horizontalScrollBar()->value() + lineHeight_);
         }
         // A point beyond the edge lies on a row beyond it, which comes into view.
-        SetSelection(anchor_, PositionAt(lastMousePoint_));
+        SetSelection(anchor_, PositionAt(point));
     } else if (event->timerId() == scanTimer_.timerId()) {
         if (wordWrap_)
             ScanRows();
@@ -227,10 +214,10 @@ void ByteView::StartDrag() {
     const std::size_t end = SelectionEnd();
     auto* drag = new QDrag(this);
     drag->setMimeData(createMimeDataFromSelection());
-    movedByOwnDrop_ = false;
+    mouse_.movedByOwnDrop = false;
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // A move to another place takes the text away here; a move within the pane did it already.
-    if (action == Qt::MoveAction && !movedByOwnDrop_ && drag->target() != viewport()) {
+    if (action == Qt::MoveAction && !mouse_.movedByOwnDrop && drag->target() != viewport()) {
         CaptureRemoval(start, end - start);
         document_.Remove(start, end - start);
         SetSelection(start, start);
@@ -250,18 +237,18 @@ void ByteView::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    dropCaret_ = PositionAt(event->position().toPoint());
+    mouse_.dropCaret = PositionAt(event->position().toPoint());
     viewport()->update();
     event->acceptProposedAction();
 }
 
 void ByteView::dragLeaveEvent(QDragLeaveEvent*) {
-    dropCaret_ = std::string::npos;
+    mouse_.dropCaret = std::string::npos;
     viewport()->update();
 }
 
 void ByteView::dropEvent(QDropEvent* event) {
-    dropCaret_ = std::string::npos;
+    mouse_.dropCaret = std::string::npos;
     if (!canInsertFromMimeData(event->mimeData())) {
         event->ignore();
         return;
@@ -283,7 +270,7 @@ void ByteView::dropEvent(QDropEvent* event) {
         document_.Insert(position, bytes);
         document_.EndStep();
         SetSelection(position, position + bytes.size());
-        movedByOwnDrop_ = true;
+        mouse_.movedByOwnDrop = true;
         event->acceptProposedAction();
         return;
     }

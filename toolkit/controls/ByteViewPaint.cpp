@@ -3,7 +3,6 @@
 #include "ByteViewInternal.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 
@@ -15,25 +14,15 @@ using namespace byte_view;
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-void ByteView::RestartCaretBlink() {
-    caretShown_ = true;
-    const int flash = QApplication::cursorFlashTime();
-    if (hasFocus() && flash > 0)
-        caretTimer_.start(flash / 2, this);
-    else
-        caretTimer_.stop();
-}
-
 void ByteView::focusInEvent(QFocusEvent* event) {
-    RestartCaretBlink();
+    caretBlink_.Restart(this, hasFocus());
     update(); // the focus frame
     viewport()->update();
     QAbstractScrollArea::focusInEvent(event);
 }
 
 void ByteView::focusOutEvent(QFocusEvent* event) {
-    caretTimer_.stop();
-    caretShown_ = false;
+    caretBlink_.Hide();
     update();
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(event);
@@ -82,8 +71,7 @@ void ByteView::paintEvent(QPaintEvent*) {
 
     // A composition moves the rest of its row along by its width.
     const Row caretRow = RowOf(caret_);
-    const qreal preeditWidth =
-        preedit_.isEmpty() ? 0 : PreeditWidth(static_cast<int>(preedit_.size()));
+    const qreal preeditWidth = composition_.Active() ? composition_.WholeWidth(font()) : 0;
     Row row = top_;
     const qreal left = Margin - xOffset_;
     for (int y = Margin; y < height; y += lineHeight_) {
@@ -130,30 +118,17 @@ void ByteView::paintEvent(QPaintEvent*) {
     }
 
     const QRect caret = CaretRect();
-    if (!preedit_.isEmpty()) {
+    if (composition_.Active()) {
         const QRect at = PositionRect(caret_);
-        painter.setPen(text);
-        painter.setFont(font());
-        const qreal baseline = at.y() + ascent_;
-        painter.drawText(QPointF(at.x(), baseline), preedit_);
-        const qreal underline = baseline + std::max<qreal>(1, painter.fontMetrics().underlinePos());
-        for (const PreeditUnderline& part : preeditUnderlines_) {
-            const qreal from = at.x() + PreeditWidth(part.start);
-            const qreal to = at.x() + PreeditWidth(part.start + part.length);
-            painter.drawLine(QPointF(from, underline), QPointF(to, underline));
-        }
+        composition_.Draw(painter, QPointF(at.x(), at.y() + ascent_), font(), text);
     }
-    if (hasFocus() && caretShown_ && (preedit_.isEmpty() || preeditCursorShown_)) {
+    if (hasFocus() && caretBlink_.Shown() && composition_.CursorShown()) {
         // Inverting what lies under it, the caret shows over text, background and selection.
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(caret, Qt::white);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    if (dropCaret_ != std::string::npos) {
-        painter.fillRect(PositionRect(dropCaret_), text);
+    if (mouse_.dropCaret != std::string::npos) {
+        painter.fillRect(PositionRect(mouse_.dropCaret), text);
     }
-}
-
-qreal ByteView::PreeditWidth(int characters) const {
-    return QFontMetricsF(font()).horizontalAdvance(preedit_.left(characters));
 }

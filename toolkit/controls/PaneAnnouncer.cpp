@@ -1,15 +1,12 @@
-#include "ByteView.h"
+#include "PaneAnnouncer.h"
 
+#include "ByteView.h"
 #include "ShownText.h"
 
 #include <QAccessible>
 
 #include <algorithm>
 #include <new>
-
-// ---------------------------------------------------------------------------------------------
-// What screen readers are told of changes: each edit as the range it changed, counted in the
-// characters shown (a break one "\n"), so that a reader's copy of the text stays the pane's.
 
 namespace {
 
@@ -43,34 +40,36 @@ void Tell(QAccessibleEvent& event) {
 
 } // namespace
 
-void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
-    captured_.clear();
-    capturedAt_ = std::string::npos;
+void PaneAnnouncer::CaptureRemoval(std::size_t position, std::size_t count) {
+    ForgetCapture();
+    const ByteDocument& document = view_.Document();
     // Nothing is kept for a step already told as a whole.
-    if (count == 0 || count > AnnouncedCharacters || (document_.InStep() && announceWhole_) ||
+    if (count == 0 || count > AnnouncedCharacters || (document.InStep() && announceWhole_) ||
         !Listened())
         return;
-    captured_ = document_.Bytes(position, count);
+    captured_ = document.Bytes(position, count);
     capturedAt_ = position;
 }
 
-void ByteView::CaptureEveryRemoval() {
-    document_.SetRemovalObserver([this](std::size_t position, std::size_t count) {
-        // Called while a failed edit is taken back too: short of memory, the reader hears the
-        // length alone.
-        try {
-            CaptureRemoval(position, count);
-        } catch (const std::bad_alloc&) {
-            captured_.clear();
-            capturedAt_ = std::string::npos;
-        }
-    });
+void PaneAnnouncer::ForgetCapture() {
+    captured_.clear();
+    capturedAt_ = std::string::npos;
 }
 
-void ByteView::AnnounceChange(const ByteDocument::Change& change) {
+void PaneAnnouncer::TellChange(const ByteDocument::Change& change) {
+    try {
+        TellOrKeep(change);
+    } catch (const std::bad_alloc&) {
+        announcements_.clear();
+        shownLength_ = shown_text::Length(view_.Document());
+    }
+}
+
+void PaneAnnouncer::TellOrKeep(const ByteDocument::Change& change) {
+    const ByteDocument& document = view_.Document();
     const std::size_t lengthBefore = shownLength_;
-    shownLength_ = shown_text::Length(document_);
-    const bool inStep = document_.InStep();
+    shownLength_ = shown_text::Length(document);
+    const bool inStep = document.InStep();
     if (inStep && !stepAnnounced_) {
         stepAnnounced_ = true;
         lengthBeforeStep_ = lengthBefore;
@@ -81,13 +80,12 @@ void ByteView::AnnounceChange(const ByteDocument::Change& change) {
                           change.position - capturedAt_ + change.removed <= captured_.size();
     const std::string removedBytes =
         captured ? captured_.substr(change.position - capturedAt_, change.removed) : std::string();
-    captured_.clear();
-    capturedAt_ = std::string::npos;
+    ForgetCapture();
     if (!Listened() || (inStep && announceWhole_)) return;
 
-    const std::size_t from = shown_text::OffsetOf(document_, change.position);
+    const std::size_t from = shown_text::OffsetOf(document, change.position);
     const std::size_t insertedEnd =
-        shown_text::OffsetOf(document_, change.position + change.inserted);
+        shown_text::OffsetOf(document, change.position + change.inserted);
     const std::size_t inserted = insertedEnd - from;
     const std::size_t removed = lengthBefore + inserted - shownLength_;
     pendingCharacters_ += inserted + removed;
@@ -98,7 +96,7 @@ void ByteView::AnnounceChange(const ByteDocument::Change& change) {
         if (inStep) {
             announceWhole_ = true;
         } else {
-            AnnounceWholeText(lengthBefore);
+            TellWholeText(lengthBefore);
         }
         return;
     }
@@ -108,25 +106,26 @@ void ByteView::AnnounceChange(const ByteDocument::Change& change) {
     // length, as Qt's own text fields tell it.
     announcement.removed = captured ? shown_text::FromBytes(removedBytes)
                                     : QString(static_cast<qsizetype>(removed), QChar());
-    announcement.inserted = shown_text::Text(document_, from, insertedEnd);
+    announcement.inserted = shown_text::Text(document, from, insertedEnd);
     announcements_.push_back(std::move(announcement));
     if (!inStep) SendAnnouncements();
 }
 
-void ByteView::AnnounceStepEnd() {
+void PaneAnnouncer::TellStepEnd() {
     if (!stepAnnounced_) return;
     stepAnnounced_ = false;
-    if (announceWhole_ && Listened()) AnnounceWholeText(lengthBeforeStep_);
+    if (announceWhole_ && Listened()) TellWholeText(lengthBeforeStep_);
     announceWhole_ = false;
     SendAnnouncements();
 }
 
-void ByteView::AnnounceWholeText(std::size_t lengthBefore) {
-    const std::size_t length = shown_text::Length(document_);
+void PaneAnnouncer::TellWholeText(std::size_t lengthBefore) {
+    const ByteDocument& document = view_.Document();
+    const std::size_t length = shown_text::Length(document);
     const bool handedOver = lengthBefore <= WholeTextCharacters && length <= WholeTextCharacters;
     QAccessibleTextUpdateEvent updated(
-        this, 0, handedOver ? QString(static_cast<qsizetype>(lengthBefore), QChar()) : QString(),
-        handedOver ? shown_text::Text(document_, 0, length) : QString());
+        &view_, 0, handedOver ? QString(static_cast<qsizetype>(lengthBefore), QChar()) : QString(),
+        handedOver ? shown_text::Text(document, 0, length) : QString());
     Tell(updated);
     announcements_.clear();
     pendingCharacters_ = 0;
@@ -134,20 +133,21 @@ void ByteView::AnnounceWholeText(std::size_t lengthBefore) {
     // learn of this one at all; told where the caret stands, it reads anew from there.
     if (!handedOver) {
         announcedCaret_ = -1;
-        AnnounceCaret();
+        TellCaret();
     }
 }
 
-void ByteView::SendAnnouncements() {
+void PaneAnnouncer::SendAnnouncements() {
     for (const Announcement& announcement : announcements_) {
         if (announcement.removed.isEmpty()) {
-            QAccessibleTextInsertEvent inserted(this, announcement.position, announcement.inserted);
+            QAccessibleTextInsertEvent inserted(&view_, announcement.position,
+                                                announcement.inserted);
             Tell(inserted);
         } else if (announcement.inserted.isEmpty()) {
-            QAccessibleTextRemoveEvent removed(this, announcement.position, announcement.removed);
+            QAccessibleTextRemoveEvent removed(&view_, announcement.position, announcement.removed);
             Tell(removed);
         } else {
-            QAccessibleTextUpdateEvent updated(this, announcement.position, announcement.removed,
+            QAccessibleTextUpdateEvent updated(&view_, announcement.position, announcement.removed,
                                                announcement.inserted);
             Tell(updated);
         }
@@ -156,24 +156,25 @@ void ByteView::SendAnnouncements() {
     pendingCharacters_ = 0;
 }
 
-void ByteView::AnnounceCaret() {
+void PaneAnnouncer::TellCaret() {
+    const ByteDocument& document = view_.Document();
     // Within a step the caret is told at its end, after the text's changes.
-    if (document_.InStep() || !Listened()) return;
-    const auto offset = [this](std::size_t position) {
-        return static_cast<int>(shown_text::OffsetOf(document_, position));
+    if (document.InStep() || !Listened()) return;
+    const auto offset = [&document](std::size_t position) {
+        return static_cast<int>(shown_text::OffsetOf(document, position));
     };
-    const int caret = offset(caret_);
-    const int start = offset(SelectionStart());
-    const int end = offset(SelectionEnd());
+    const int caret = offset(view_.Caret());
+    const int start = offset(view_.SelectionStart());
+    const int end = offset(view_.SelectionEnd());
     if (caret != announcedCaret_) {
         announcedCaret_ = caret;
-        QAccessibleTextCursorEvent moved(this, caret);
+        QAccessibleTextCursorEvent moved(&view_, caret);
         Tell(moved);
     }
     if (start != announcedSelectionStart_ || end != announcedSelectionEnd_) {
         announcedSelectionStart_ = start;
         announcedSelectionEnd_ = end;
-        QAccessibleTextSelectionEvent selected(this, start, end);
+        QAccessibleTextSelectionEvent selected(&view_, start, end);
         Tell(selected);
     }
 }
