@@ -127,10 +127,17 @@ close_box() {
 }
 
 # The pane holds exactly the bytes of the file given: copied with the copy button, then read.
+# Every text the road expects has bytes, so an empty read is the clipboard not handed over yet
+# (the pane's ownership and the reader's request cross in the X server now and then): the copy
+# and the read are made again until they bring something, which is then compared.
 expect_text() {
+    wait_until copied_something || true
+    cmp -s "$work/got" "$1" || fail "the text is not $(basename "$1") ($(wc -c <"$work/got") bytes)"
+}
+copied_something() {
     click_button copy
     xclip -selection clipboard -o -t "$cp1252" >"$work/got" 2>/dev/null || true
-    cmp -s "$work/got" "$1" || fail "the text is not $(basename "$1") ($(wc -c <"$work/got") bytes)"
+    [ -s "$work/got" ]
 }
 
 # Offers the paste on the clipboard from a program of its own, until the pane takes it.
