@@ -130,6 +130,12 @@ double UmlautShare(const std::string& text) {
 
 constexpr ByteSubstitution DosToWin{DosUmlauts, WinUmlauts};
 
+// The window's two conversions, each with the other as its way back.
+constexpr PairRewriting DosToWinPairs{DosUmlauts, WinUmlauts, DosUmlautsToWinMarking,
+                                      DosUmlautsToWinMarked, WinUmlautsToDosMarked};
+constexpr PairRewriting WinToDosPairs{WinUmlauts, DosUmlauts, WinUmlautsToDosMarking,
+                                      WinUmlautsToDosMarked, DosUmlautsToWinMarked};
+
 // The honest baseline: one table load per byte, compiled like everything else
 // here. Kept out of line so it cannot be folded into the timing loop. On some
 // processors a loop this small runs up to half again slower when it straddles
@@ -272,7 +278,7 @@ void MeasureDocument(std::size_t size, unsigned perMille) {
         copy.push_back(Seconds([&] { std::memcpy(ready.data(), text.data(), size); }));
         table.push_back(Seconds([&] { TableLoop(text.data(), ready.data(), size); }));
         Check(std::string_view(ready.data(), size) == expected, "the table loop");
-        pass.push_back(Seconds([&] { document.Translate(DosUmlautsToWinInPlace); }));
+        pass.push_back(Seconds([&] { document.Translate(DosToWinPairs); }));
         Check(document.View() == expected, "the document's pass");
         record = document.HistoryBytes();
         undo.push_back(Seconds([&] { document.Undo(); }));
@@ -280,7 +286,7 @@ void MeasureDocument(std::size_t size, unsigned perMille) {
         document.Redo();
         Check(document.View() == expected, "the redo of the document's pass");
         document.ClearHistory();
-        back.push_back(Seconds([&] { document.Translate(WinUmlautsToDosInPlace); }));
+        back.push_back(Seconds([&] { document.Translate(WinToDosPairs); }));
         Check(document.View() == text, "the document's pass back");
         document.ClearHistory();
     }
