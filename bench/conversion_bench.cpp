@@ -13,6 +13,8 @@
 #include "SevenLetters.h"
 #include "UmlautConv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -499,7 +501,6 @@ void WindowRow(Table& table, const QTemporaryDir& folder, std::size_t size, doub
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    UseOffscreenScreen();
     if (arguments.size() == 3 && arguments[0] == "--window-child")
         return WindowChild(arguments[1], arguments[2]);
     const bool check = arguments.size() == 1 && arguments[0] == "--check";
@@ -507,6 +508,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: conversion_bench [--check]\n");
         return 2;
     }
+
+    // The texts, tr's output and Qt's runtime folder for the window's runs, all our own.
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir(folder.path()).mkdir("runtime") ||
+        !QFile::setPermissions(folder.filePath("runtime"), QFileDevice::ReadOwner |
+                                                               QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner)) {
+        faults.Note("no temporary folder");
+        return faults.ExitCode();
+    }
+    UseOffscreenScreen(QFile::encodeName(folder.filePath("runtime")));
 
     std::printf("Umlaut conversion throughput, best of %d runs per row\n", Repetitions);
     std::printf("fastest kernel on this processor: %s (row marked *)\n",
@@ -530,11 +542,6 @@ int main(int argc, char** argv) {
         "Rows with a new std::string include its allocation and the page faults of its first\n"
         "touch; ready buffers were touched beforehand.\n");
 
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        faults.Note("no temporary folder");
-        return faults.ExitCode();
-    }
     const int runs = check ? 1 : 5;
     Table table({"text", "memcpy of the text", "DOS => Windows with its undo step, repainted",
                  "× memcpy", "`tr` file to file", "× `tr`", "its undo", "its redo", "record B/byte",
