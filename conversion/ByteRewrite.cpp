@@ -60,10 +60,10 @@ inline std::size_t Mark(std::uint64_t* marks, std::size_t bit, std::uint64_t sou
     return static_cast<std::size_t>(std::popcount(after));
 }
 
-// Of a group's sources, those the marks from bit on select; bit moves past them.
+// Of a group's sources, those the marks from bit on select; bit moves past them. Whether a
+// group holds a source is no branch: on a text with few letters it could not be foreseen.
 template <std::uint64_t (*Pdep)(std::uint64_t, std::uint64_t)>
 inline std::uint64_t Selected(const std::uint64_t* marks, std::size_t& bit, std::uint64_t sources) {
-    if (sources == 0) return sources;
     const auto count = static_cast<std::size_t>(std::popcount(sources));
     const std::size_t first = bit;
     bit += count;
