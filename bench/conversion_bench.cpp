@@ -246,16 +246,18 @@ void Measure(const std::string& title, const std::string& input, int repeats = 1
                 copySeconds / rows[3].seconds);
 }
 
-// Text with DOS letters making up `share` of the bytes (0 to 1), the rest lower-case words and
-// spaces in CR LF lines of 60 to 80 bytes (no lines at all for a text of letters only), made a
-// piece at a time, the same every run.
+// Text with DOS letters making up `share` of the bytes (0 to 1) and Windows letters `already`,
+// the rest lower-case words and spaces in CR LF lines of 60 to 80 bytes (no lines at all for a
+// text of letters only), made a piece at a time, the same every run.
 class LetterText {
 public:
-    explicit LetterText(double share) : perMillion_(static_cast<std::uint64_t>(share * 1e6)) {}
+    LetterText(double share, double already)
+        : perMillion_(static_cast<std::uint64_t>(share * 1e6)),
+          alreadyPerMillion_(static_cast<std::uint64_t>(already * 1e6)) {}
 
     void Fill(char* out, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (perMillion_ < 1'000'000 && column_ >= lineLength_) {
+            if (perMillion_ + alreadyPerMillion_ < 1'000'000 && column_ >= lineLength_) {
                 out[i] = column_ == lineLength_ ? '\r' : '\n';
                 if (++column_ > lineLength_ + 1) {
                     column_ = 0;
@@ -265,9 +267,11 @@ public:
             }
             ++column_;
             const std::uint64_t roll = Below(1'000'000);
-            out[i] = roll < perMillion_              ? DosLetters[Below(DosLetters.size())]
-                     : roll < perMillion_ + 150'000u ? ' '
-                                                     : static_cast<char>('a' + Below(26));
+            const std::uint64_t letters = perMillion_ + alreadyPerMillion_;
+            out[i] = roll < perMillion_          ? DosLetters[Below(DosLetters.size())]
+                     : roll < letters            ? WinLetters[Below(WinLetters.size())]
+                     : roll < letters + 150'000u ? ' '
+                                                 : static_cast<char>('a' + Below(26));
         }
     }
 
@@ -280,6 +284,7 @@ private:
     }
 
     std::uint64_t perMillion_;
+    std::uint64_t alreadyPerMillion_;
     std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
     std::uint64_t column_ = 0;
     std::uint64_t lineLength_ = 70;
@@ -287,11 +292,11 @@ private:
 
 constexpr std::size_t Piece = std::size_t{1} << 20;
 
-// Writes the text of `size` bytes at `share` to path; returns the share of its bytes that are
-// letters, or -1 when it could not be written.
-double WriteLetterText(const std::string& path, std::size_t size, double share) {
+// Writes the text of `size` bytes at `share` and `already` to path; returns the share of its
+// bytes that are DOS letters, or -1 when it could not be written.
+double WriteLetterText(const std::string& path, std::size_t size, double share, double already) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    LetterText text(share);
+    LetterText text(share, already);
     std::vector<char> piece(Piece);
     std::size_t letters = 0;
     for (std::size_t done = 0; done < size; done += piece.size()) {
@@ -449,15 +454,17 @@ int WindowChild(const std::string& dos, const std::string& converted) {
     return wrong;
 }
 
-// The window's conversion of a text of `size` bytes at `share` letters, `runs` times, each in a
-// fresh process and after a `tr` run on the same file; one row of `table`.
-void WindowRow(Table& table, const QTemporaryDir& folder, std::size_t size, double share,
-               int runs) {
+// The window's conversion of a text of `size` bytes at `share` DOS letters and `already` Windows
+// letters, `runs` times, each in a fresh process and after a `tr` run on the same file; one row
+// of `table`.
+void WindowRow(Table& table, const QTemporaryDir& folder, std::size_t size, double share, int runs,
+               double already = 0) {
     const std::string dos = QFile::encodeName(folder.filePath("dos.txt")).toStdString();
     const std::string converted = QFile::encodeName(folder.filePath("tr.txt")).toStdString();
-    const std::string label = SizeName(size) + " at " + Percent(share);
+    const std::string label = SizeName(size) + " at " + Percent(share) +
+                              (already > 0 ? " and " + Percent(already) + " already" : "");
     std::fprintf(stderr, "conversion_bench: %s\n", label.c_str());
-    const double letters = WriteLetterText(dos, size, share);
+    const double letters = WriteLetterText(dos, size, share, already);
     if (letters < 0) {
         faults.Note(label + ": the text could not be written");
         return;
@@ -489,7 +496,9 @@ void WindowRow(Table& table, const QTemporaryDir& folder, std::size_t size, doub
     const bool met = toCopy <= 2.5 && toTr <= 0.3 && record.max <= 0.15 && rest.max <= 1.5 &&
                      SpreadOf(series["undo"]).median / copy.median <= 2.5 &&
                      SpreadOf(series["redo"]).median / copy.median <= 2.5;
-    table.Row({SizeName(size) + ", " + Percent(letters) + " letters", Durations(copy),
+    const std::string there =
+        already > 0 ? ", " + Percent(already) + " Windows letters there already" : "";
+    table.Row({SizeName(size) + ", " + Percent(letters) + " letters" + there, Durations(copy),
                Durations(pass), Ratio(toCopy), Durations(trSpread), Ratio(toTr),
                Durations(SpreadOf(series["undo"])), Durations(SpreadOf(series["redo"])),
                Numbers(record, ""), Numbers(rest, ""), Met(met)});
@@ -549,6 +558,8 @@ int main(int argc, char** argv) {
     const std::size_t size = check ? std::size_t{4} << 20 : std::size_t{256} << 20;
     for (const double share : {0.008, 0.03, 0.09, 0.25, 1.0})
         WindowRow(table, folder, size, share, runs);
+    // Letters of both sets: the record keeps a mark for each Windows letter after the pass.
+    WindowRow(table, folder, size, 0.48, runs, 0.48);
     if (!check) WindowRow(table, folder, std::size_t{1} << 30, 0.03, 3);
     std::printf("\nThe window's conversion, min–median–max of %d runs (the 1 GiB row: 3), each "
                 "in a fresh process right after a `tr` run on the same file:\n\n",

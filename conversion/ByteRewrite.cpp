@@ -259,6 +259,21 @@ struct Avx2Group {
         return Changing(pairs.Flip(low), pairs.Flip(high));
     }
 
+    // Keeps the changes of the bytes mask selects only.
+    ZW_AVX2_BMI2 void Select(std::uint64_t mask) {
+        lowFlip = _mm256_and_si256(lowFlip, Bytes(static_cast<std::uint32_t>(mask)));
+        highFlip = _mm256_and_si256(highFlip, Bytes(static_cast<std::uint32_t>(mask >> 32)));
+    }
+
+    // All ones in byte i where bit i of mask is set.
+    static ZW_AVX2_BMI2 __m256i Bytes(std::uint32_t mask) {
+        const __m256i spread = _mm256_shuffle_epi8(
+            _mm256_set1_epi32(static_cast<int>(mask)),
+            _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202, 0x0303030303030303));
+        const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
+    }
+
     ZW_AVX2_BMI2 void Store(char* group) const {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i ones = _mm256_cmpeq_epi32(zero, zero);
@@ -299,10 +314,8 @@ ZW_AVX2_BMI2 std::size_t MarkedAvx2(const ByteSubstitution& pairs, char* bytes, 
         Avx2Group group;
         const std::uint64_t sources = group.Load(vectors, bytes + i);
         const std::uint64_t selected = Selected<Pdep>(marks, bit, sources);
-        if (selected == sources)
-            group.Store(bytes + i);
-        else
-            RewriteEach(pairs, bytes + i, selected);
+        if (marks != nullptr) group.Select(selected);
+        group.Store(bytes + i);
     }
     MarkedTail(pairs, bytes, i, size, marks, bit);
     return bit - start;
