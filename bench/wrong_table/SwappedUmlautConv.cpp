@@ -1,5 +1,7 @@
 // The umlaut conversion with the partners of ä and ö swapped, in place of UmlautConv.cpp: built
-// into a second conversion_bench only, which must see the wrong results and end with 1.
+// into a second conversion_bench only, which must see the wrong results and end with 1. It
+// defines what the benchmark and the window call, so that the linker takes nothing from
+// UmlautConv.cpp.
 #include "ByteRewrite.h"
 #include "ByteTranslate.h"
 #include "UmlautConv.h"
@@ -24,15 +26,6 @@ std::string Convert(std::string_view text, const ByteSubstitution& pairs) {
 
 std::string DosUmlautsToWin(std::string_view text) {
     return Convert(text, DosToWin);
-}
-std::string WinUmlautsToDos(std::string_view text) {
-    return Convert(text, WinToDos);
-}
-void DosUmlautsToWinInto(const char* in, char* out, std::size_t size) {
-    Translate(DosToWin, in, out, size);
-}
-void WinUmlautsToDosInto(const char* in, char* out, std::size_t size) {
-    Translate(WinToDos, in, out, size);
 }
 std::size_t DosUmlautsToWinMarking(char* bytes, std::uint32_t size, std::uint64_t* marks,
                                    std::size_t bit, std::size_t* marked) {
