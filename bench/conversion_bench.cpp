@@ -1,11 +1,26 @@
-// Throughput of the umlaut conversion on 64 MiB inputs, next to the two
-// yardsticks that matter: memcpy (nothing can move bytes faster) and a plain
-// per-byte table loop (what a simple command-line translator does); then the
-// pane's conversion of a 256 MiB document, next to one copy of its text.
-#include "ByteDocument.h"
+// Throughput of the umlaut conversion on 64 MiB inputs, next to the two yardsticks that matter:
+// memcpy (nothing can move bytes faster) and a plain per-byte table loop (what a simple
+// command-line translator does); then the window's conversion of 256 MiB texts at every share of
+// umlauts, with its undo and redo, next to one copy of the text and to `tr` run as a shell runs
+// it. Every result is checked against the seven letters written out here (SevenLetters.h) and
+// against `tr`'s output, never against the program's own table: a wrong table ends it with 1.
+// `conversion_bench --check` runs the same checks on small texts, quickly.
 #include "ByteTranslate.h"
+#include "ChildRuns.h"
 #include "FigureTable.h"
+#include "ProcessMemory.h"
+#include "ProgramWindow.h"
+#include "SevenLetters.h"
 #include "UmlautConv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -116,19 +132,30 @@ std::string UmlautsOnly(std::size_t size) {
     std::string text;
     text.reserve(size);
     while (text.size() < size)
-        text += DosUmlauts;
+        text += DosLetters;
     text.resize(size);
     return text;
 }
 
 double UmlautShare(const std::string& text) {
-    const auto count = std::count_if(text.begin(), text.end(), [](char c) {
-        return DosUmlauts.find(c) != std::string_view::npos;
-    });
+    const auto count = std::count_if(
+        text.begin(), text.end(), [](char c) { return DosLetters.find(c) != std::string::npos; });
     return 100.0 * static_cast<double>(count) / static_cast<double>(text.size());
 }
 
+// The kernels are timed with the program's pairs.
 constexpr ByteSubstitution DosToWin{DosUmlauts, WinUmlauts};
+
+// The reference: the seven letters as written out in SevenLetters.h, not the program's table.
+std::array<unsigned char, 256> LetterTable() {
+    std::array<unsigned char, 256> map{};
+    for (int b = 0; b < 256; ++b)
+        map[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    for (std::size_t i = 0; i < DosLetters.size(); ++i)
+        map[static_cast<unsigned char>(DosLetters[i])] = static_cast<unsigned char>(WinLetters[i]);
+    return map;
+}
+const std::array<unsigned char, 256> Letters = LetterTable();
 
 // The honest baseline: one table load per byte, compiled like everything else
 // here. Kept out of line so it cannot be folded into the timing loop. On some
@@ -140,7 +167,7 @@ constexpr ByteSubstitution DosToWin{DosUmlauts, WinUmlauts};
 #endif
 [[gnu::noinline]] void
 TableLoop(const char* in, char* out, std::size_t size) {
-    const auto& map = DosToWin.Map();
+    const auto& map = Letters;
     for (std::size_t i = 0; i < size; ++i)
         out[i] = static_cast<char>(map[static_cast<unsigned char>(in[i])]);
 }
@@ -165,10 +192,10 @@ struct Row {
     double seconds;
 };
 
+Faults faults;
+
 void Check(bool same, const std::string& what) {
-    if (same) return;
-    std::printf("%s disagrees with the reference conversion!\n", what.c_str());
-    std::exit(1);
+    if (!same) faults.Note(what + " disagrees with the seven letters' own conversion");
 }
 
 // Times every routine on input, `repeats` times per run (so small inputs that
@@ -219,126 +246,327 @@ void Measure(const std::string& title, const std::string& input, int repeats = 1
                 copySeconds / rows[3].seconds);
 }
 
-// CR LF lines of 60 to 80 bytes, words of lower-case letters, and DOS umlauts making up
-// perMille thousandths of the bytes, the same every run.
-std::string TextWithUmlauts(std::size_t size, unsigned perMille) {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto below = [&](std::uint64_t bound) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return ((state >> 32) * bound) >> 32;
-    };
-    std::string text;
-    text.reserve(size + 82);
-    while (text.size() < size) {
-        const std::uint64_t length = 60 + below(21);
-        for (std::uint64_t i = 0; i < length; ++i) {
-            const std::uint64_t roll = below(1000);
-            if (roll < perMille)
-                text += DosUmlauts[below(DosUmlauts.size())];
-            else if (roll < perMille + 150)
-                text += ' ';
-            else
-                text += static_cast<char>('a' + below(26));
+// Text with DOS letters making up `share` of the bytes (0 to 1) and Windows letters `already`,
+// the rest lower-case words and spaces in CR LF lines of 60 to 80 bytes (no lines at all for a
+// text of letters only), made a piece at a time, the same every run.
+class LetterText {
+public:
+    LetterText(double share, double already)
+        : perMillion_(static_cast<std::uint64_t>(share * 1e6)),
+          alreadyPerMillion_(static_cast<std::uint64_t>(already * 1e6)) {}
+
+    void Fill(char* out, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (perMillion_ + alreadyPerMillion_ < 1'000'000 && column_ >= lineLength_) {
+                out[i] = column_ == lineLength_ ? '\r' : '\n';
+                if (++column_ > lineLength_ + 1) {
+                    column_ = 0;
+                    lineLength_ = 60 + Below(21);
+                }
+                continue;
+            }
+            ++column_;
+            const std::uint64_t roll = Below(1'000'000);
+            const std::uint64_t letters = perMillion_ + alreadyPerMillion_;
+            out[i] = roll < perMillion_          ? DosLetters[Below(DosLetters.size())]
+                     : roll < letters            ? WinLetters[Below(WinLetters.size())]
+                     : roll < letters + 150'000u ? ' '
+                                                 : static_cast<char>('a' + Below(26));
         }
-        text += "\r\n";
     }
-    text.resize(size);
-    return text;
+
+private:
+    std::uint64_t Below(std::uint64_t bound) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return ((state_ >> 32) * bound) >> 32;
+    }
+
+    std::uint64_t perMillion_;
+    std::uint64_t alreadyPerMillion_;
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+    std::uint64_t column_ = 0;
+    std::uint64_t lineLength_ = 70;
+};
+
+constexpr std::size_t Piece = std::size_t{1} << 20;
+
+// Writes the text of `size` bytes at `share` and `already` to path; returns the share of its
+// bytes that are DOS letters, or -1 when it could not be written.
+double WriteLetterText(const std::string& path, std::size_t size, double share, double already) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    LetterText text(share, already);
+    std::vector<char> piece(Piece);
+    std::size_t letters = 0;
+    for (std::size_t done = 0; done < size; done += piece.size()) {
+        const std::size_t count = std::min(Piece, size - done);
+        text.Fill(piece.data(), count);
+        letters += static_cast<std::size_t>(
+            std::count_if(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count),
+                          [](char c) { return DosLetters.find(c) != std::string::npos; }));
+        out.write(piece.data(), static_cast<std::streamsize>(count));
+    }
+    out.close();
+    return out ? static_cast<double>(letters) / static_cast<double>(size) : -1;
 }
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// A file read a piece at a time.
+class PieceReader {
+public:
+    explicit PieceReader(const std::string& path) : in_(path, std::ios::binary), piece_(Piece) {}
+    // The next count bytes, or fewer at the end.
+    std::string_view Next(std::size_t count) {
+        in_.read(piece_.data(), static_cast<std::streamsize>(std::min(count, Piece)));
+        return {piece_.data(), static_cast<std::size_t>(in_.gcount())};
+    }
+
+private:
+    std::ifstream in_;
+    std::vector<char> piece_;
+};
+
+// Whether `converted` holds exactly the seven letters' own conversion of `original`.
+bool IsLetterConversion(const std::string& original, const std::string& converted) {
+    PieceReader from(original), to(converted);
+    for (;;) {
+        const std::string_view before = from.Next(Piece);
+        std::string expected(before);
+        for (char& c : expected)
+            c = static_cast<char>(Letters[static_cast<unsigned char>(c)]);
+        const std::string_view after = to.Next(Piece);
+        if (after != expected) return false;
+        if (before.empty()) return true;
+    }
 }
 
-// The pane's conversion: one pass over the document's bytes where they lie, recording each
-// changed byte for undo, beside a plain copy of the text, the per-byte table loop over it and the
-// line-by-line way it replaced. Each pass's text and its undo are checked against the plain
-// conversion.
-void MeasureDocument(std::size_t size, unsigned perMille) {
-    constexpr int Runs = 5;
-    const std::string text = TextWithUmlauts(size, perMille);
-    const std::string expected = DosUmlautsToWin(text);
-    std::vector<char> ready(size, 1); // already faulted in
-    ByteDocument document;
-    document.SetText(text);
-    document.ClearHistory();
-    std::vector<double> copy, table, pass, back, undo;
-    std::size_t record = 0;
-    for (int run = 0; run < Runs; ++run) {
-        copy.push_back(Seconds([&] { std::memcpy(ready.data(), text.data(), size); }));
-        table.push_back(Seconds([&] { TableLoop(text.data(), ready.data(), size); }));
-        Check(std::string_view(ready.data(), size) == expected, "the table loop");
-        pass.push_back(Seconds([&] { document.Translate(DosUmlautsToWinInPlace); }));
-        Check(document.View() == expected, "the document's pass");
-        record = document.HistoryBytes();
-        undo.push_back(Seconds([&] { document.Undo(); }));
-        Check(document.View() == text, "the undo of the document's pass");
-        document.Redo();
-        Check(document.View() == expected, "the redo of the document's pass");
-        document.ClearHistory();
-        back.push_back(Seconds([&] { document.Translate(WinUmlautsToDosInPlace); }));
-        Check(document.View() == text, "the document's pass back");
-        document.ClearHistory();
-    }
-    // Each line read, converted and written over, as the window did it before: once.
-    const double lines = Seconds([&] {
-        document.BeginStep();
-        for (std::size_t line = 0; line < document.LineCount(); ++line) {
-            const std::size_t start = document.LineStart(line);
-            document.Overwrite(
-                start, DosUmlautsToWin(document.Bytes(start, document.LineEnd(line) - start)));
+// Whether the pane holds exactly the bytes of the file at path.
+bool PaneHolds(TMemo& memo, const std::string& path) {
+    PieceReader file(path);
+    std::size_t total = 0;
+    for (const std::string_view piece : memo.TextPieces())
+        for (std::size_t done = 0; done < piece.size();) {
+            const std::string_view bytes = file.Next(piece.size() - done);
+            if (bytes.empty() || piece.substr(done, bytes.size()) != bytes) return false;
+            done += bytes.size();
+            total += bytes.size();
         }
-    });
-    Check(document.View() == expected, "the line-by-line way");
+    return total == memo.TextLength() && file.Next(1).empty();
+}
 
-    const double changed = static_cast<double>(size) * UmlautShare(text) / 100;
-    const Spread copies = SpreadOf(copy);
-    std::printf("\nThe pane's document, %zu MiB, %.2f %% DOS umlaut bytes, min–median–max of %d "
-                "runs\n",
-                size >> 20, UmlautShare(text), Runs);
-    std::printf("  %-46s %22s %10s %11s\n", "work", "time", "x memcpy", "ns/change");
-    const auto row = [&](const char* name, const Spread& spread) {
-        std::printf("  %-46s %22s %10.2f %11.2f\n", name, Durations(spread).c_str(),
-                    spread.median / copies.median, spread.median * 1e9 / changed);
-    };
-    row("memcpy of the text into a ready buffer", copies);
-    row("per-byte table loop into a ready buffer", SpreadOf(table));
-    row("one pass DOS => Windows, with its undo step", SpreadOf(pass));
-    row("one pass Windows => DOS, with its undo step", SpreadOf(back));
-    row("undo of the pass", SpreadOf(undo));
-    row("line by line (read, convert, overwrite), once", SpreadOf({lines}));
-    std::printf("  undo step: %.2f bytes per changed byte (%.1f MiB)\n",
-                static_cast<double>(record) / changed, static_cast<double>(record) / (1 << 20));
+// A set of bytes as `tr` takes it: octal escapes, so that no byte is read as one of its own.
+std::string OctalSet(const std::string& bytes) {
+    std::string set;
+    for (const char byte : bytes) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned char>(byte));
+        set += escape;
+    }
+    return set;
+}
+
+// `tr` with the seven letters, file to file, started as a shell starts it: spawned with its
+// input and output opened for it, not forked from this process; the seconds from its start to
+// its end, or a negative number when it failed.
+double SpawnTr(const std::string& from, const std::string& to) {
+    std::string dos = OctalSet(DosLetters), win = OctalSet(WinLetters);
+    char name[] = "tr";
+    char* argv[] = {name, dos.data(), win.data(), nullptr};
+    char locale[] = "LC_ALL=C";
+    char* envp[] = {locale, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, from.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, to.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const double start = Now();
+    const int failed = posix_spawn(&child, "/usr/bin/tr", &actions, nullptr, argv, envp);
+    int status = -1;
+    if (failed == 0) ::waitpid(child, &status, 0);
+    const double seconds = Now() - start;
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// Lets the idle work a command left (counting rows) run out, so that memory is taken at rest.
+void Settle(TMemo& memo) {
+    const double until = Now() + 60;
+    while (memo.Counting() && Now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+}
+
+// One run in the program's window, in a process of its own: the DOS text at `dos` loaded,
+// "DOS => Windows" clicked and the pane repainted, memory taken at rest, then one copy of the
+// pane's text into a ready buffer, the conversion's undo and its redo (each with the repaint).
+// After each the pane must hold what it should: `tr`'s output, or the text as loaded.
+int WindowChild(const std::string& dos, const std::string& converted) {
+    ProgramWindow window;
+    TMemo& memo = window.Memo();
+    window.Form().LoadFile(QFile::decodeName(dos.c_str()));
+    Paint(memo);
+    Settle(memo);
+    const std::size_t size = memo.TextLength();
+    const std::size_t history = memo.Document().HistoryBytes();
+
+    const double start = Now();
+    window.Form().AsciiAnsiBtnClick(nullptr);
+    Paint(memo);
+    Report("pass", Now() - start);
+    Report("record", static_cast<double>(memo.Document().HistoryBytes() - history) /
+                         static_cast<double>(size));
+    Settle(memo);
+    Report("rest", static_cast<double>(RestBytes()) / static_cast<double>(size));
+    int wrong = 0;
+    if (!PaneHolds(memo, converted)) {
+        std::fprintf(stderr, "conversion_bench: the pass is not what tr makes of the text\n");
+        wrong = 1;
+    }
+
+    {
+        std::vector<char> ready(size, 1); // already faulted in
+        const double copied = Now();
+        std::size_t at = 0;
+        for (const std::string_view piece : memo.TextPieces()) {
+            std::memcpy(ready.data() + at, piece.data(), piece.size());
+            at += piece.size();
+        }
+        Report("memcpy", Now() - copied);
+    }
+
+    const double undone = Now();
+    memo.undo();
+    Paint(memo);
+    Report("undo", Now() - undone);
+    if (!PaneHolds(memo, dos)) {
+        std::fprintf(stderr, "conversion_bench: the undo is not the text as loaded\n");
+        wrong = 1;
+    }
+    const double redone = Now();
+    memo.redo();
+    Paint(memo);
+    Report("redo", Now() - redone);
+    if (!PaneHolds(memo, converted)) {
+        std::fprintf(stderr, "conversion_bench: the redo is not what tr makes of the text\n");
+        wrong = 1;
+    }
+    return wrong;
+}
+
+// The window's conversion of a text of `size` bytes at `share` DOS letters and `already` Windows
+// letters, `runs` times, each in a fresh process and after a `tr` run on the same file; one row
+// of `table`.
+void WindowRow(Table& table, const QTemporaryDir& folder, std::size_t size, double share, int runs,
+               double already = 0) {
+    const std::string dos = QFile::encodeName(folder.filePath("dos.txt")).toStdString();
+    const std::string converted = QFile::encodeName(folder.filePath("tr.txt")).toStdString();
+    const std::string label = SizeName(size) + " at " + Percent(share) +
+                              (already > 0 ? " and " + Percent(already) + " already" : "");
+    std::fprintf(stderr, "conversion_bench: %s\n", label.c_str());
+    const double letters = WriteLetterText(dos, size, share, already);
+    if (letters < 0) {
+        faults.Note(label + ": the text could not be written");
+        return;
+    }
+    std::vector<double> tr;
+    Series series;
+    const std::vector<std::string> names{"pass", "record", "rest", "memcpy", "undo", "redo"};
+    for (int run = 0; run < runs; ++run) {
+        ReadyForWrite(size); // tr's output meets memory as on a machine of its own
+        const double seconds = SpawnTr(dos, converted);
+        if (seconds < 0) {
+            faults.Note(label + ": /usr/bin/tr did not run");
+            return;
+        }
+        tr.push_back(seconds);
+        if (run == 0 && !IsLetterConversion(dos, converted)) {
+            faults.Note(label + ": tr's output is not the seven letters' conversion");
+            return;
+        }
+        if (!GatherRun({"--window-child", dos, converted}, names, series, faults, label)) return;
+    }
+    const Spread pass = SpreadOf(series["pass"]);
+    const Spread copy = SpreadOf(series["memcpy"]);
+    const Spread trSpread = SpreadOf(tr);
+    const Spread record = SpreadOf(series["record"]);
+    const Spread rest = SpreadOf(series["rest"]);
+    const double toCopy = pass.median / copy.median;
+    const double toTr = pass.median / trSpread.median;
+    const bool met = toCopy <= 2.5 && toTr <= 0.3 && record.max <= 0.15 && rest.max <= 1.5 &&
+                     SpreadOf(series["undo"]).median / copy.median <= 2.5 &&
+                     SpreadOf(series["redo"]).median / copy.median <= 2.5;
+    const std::string there =
+        already > 0 ? ", " + Percent(already) + " Windows letters there already" : "";
+    table.Row({SizeName(size) + ", " + Percent(letters) + " letters" + there, Durations(copy),
+               Durations(pass), Ratio(toCopy), Durations(trSpread), Ratio(toTr),
+               Durations(SpreadOf(series["undo"])), Durations(SpreadOf(series["redo"])),
+               Numbers(record, ""), Numbers(rest, ""), Met(met)});
+    std::remove(dos.c_str());
+    std::remove(converted.c_str());
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 3 && arguments[0] == "--window-child")
+        return WindowChild(arguments[1], arguments[2]);
+    const bool check = arguments.size() == 1 && arguments[0] == "--check";
+    if (!check && !arguments.empty()) {
+        std::fprintf(stderr, "usage: conversion_bench [--check]\n");
+        return 2;
+    }
+
+    // The texts, tr's output and Qt's runtime folder for the window's runs, all our own.
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir(folder.path()).mkdir("runtime") ||
+        !QFile::setPermissions(folder.filePath("runtime"), QFileDevice::ReadOwner |
+                                                               QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner)) {
+        faults.Note("no temporary folder");
+        return faults.ExitCode();
+    }
+    UseOffscreenScreen(QFile::encodeName(folder.filePath("runtime")));
+
     std::printf("Umlaut conversion throughput, best of %d runs per row\n", Repetitions);
     std::printf("fastest kernel on this processor: %s (row marked *)\n",
                 KernelName(FastestKernel()));
-    const std::string german = GermanDosText(InputSize);
-    Measure("German text in DOS bytes, CR LF lines, 64 MiB", german);
-    Measure("Pure ASCII, 64 MiB", AsciiText(InputSize));
-    Measure("Only umlauts, 64 MiB", UmlautsOnly(InputSize));
-    // The same German text in a slice that stays in the processor's cache: what
-    // the routines cost when memory bandwidth is not the limit (the window
-    // converts one line at a time).
-    constexpr std::size_t Slice = 128u << 10;
-    Measure("German text, 128 KiB slice in cache, 512 calls per run", german.substr(0, Slice),
-            static_cast<int>(InputSize / Slice));
-    for (const unsigned perMille : {8u, 30u})
-        MeasureDocument(std::size_t{256} << 20, perMille);
+    const std::size_t inputSize = check ? std::size_t{1} << 20 : InputSize;
+    const std::string german = GermanDosText(inputSize);
+    Measure("German text in DOS bytes, CR LF lines, " + SizeName(inputSize), german);
+    if (!check) {
+        Measure("Pure ASCII, 64 MiB", AsciiText(InputSize));
+        Measure("Only umlauts, 64 MiB", UmlautsOnly(InputSize));
+        // The same German text in a slice that stays in the processor's cache: what the
+        // routines cost when memory bandwidth is not the limit.
+        constexpr std::size_t Slice = 128u << 10;
+        Measure("German text, 128 KiB slice in cache, 512 calls per run", german.substr(0, Slice),
+                static_cast<int>(InputSize / Slice));
+    }
     std::printf(
         "\nx memcpy / x table: speed relative to memcpy into a ready buffer / to the table loop.\n"
         "The table loop is out[i] = table[in[i]] for every byte, compiled like the rest (-O2):\n"
         "a byte load, a table load and a byte store per byte, not vectorised.\n"
         "Rows with a new std::string include its allocation and the page faults of its first\n"
-        "touch; ready buffers were touched beforehand. The document's rows time the text as the\n"
-        "pane holds it; x memcpy there is the multiple of one plain copy of the text (medians),\n"
-        "ns/change the median time per changed byte.\n");
+        "touch; ready buffers were touched beforehand.\n");
+
+    const int runs = check ? 1 : 5;
+    Table table({"text", "memcpy of the text", "DOS => Windows with its undo step, repainted",
+                 "× memcpy", "`tr` file to file", "× `tr`", "its undo", "its redo", "record B/byte",
+                 "VmRSS B/byte after", "met"});
+    const std::size_t size = check ? std::size_t{4} << 20 : std::size_t{256} << 20;
+    for (const double share : {0.008, 0.03, 0.09, 0.25, 1.0})
+        WindowRow(table, folder, size, share, runs);
+    // Letters of both sets: the record keeps a mark for each Windows letter after the pass.
+    WindowRow(table, folder, size, 0.48, runs, 0.48);
+    if (!check) WindowRow(table, folder, std::size_t{1} << 30, 0.03, 3);
+    std::printf("\nThe window's conversion, min–median–max of %d runs (the 1 GiB row: 3), each "
+                "in a fresh process right after a `tr` run on the same file:\n\n",
+                runs);
+    table.Print();
+    std::printf("Goals: the pass, its undo and its redo ≤ 2.5 × memcpy, the pass ≤ 0.3 × `tr` "
+                "(medians), the record ≤ 0.15 and VmRSS at rest ≤ 1.5 bytes per text byte "
+                "(maxima).\n");
+    return faults.ExitCode();
 }

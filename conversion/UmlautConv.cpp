@@ -9,6 +9,8 @@ namespace {
 
 constexpr ByteSubstitution DosToWin{DosUmlauts, WinUmlauts};
 constexpr ByteSubstitution WinToDos{WinUmlauts, DosUmlauts};
+constexpr BytePairing DosWinPairs{DosUmlauts, WinUmlauts};
+constexpr BytePairing WinDosPairs{WinUmlauts, DosUmlauts};
 
 std::string Convert(std::string_view text, const ByteSubstitution& pairs) {
     // A C++20 string can only grow by filling. Growing it one cache-sized
@@ -36,11 +38,19 @@ std::string WinUmlautsToDos(std::string_view text) {
     return Convert(text, WinToDos);
 }
 
-std::size_t DosUmlautsToWinInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
-                                   char* before) {
-    return Rewrite(DosToWin, bytes, size, offsets, before);
+std::size_t DosUmlautsToWinMarking(char* bytes, std::uint32_t size, std::uint64_t* marks,
+                                   std::size_t bit, std::size_t* marked) {
+    return RewriteMarking(DosWinPairs, bytes, size, marks, bit, marked);
 }
-std::size_t WinUmlautsToDosInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
-                                   char* before) {
-    return Rewrite(WinToDos, bytes, size, offsets, before);
+std::size_t WinUmlautsToDosMarking(char* bytes, std::uint32_t size, std::uint64_t* marks,
+                                   std::size_t bit, std::size_t* marked) {
+    return RewriteMarking(WinDosPairs, bytes, size, marks, bit, marked);
+}
+std::size_t DosUmlautsToWinMarked(char* bytes, std::uint32_t size, const std::uint64_t* marks,
+                                  std::size_t bit) {
+    return RewriteMarked(DosToWin, bytes, size, marks, bit);
+}
+std::size_t WinUmlautsToDosMarked(char* bytes, std::uint32_t size, const std::uint64_t* marks,
+                                  std::size_t bit) {
+    return RewriteMarked(WinToDos, bytes, size, marks, bit);
 }

@@ -16,10 +16,15 @@ inline constexpr std::string_view WinUmlauts{"\xE4\xF6\xFC\xDF\xC4\xD6\xDC", 7};
 std::string DosUmlautsToWin(std::string_view text);
 std::string WinUmlautsToDos(std::string_view text);
 
-// The same where the bytes lie, size of them: the offset of each byte rewritten goes to
-// offsets and its old value to before, in order, each with room for size + 64 entries (the few
-// past the last hold nothing). Returns how many bytes changed; bytes that stay are not written.
-std::size_t DosUmlautsToWinInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
-                                   char* before);
-std::size_t WinUmlautsToDosInPlace(char* bytes, std::uint32_t size, std::uint32_t* offsets,
-                                   char* before);
+// The same where the bytes lie, size of them, for a document that records only which bytes
+// changed (see ByteRewrite.h): Marking converts and marks, of each byte of the other set after
+// it, whether it changed; Marked converts the bytes of its own set whose mark is set, or all of
+// them without marks, and so undoes the other direction's Marking.
+std::size_t DosUmlautsToWinMarking(char* bytes, std::uint32_t size, std::uint64_t* marks,
+                                   std::size_t bit, std::size_t* marked);
+std::size_t WinUmlautsToDosMarking(char* bytes, std::uint32_t size, std::uint64_t* marks,
+                                   std::size_t bit, std::size_t* marked);
+std::size_t DosUmlautsToWinMarked(char* bytes, std::uint32_t size, const std::uint64_t* marks,
+                                  std::size_t bit);
+std::size_t WinUmlautsToDosMarked(char* bytes, std::uint32_t size, const std::uint64_t* marks,
+                                  std::size_t bit);

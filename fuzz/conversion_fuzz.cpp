@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,28 +30,39 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// Rewriting where the bytes lie gives the same bytes and reports exactly those that differ, in
-// order, with their old values.
-void CheckRewrite(Kernel kernel, const ByteSubstitution& pairs, std::string_view text,
+// Rewriting where the bytes lie gives the same bytes and marks, of each byte of the second set
+// after it, exactly whether it changed; the marks take it back, and a rewrite without them makes
+// it again.
+void CheckRewrite(Kernel kernel, const BytePairing& pairing, std::string_view text,
                   const std::string& expected, std::size_t shift) {
     std::string bytes(shift, '\0');
     bytes += text;
-    std::vector<std::uint32_t> offsets(RewriteRoom(text.size()));
-    std::vector<char> before(RewriteRoom(text.size()));
+    char* const start = bytes.data() + shift;
+    const auto size = static_cast<std::uint32_t>(text.size());
+    std::vector<std::uint64_t> marks(MarkWords(shift + text.size()));
+    std::size_t marked = 0;
     const std::size_t count =
-        Rewrite(kernel, pairs, bytes.data() + shift, static_cast<std::uint32_t>(text.size()),
-                offsets.data(), before.data());
+        RewriteMarking(kernel, pairing, start, size, marks.data(), shift, &marked);
     Check(std::string_view(bytes).substr(shift) == expected);
-    std::size_t j = 0;
+    std::size_t bit = shift;
+    std::size_t changed = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == expected[i]) continue;
-        Check(j < count && offsets[j] == i && before[j] == text[i]);
-        ++j;
+        if (pairing.backward(static_cast<unsigned char>(expected[i])) ==
+            static_cast<unsigned char>(expected[i]))
+            continue; // not in the second set
+        const bool mark = ((marks[bit / 64] >> (bit % 64)) & 1) != 0;
+        Check(mark == (text[i] != expected[i]));
+        changed += mark;
+        ++bit;
     }
-    Check(j == count);
+    Check(bit - shift == marked && changed == count);
+    Check(RewriteMarked(kernel, pairing.backward, start, size, marks.data(), shift) == marked);
+    Check(std::string_view(bytes).substr(shift) == text);
+    RewriteMarked(kernel, pairing.forward, start, size, nullptr, 0);
+    Check(std::string_view(bytes).substr(shift) == expected);
 }
 
-void CheckKernels(const ByteSubstitution& pairs, std::string_view text,
+void CheckKernels(const ByteSubstitution& pairs, const BytePairing* pairing, std::string_view text,
                   const std::string& expected) {
     // The vector kernels take different paths for the head, the body and the tail of a buffer;
     // shifting the start moves every boundary.
@@ -60,7 +72,7 @@ void CheckKernels(const ByteSubstitution& pairs, std::string_view text,
         for (std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
             Translate(kernel, pairs, text.data(), out.data() + shift, text.size());
             Check(std::string_view(out.data() + shift, text.size()) == expected);
-            CheckRewrite(kernel, pairs, text, expected, shift);
+            if (pairing != nullptr) CheckRewrite(kernel, *pairing, text, expected, shift);
         }
     }
 }
@@ -76,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A text without Windows umlauts comes back unchanged.
     if (text.find_first_of(WinUmlauts) == std::string_view::npos)
         Check(WinUmlautsToDos(toWin) == text);
-    CheckKernels(ByteSubstitution(DosUmlauts, WinUmlauts), text, toWin);
+    const BytePairing umlauts(DosUmlauts, WinUmlauts);
+    CheckKernels(umlauts.forward, &umlauts, text, toWin);
 
     // The first byte gives the number of pairs, the next bytes the pairs; the rest is the text.
     if (size == 0) return 0;
@@ -87,7 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest = text.substr(1 + 2 * count);
     try {
         const ByteSubstitution pairs(from, to);
-        CheckKernels(pairs, rest, Reference(rest, from, to));
+        std::optional<BytePairing> pairing;
+        try {
+            pairing.emplace(from, to);
+        } catch (const std::invalid_argument&) {
+            // Sets that overlap, or a target below 0x80, are no pairing: translated only.
+        }
+        CheckKernels(pairs, pairing ? &*pairing : nullptr, rest, Reference(rest, from, to));
     } catch (const std::invalid_argument&) {
         // Pairs that break the rules (a source below 0x80 or given twice) are refused.
     }

@@ -1,5 +1,6 @@
 // The document's blocks, line starts and history against a plain string and its past states:
-// a text taken over as a file is, then random insertions, removals and bytes written over, at
+// a text taken over as a file is, then random insertions, removals, bytes written over and the
+// seven letters converted either way, at
 // places chosen by the input (its ends, the borders of blocks, anywhere), with sizes from a byte
 // to more than a block; random undo and redo to any past state. After each step the size and
 // the bytes around the edit must match, and every line start and every byte after the last step.
@@ -7,6 +8,8 @@
 #include "ByteDocument.h"
 #include "FuzzInput.h"
 #include "LineBreaks.h"
+#include "PairRecord.h"
+#include "UmlautConv.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,18 +17,42 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Bytes with a line break now and then, from a seed the input gives.
+// The seven letters as a DOS and as a Windows program write them, written out here so that the
+// reference below does not share the conversion's table.
+constexpr std::string_view Dos{"\x84\x94\x81\xE1\x8E\x99\x9A", 7};
+constexpr std::string_view Windows{"\xE4\xF6\xFC\xDF\xC4\xD6\xDC", 7};
+
+constexpr PairRewriting DosToWinPairs{DosUmlauts, WinUmlauts, DosUmlautsToWinMarking,
+                                      DosUmlautsToWinMarked, WinUmlautsToDosMarked};
+constexpr PairRewriting WinToDosPairs{WinUmlauts, DosUmlauts, WinUmlautsToDosMarking,
+                                      WinUmlautsToDosMarked, DosUmlautsToWinMarked};
+
+std::string Converted(std::string text, std::string_view from, std::string_view to) {
+    for (char& byte : text)
+        if (const std::size_t at = from.find(byte); at != std::string_view::npos) byte = to[at];
+    return text;
+}
+
+// Bytes with a line break now and then and letters of both sets (their share given by the
+// seed), from a seed the input gives.
 std::string Bytes(std::uint32_t seed, std::size_t count) {
     std::string bytes(count, '\0');
     std::uint32_t state = seed * 2654435761u + 1;
+    const std::uint32_t letters = seed % 4 == 0 ? 236 : seed % 32;
     for (char& byte : bytes) {
         state = state * 1103515245u + 12345u;
         const std::uint32_t roll = state >> 24;
-        byte = roll < 10 ? '\n' : roll < 20 ? '\r' : static_cast<char>('a' + roll % 26);
+        byte = roll < 10                 ? '\n'
+               : roll < 20               ? '\r'
+               : roll < 20 + letters     ? Dos[roll % 7]
+               : roll < 20 + letters + 3 ? Windows[roll % 7]
+                                         : static_cast<char>('a' + roll % 26);
     }
     return bytes;
 }
@@ -73,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::size_t count =
             op & 0x80 ? Slice + input.Word() * 2 : static_cast<std::size_t>(input.Byte() % 40);
-        switch (op % 5) {
+        switch (op % 6) {
         case 0: {
             // Inserted bytes have CR LF breaks only, as every text the pane holds.
             const std::string bytes = NormalizeLineBreaks(std::string_view(Bytes(op, count)));
@@ -98,13 +125,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reference.replace(at, bytes.size(), bytes);
             break;
         }
+        case 5: { // the seven letters converted, one way or the other
+            const bool toWindows = (op & 0x40) != 0;
+            std::string converted =
+                toWindows ? Converted(reference, Dos, Windows) : Converted(reference, Windows, Dos);
+            document.Translate(toWindows ? DosToWinPairs : WinToDosPairs);
+            Check(document.Size() == reference.size());
+            if (converted == reference) {
+                Check(document.Text() == reference);
+                continue; // nothing changed, no step
+            }
+            reference = std::move(converted);
+            Check(document.Text() == reference);
+            break;
+        }
         case 3: {
             for (std::size_t back = input.Byte() % 5; back > 0 && current > 0; --back) {
                 document.Undo();
                 --current;
             }
             reference = states[current];
-            Check(document.Size() == reference.size());
+            Check(document.Text() == reference);
             continue;
         }
         default: {
@@ -114,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ++current;
             }
             reference = states[current];
-            Check(document.Size() == reference.size());
+            Check(document.Text() == reference);
             continue;
         }
         }

@@ -68,8 +68,18 @@ TForm1::TForm1(QWidget* owner) : TForm(owner) {
     connect(redo, &QShortcut::activated, Memo1, &TMemo::redo);
 }
 
-void TForm1::ConvertText(std::size_t (*convert)(char* bytes, std::uint32_t size,
-                                                std::uint32_t* offsets, char* before)) {
+namespace {
+
+// Each direction with the other as its way back, so that the undo step keeps only which bytes
+// changed.
+constexpr PairRewriting DosToWinPairs{DosUmlauts, WinUmlauts, DosUmlautsToWinMarking,
+                                      DosUmlautsToWinMarked, WinUmlautsToDosMarked};
+constexpr PairRewriting WinToDosPairs{WinUmlauts, DosUmlauts, WinUmlautsToDosMarking,
+                                      WinUmlautsToDosMarked, DosUmlautsToWinMarked};
+
+} // namespace
+
+void TForm1::ConvertText(const PairRewriting& convert) {
     const BusyCursor busy;
     // One pass over the bytes where they lie: the conversion keeps every length and never
     // touches a line break, so it needs neither the line list nor a copy of the text.
@@ -79,11 +89,11 @@ void TForm1::ConvertText(std::size_t (*convert)(char* bytes, std::uint32_t size,
 }
 
 void TForm1::AsciiAnsiBtnClick(TObject* /*Sender*/) {
-    ConvertText(DosUmlautsToWinInPlace);
+    ConvertText(DosToWinPairs);
 }
 
 void TForm1::AnsiAsciiBtnClick(TObject* /*Sender*/) {
-    ConvertText(WinUmlautsToDosInPlace);
+    ConvertText(WinToDosPairs);
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {

@@ -55,8 +55,7 @@ private:
 
     // Runs the pane's whole text through `convert`, as one undo step, and puts the caret at the
     // start.
-    void ConvertText(std::size_t (*convert)(char* bytes, std::uint32_t size, std::uint32_t* offsets,
-                                            char* before));
+    void ConvertText(const PairRewriting& convert);
 };
 
 extern TForm1* Form1;

@@ -1,4 +1,5 @@
 #include "ByteDocument.h"
+#include "UmlautPairs.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,99 @@ TEST(ByteDocumentRewrite, LargeTextsWhateverWhereTheChangesLie) {
         document.Redo();
         ASSERT_EQ(document.Text(), expected) << test.what;
     }
+}
+
+// Lines of DOS letters at a share of the bytes (in percent), and Windows letters at another,
+// the same every run.
+std::string Letters(std::size_t size, double dosPercent, double winPercent, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> roll(0, 100);
+    std::string text(size, 'e');
+    for (std::size_t i = 0; i < size; ++i) {
+        const double r = roll(random);
+        text[i] = r < dosPercent                ? DosLetters[random() % 7]
+                  : r < dosPercent + winPercent ? WinLetters[random() % 7]
+                  : i % 71 == 70                ? '\n'
+                                                : static_cast<char>('a' + random() % 26);
+    }
+    return text;
+}
+
+// The seven letters both ways over texts of many segments, loaded whole or typed into (so that
+// its pieces do not line up with the record's segments), at every share of letters, with the
+// other set's letters nowhere, in a few places or everywhere: the text is the letters' own
+// conversion, one change spans the bytes that changed, the record stays within an eighth of a
+// byte per byte of the text (nothing without the other set's letters), and undo and redo give
+// back each text exactly, twice over.
+TEST(ByteDocumentRewrite, PairsKeepOnlyWhichBytesChanged) {
+    constexpr std::size_t Size = (2u << 20) + 77;
+    struct Case {
+        double dos;
+        double win;
+        bool typed;
+    };
+    std::vector<Case> cases;
+    for (const double dos : {0.8, 3.0, 9.0, 25.0, 100.0})
+        for (const double win : {0.0, 0.001, 2.0})
+            for (const bool typed : {false, true})
+                if (dos + win <= 100) cases.push_back({dos, win, typed});
+    unsigned seed = 0;
+    for (const Case& test : cases) {
+        const std::string where = "DOS " + std::to_string(test.dos) + " % Windows " +
+                                  std::to_string(test.win) + " %" + (test.typed ? " typed" : "");
+        std::string text = Letters(Size, test.dos, test.win, ++seed);
+        ByteDocument document;
+        document.SetText(text);
+        if (test.typed) {
+            document.Insert(Size / 3, "\x84x");
+            text.insert(Size / 3, "\x84x");
+            document.Remove(Size / 2, 3);
+            text.erase(Size / 2, 3);
+        }
+        document.ClearHistory();
+        std::vector<ByteDocument::Change> seen;
+        document.SetObserver([&](const ByteDocument::Change& change) { seen.push_back(change); });
+        for (const bool toWindows : {true, false}) {
+            const std::string before = document.Text();
+            const std::string expected = toWindows ? DosToWindows(before) : WindowsToDos(before);
+            seen.clear();
+            document.Translate(toWindows ? DosToWinPairs : WinToDosPairs);
+            ASSERT_EQ(document.Text(), expected) << where;
+            ASSERT_EQ(seen.size(), 1u) << where;
+            std::size_t first = 0;
+            while (before[first] == expected[first])
+                ++first;
+            std::size_t last = before.size() - 1;
+            while (before[last] == expected[last])
+                --last;
+            EXPECT_EQ(seen[0].position, first) << where;
+            EXPECT_EQ(seen[0].removed, last + 1 - first) << where;
+            const bool otherSetBefore =
+                before.find_first_of(toWindows ? WinLetters : DosLetters) != std::string::npos;
+            if (otherSetBefore)
+                EXPECT_LE(document.HistoryBytes(), 0.15 * static_cast<double>(before.size()))
+                    << where;
+            else
+                EXPECT_EQ(document.HistoryBytes(), 0u) << where;
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(document.Undo(), first) << where;
+                ASSERT_EQ(document.Text(), before) << where;
+                document.Redo();
+                ASSERT_EQ(document.Text(), expected) << where;
+            }
+            document.ClearHistory();
+        }
+    }
+}
+
+// A text with nothing to convert keeps no step.
+TEST(ByteDocumentRewrite, PairsWithNothingToChangeLeaveNoStep) {
+    ByteDocument document;
+    document.SetText("schon " + WinLetters + " umgesetzt");
+    document.ClearHistory();
+    document.Translate(DosToWinPairs);
+    EXPECT_FALSE(document.CanUndo());
+    EXPECT_EQ(document.Text(), "schon " + WinLetters + " umgesetzt");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // must be those before the edit, with no step left open.
 #include "ByteDocument.h"
 #include "FailingAllocations.h"
+#include "UmlautPairs.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,34 @@ void ConvertedInAStep(ByteDocument& document) {
     document.Undo();
 }
 
+// Several segments of a conversion's record, DOS letters in every line and Windows letters in
+// a few, typed into, so that the conversion keeps marks for some segments and none for others.
+void MixedLetters(ByteDocument& document) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text +=
+            "zeile " + std::to_string(i) + (i % 2000 == 7 ? " \xE4" : "") + " mit w\x94rten\r\n";
+    document.SetText(text);
+    document.Insert(100'000, "zw\x81i\r\n");
+}
+void MixedLettersConverted(ByteDocument& document) {
+    MixedLetters(document);
+    document.Translate(DosToWinPairs);
+}
+// A conversion between edits of one step, the edits needing memory.
+void ConvertedBetweenEdits(ByteDocument& document) {
+    MixedLetters(document);
+    document.BeginStep();
+    document.Insert(5, Many());
+    document.Translate(DosToWinPairs);
+    document.Remove(1'000, 150'000);
+    document.EndStep();
+}
+void ConvertedBetweenEditsUndone(ByteDocument& document) {
+    ConvertedBetweenEdits(document);
+    document.Undo();
+}
+
 // Everything an edit may have changed: the text, its line starts, no step left open, and every
 // text the history leads to, walked to the last redo and back to the first undo.
 std::vector<std::string> Walk(ByteDocument& document) {
@@ -277,6 +306,20 @@ TEST(DocumentOutOfMemory, EditsLeaveTheDocument) {
                     out[i] = in[i] == 'z' ? 'Z' : in[i] == 'w' ? 'W' : in[i];
             });
         });
+    // The seven letters converted, marks kept for some segments: a failure in a later segment
+    // takes back those before it; and within an outer step.
+    FailEachAllocation(MixedLetters,
+                       [](ByteDocument& document) { document.Translate(DosToWinPairs); });
+    FailEachAllocation(MixedLettersConverted, [&](ByteDocument& document) {
+        document.BeginStep();
+        try {
+            document.Translate(WinToDosPairs);
+        } catch (...) {
+            document.EndStep();
+            throw;
+        }
+        document.EndStep();
+    });
     // Removals across many blocks and line chunks, which a failure after them puts back.
     FailEachAllocation(LargeTyped,
                        [&](ByteDocument& document) { document.Replace(1'000, 250'000, many); });
@@ -316,11 +359,46 @@ TEST(DocumentOutOfMemory, UndoAndRedoLeaveTheDocumentAndBothHistories) {
         {WholeBlocksInAStepUndone, Redo},
         {WholeTextTwiceInAStep, Undo},
         {WholeTextTwiceInAStepUndone, Redo},
+        {ConvertedBetweenEdits, Undo},
+        {ConvertedBetweenEditsUndone, Redo},
         {LargeReplaced, Undo},
         {LargeReplacedUndone, Redo},
     };
     for (const auto& [history, replay] : replays)
         FailEachAllocation(history, replay);
+}
+
+// Undo and redo of a conversion of the seven letters rewrite its bytes where they lie and need
+// no memory once the histories' lists have room for the step: with none to be had, each still
+// goes through, exactly.
+TEST(DocumentOutOfMemory, UndoAndRedoOfAConversionNeedNoMemory) {
+    ByteDocument document;
+    MixedLetters(document);
+    const std::string before = document.Text();
+    document.Translate(DosToWinPairs);
+    const std::string after = document.Text();
+    ASSERT_NE(before, after);
+    document.Undo(); // the lists of steps grow here
+    document.Redo();
+    const auto withoutMemory = [](ByteDocument& document, std::size_t (ByteDocument::*replay)()) {
+        FailingAllocations::StaysShort = true;
+        FailingAllocations::Left = 0;
+        bool failed = false;
+        try {
+            (document.*replay)();
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        FailingAllocations::StaysShort = false;
+        FailingAllocations::Left = -1;
+        return !failed;
+    };
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(withoutMemory(document, &ByteDocument::Undo)) << "round " << round;
+        ASSERT_EQ(document.Text(), before) << "round " << round;
+        ASSERT_TRUE(withoutMemory(document, &ByteDocument::Redo)) << "round " << round;
+        ASSERT_EQ(document.Text(), after) << "round " << round;
+    }
 }
 
 // A conversion substitutes line by line in one step, growing one record of changed bytes. A

@@ -5,6 +5,7 @@
 #include "BlockText.h"
 #include "ByteDocument.h"
 #include "LineBreaks.h"
+#include "UmlautPairs.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,31 @@ TEST(DocumentRandomEditsTest, UndoAndRedoReturnToEveryStateAfterEditsFarApart) {
             for (char& byte : reference)
                 byte = swapCase(byte);
             stepDone();
+            ExpectDocument(document, reference, step);
+            continue;
+        }
+        if (step % 25 == 12) {
+            // The seven letters strewn over the text at a share of its bytes, both sets of them,
+            // in one step; then converted one way or the other, however the text lies in blocks.
+            constexpr double Shares[] = {0.008, 0.03, 0.09, 0.25, 1.0};
+            const double share = Shares[random() % 5];
+            std::string strewn = reference;
+            for (char& byte : strewn)
+                if (byte != '\r' && byte != '\n' && (random() % 10000) < share * 10000)
+                    byte = random() % 4 == 0 ? WinLetters[random() % 7] : DosLetters[random() % 7];
+            if (strewn != reference) {
+                document.Overwrite(0, strewn);
+                reference = strewn;
+                stepDone();
+            }
+            const bool toWindows = random() % 2 == 0;
+            document.Translate(toWindows ? DosToWinPairs : WinToDosPairs);
+            const std::string converted =
+                toWindows ? DosToWindows(reference) : WindowsToDos(reference);
+            if (converted != reference) {
+                reference = converted;
+                stepDone();
+            }
             ExpectDocument(document, reference, step);
             continue;
         }

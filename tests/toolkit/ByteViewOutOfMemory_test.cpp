@@ -3,6 +3,7 @@
 // rows counted must be those of a fresh wrap, and the pane must paint and take keys.
 #include "ByteView.h"
 #include "FailingAllocations.h"
+#include "UmlautPairs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +24,8 @@ std::string Lines() {
     std::string text;
     for (int i = 0; i < 2500; ++i)
         text += std::string(static_cast<std::size_t>(3 + i % 50), i % 4 == 0 ? 'w' : 'x') +
-                (i % 3 == 0 ? " ende" : "") + "\r\n";
+                (i % 3 == 0 ? " ende" : "") + (i % 5 == 0 ? " gr\x81\xE1" : "") +
+                (i % 700 == 3 ? " \xE4" : "") + "\r\n";
     return text + "schluss";
 }
 
@@ -69,28 +71,39 @@ private slots:
         QTest::addColumn<bool>("inStep");
         // Made first without failing, then undone, or undone and redone, under failure.
         QTest::addColumn<QByteArray>("replay");
-        QTest::newRow("typed into a line") << 40 << 0 << QByteArray("a") << false << QByteArray();
-        QTest::newRow("lines removed") << 100 << 3000 << QByteArray() << false << QByteArray();
+        // Whether the edit is the conversion of the seven letters instead.
+        QTest::addColumn<bool>("convert");
+        QTest::newRow("typed into a line")
+            << 40 << 0 << QByteArray("a") << false << QByteArray() << false;
+        QTest::newRow("lines removed")
+            << 100 << 3000 << QByteArray() << false << QByteArray() << false;
         std::string many;
         for (int i = 0; i < 2100; ++i)
             many += "neue zeile mit worten\r\n";
         QTest::newRow("thousands of lines inserted")
-            << 500 << 0 << QByteArray::fromStdString(many) << false << QByteArray();
+            << 500 << 0 << QByteArray::fromStdString(many) << false << QByteArray() << false;
         QTest::newRow("a break inside a conversion's step")
-            << 700 << 1 << QByteArray("\r\n") << true << QByteArray();
+            << 700 << 1 << QByteArray("\r\n") << true << QByteArray() << false;
         QTest::newRow("substituted in a step")
-            << 900 << 2 << QByteArray("yy") << true << QByteArray();
+            << 900 << 2 << QByteArray("yy") << true << QByteArray() << false;
         // The text comes back into memory kept for fewer bytes and lines: both grow.
         const int whole = static_cast<int>(Lines().size());
         QTest::newRow("whole text replaced, undone")
-            << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("undo");
+            << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("undo")
+            << false;
         QTest::newRow("whole text replaced, redone")
-            << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("redo");
+            << 0 << whole << QByteArray::fromStdString(many) << false << QByteArray("redo")
+            << false;
+        // The DOS letters converted, some Windows letters there before, and undone and redone.
+        for (const char* replay : {"", "undo", "redo"})
+            QTest::addRow("letters converted%s%s", *replay ? ", " : "", replay)
+                << 0 << 0 << QByteArray() << false << QByteArray(replay) << true;
         // Lines across blocks of the text taken out and put back when the replay fails.
         QTest::newRow("lines across blocks replaced, undone")
-            << 100 << 70000 << QByteArray::fromStdString(many) << false << QByteArray("undo");
+            << 100 << 70000 << QByteArray::fromStdString(many) << false << QByteArray("undo")
+            << false;
         QTest::newRow("lines across blocks replaced, redone")
-            << 100 << 70000 << QByteArray("kurz\r\n") << false << QByteArray("redo");
+            << 100 << 70000 << QByteArray("kurz\r\n") << false << QByteArray("redo") << false;
     }
     void rowsMatchTheTextAfterAFailedEdit() {
         QFETCH(int, position);
@@ -98,6 +111,7 @@ private slots:
         QFETCH(QByteArray, inserted);
         QFETCH(bool, inStep);
         QFETCH(QByteArray, replay);
+        QFETCH(bool, convert);
         ByteView view;
         Show(view);
         view.setFocus();
@@ -112,6 +126,10 @@ private slots:
             view.viewport()->repaint();
             bool failed = false; // the edit failed, not only the pane's part
             const auto edit = [&] {
+                if (convert) {
+                    view.Document().Translate(DosToWinPairs);
+                    return;
+                }
                 if (inStep) view.Document().BeginStep();
                 view.Document().Replace(static_cast<std::size_t>(position),
                                         static_cast<std::size_t>(removed), inserted.toStdString());

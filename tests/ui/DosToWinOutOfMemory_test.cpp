@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -76,11 +77,14 @@ private slots:
         QTest::addColumn<int>("failingFromKib");
         // Whether the command must fail; otherwise it may go either way, as long as it is whole.
         QTest::addColumn<bool>("mustFail");
-        // Each command's text is 2 MiB: from 1 MiB on, each needs an allocation that fails.
+        // Each command's text is 2 MiB: from 1 MiB on, each needs an allocation that fails. A
+        // conversion of a text without the other set's letters keeps no more than a few KiB for
+        // its undo step, so only small allocations failing must stop it.
         for (const char* command : {"convert", "paste", "load", "undo", "redo"}) {
+            const bool large = std::string_view(command) != "convert";
             QTest::addRow("%s, nothing fails", command) << QString(command) << 0 << false;
-            QTest::addRow("%s, from 1 MiB", command) << QString(command) << 1024 << true;
-            QTest::addRow("%s, from 64 KiB", command) << QString(command) << 64 << true;
+            QTest::addRow("%s, from 1 MiB", command) << QString(command) << 1024 << large;
+            QTest::addRow("%s, from 64 KiB", command) << QString(command) << 64 << large;
             QTest::addRow("%s, from 4 KiB", command) << QString(command) << 4 << true;
         }
     }

@@ -95,10 +95,11 @@ public:
         CaptureRemoval(0, Document().Size());
         Document().Translate(translate);
     }
-    // The same through a rewrite where the bytes lie, which reports what it changed.
-    void TranslateBytes(const ByteDocument::Rewriting& rewrite) {
+    // The same through a rewrite between two disjoint sets of paired bytes, a conversion
+    // between code pages, whose undo step keeps only which bytes changed.
+    void TranslateBytes(const PairRewriting& rewriting) {
         CaptureRemoval(0, Document().Size());
-        Document().Translate(rewrite);
+        Document().Translate(rewriting);
     }
 
     TStrings* Lines() { return lines_.get(); }

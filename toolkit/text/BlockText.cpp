@@ -113,6 +113,11 @@ void BlockText::CopyOut(std::size_t at, std::size_t count, char* out) const {
 }
 
 std::string_view BlockText::PieceFrom(std::size_t at) const {
+    const std::span<char> piece = const_cast<BlockText&>(*this).WritablePieceFrom(at);
+    return {piece.data(), piece.size()};
+}
+
+std::span<char> BlockText::WritablePieceFrom(std::size_t at) {
     const std::size_t block = BlockOf(at);
     const Block& b = blocks_[block];
     const std::size_t offset = at - starts_[block];

@@ -33,6 +33,7 @@ public:
     // The bytes from at (at < size) to the end of the piece of memory holding it, at least one:
     // a text read piece by piece costs a look-up per piece, not per byte.
     std::string_view PieceFrom(std::size_t at) const;
+    std::span<char> WritablePieceFrom(std::size_t at);
     // The bytes at..at+count as one piece of memory, or nullptr when they lie in two.
     char* Contiguous(std::size_t at, std::size_t count);
     // The whole text as pieces of memory in order, adjacent ones joined: one piece for a text

@@ -81,6 +81,11 @@ public:
     using Rewriting = std::function<std::size_t(char* bytes, std::uint32_t size,
                                                 std::uint32_t* offsets, char* before)>;
     void Translate(const Rewriting& rewrite);
+    // The same through a rewrite between two disjoint sets of bytes paired one to one, a
+    // conversion between code pages: its undo step keeps only which bytes changed (see
+    // PairRecord), nothing for a text without a byte of the second set before, and at most an
+    // eighth of a byte per byte of the text. Undo and redo need no memory.
+    void Translate(const PairRewriting& rewriting);
     // What the undo and redo steps hold, in bytes: removed text and changed bytes' records.
     std::size_t HistoryBytes() const;
     // Replaces the whole text in one step.
@@ -140,6 +145,7 @@ private:
     // closed: running out of memory midway leaves the text and its history as they were.
     template <typename Edit> void AllOrNothing(Edit&& edit);
     void Substitute(const ChangedBytes& record, bool forward);
+    void SwapPairs(const PairRecord& record, bool forward);
     // Bytes in and out of the text with its index. Going in either happens whole or fails, out
     // of memory, and needs no memory into room that bytes going out left; going out cannot fail.
     void SpliceIn(std::size_t position, std::string_view bytes);

@@ -202,6 +202,8 @@ void UndoHistory::TakeBackTo(std::size_t kept, Text& text) {
         Action& action = actions.back();
         if (action.kind == Action::Substitution)
             text.Substitute(action.substitution, false);
+        else if (action.kind == Action::PairSwap)
+            text.SwapPairs(action.pairs, false);
         else if (action.present)
             text.TakeOut(action.position, action.length);
         else
@@ -253,6 +255,10 @@ std::size_t UndoHistory::Play(Action& action, bool forward, Text& text) {
         text.Substitute(action.substitution, forward);
         return action.substitution.First();
     }
+    if (action.kind == Action::PairSwap) {
+        text.SwapPairs(action.pairs, forward);
+        return action.pairs.First();
+    }
     if (!action.present) {
         // The bytes stay in the action too until the whole step is through.
         text.PutIn(action.position, action.absent);
@@ -269,6 +275,10 @@ std::size_t UndoHistory::Play(Action& action, bool forward, Text& text) {
 void UndoHistory::TakeBack(Action& action, bool forward, Text& text) {
     if (action.kind == Action::Substitution) {
         text.Substitute(action.substitution, !forward);
+        return;
+    }
+    if (action.kind == Action::PairSwap) {
+        text.SwapPairs(action.pairs, !forward);
         return;
     }
     if (action.present) { // put in by Play, its bytes still kept in the action
@@ -293,6 +303,6 @@ std::size_t UndoHistory::Bytes() const {
     for (const std::vector<Step>* history : {&undo_, &redo_})
         for (const Step& step : *history)
             for (const Action& action : step.actions)
-                bytes += action.absent.size() + action.substitution.Bytes();
+                bytes += action.absent.size() + action.substitution.Bytes() + action.pairs.Bytes();
     return bytes;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PairRecord.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +60,7 @@ private:
 
 // One edit as the history keeps it.
 struct UndoAction {
-    enum Kind { Splice, Substitution } kind = Splice;
+    enum Kind { Splice, Substitution, PairSwap } kind = Splice;
     std::size_t position = 0;
     // A splice is a byte range that is either in the text or not: length bytes at position, and
     // when they are out of it, absent holds them.
@@ -66,6 +68,7 @@ struct UndoAction {
     bool present = true;
     std::string absent;
     ChangedBytes substitution;
+    PairRecord pairs;
 };
 
 // The undo and redo steps of a text. The document records its edits here; the history keeps
@@ -88,6 +91,8 @@ public:
         virtual void Cut(std::size_t position, std::size_t count) = 0;
         virtual void PutBack(std::size_t position) = 0;
         virtual void Substitute(const ChangedBytes& record, bool forward) = 0;
+        // Rewrites the bytes a pair rewrite changed back, or all of them again: cannot fail.
+        virtual void SwapPairs(const PairRecord& record, bool forward) = 0;
 
     protected:
         ~Text() = default;
