@@ -1,4 +1,5 @@
 #include "ByteDocument.h"
+#include "RecordingObserver.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,9 @@ TEST(ByteDocumentRewrite, LargeTextsWhateverWhereTheChangesLie) {
         ++changes;
         document.ClearHistory();
         std::vector<ByteDocument::Change> seen;
-        document.SetObserver([&](const ByteDocument::Change& change) { seen.push_back(change); });
+        RecordingObserver recorder;
+        recorder.changed = [&](const ByteDocument::Change& change) { seen.push_back(change); };
+        const auto subscription = document.Subscribe(recorder);
 
         document.Translate(SwapAB);
         const std::string expected = Swapped(text);

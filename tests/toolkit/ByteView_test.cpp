@@ -58,7 +58,8 @@ struct ShownView {
         }
         return fresh;
     }
-    ByteView view;
+    ByteDocument document;
+    ByteView view{document};
     qreal advance = 1;
 };
 

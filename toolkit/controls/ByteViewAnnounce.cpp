@@ -54,17 +54,15 @@ void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
     capturedAt_ = position;
 }
 
-void ByteView::CaptureEveryRemoval() {
-    document_.SetRemovalObserver([this](std::size_t position, std::size_t count) {
-        // Called while a failed edit is taken back too: short of memory, the reader hears the
-        // length alone.
-        try {
-            CaptureRemoval(position, count);
-        } catch (const std::bad_alloc&) {
-            captured_.clear();
-            capturedAt_ = std::string::npos;
-        }
-    });
+void ByteView::CaptureAnyRemoval(std::size_t position, std::size_t count) noexcept {
+    // Called while a failed edit is taken back too: short of memory, the reader hears the
+    // length alone.
+    try {
+        CaptureRemoval(position, count);
+    } catch (const std::bad_alloc&) {
+        captured_.clear();
+        capturedAt_ = std::string::npos;
+    }
 }
 
 void ByteView::AnnounceChange(const ByteDocument::Change& change) {

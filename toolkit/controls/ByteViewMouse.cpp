@@ -201,7 +201,7 @@ void ByteView::timerEvent(QTimerEvent* event) {
             ScrollRows(-1);
         else if (lastMousePoint_.y() > viewport()->height())
             ScrollRows(1);
-        if (!wordWrap_) {
+        if (!WordWrap()) {
             if (lastMousePoint_.x() < 0)
                 horizontalScrollBar()->setValue(horizontalScrollBar()->value() - lineHeight_);
             else if (lastMousePoint_.x() > viewport()->width())
@@ -210,7 +210,7 @@ void ByteView::timerEvent(QTimerEvent* event) {
         // A point beyond the edge lies on a row beyond it, which comes into view.
         SetSelection(anchor_, PositionAt(lastMousePoint_));
     } else if (event->timerId() == scanTimer_.timerId()) {
-        if (wordWrap_)
+        if (WordWrap())
             ScanRows();
         else
             ScanWidths();
