@@ -91,8 +91,6 @@ public:
     std::vector<std::size_t> RowStarts(std::size_t line) const;
     // The first line at the top of the viewport.
     std::size_t TopLine() const { return topLine_; }
-    // Whether the line's screen rows are kept wrapped, for the tests of the bounded row cache.
-    bool RowsCached(std::size_t line) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

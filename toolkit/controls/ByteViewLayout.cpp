@@ -45,10 +45,6 @@ std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {
     return layout_.RowStarts(line);
 }
 
-bool ByteView::RowsCached(std::size_t line) const {
-    return layout_.RowsCached(line);
-}
-
 namespace {
 
 qint64 ThreadCpuNanoseconds() {
