@@ -40,7 +40,6 @@ ByteView::ByteView(ByteDocument& document, QWidget* owner)
         } else {
             top_ = Row{static_cast<std::size_t>(value), 0};
         }
-        topLine_ = top_.line;
         viewport()->update();
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -93,7 +92,6 @@ void ByteView::MoveCaret(std::size_t position, bool extend) {
 
 void ByteView::ResetView() {
     top_ = Row{};
-    topLine_ = 0;
     xOffset_ = 0;
     SetSelection(0, 0);
     SyncScrollBars();
@@ -116,7 +114,6 @@ void ByteView::EnsureCaretVisible() {
             }
         }
     }
-    topLine_ = top_.line;
     if (!WordWrap()) {
         const qreal x = XOf(caret_);
         layout_.NoteShownWidth(layout_.LineWidth(caret.line));
@@ -139,7 +136,6 @@ void ByteView::ScrollRows(int rows) {
     }
     for (; rows < 0 && PreviousRow(top_); ++rows) {
     }
-    topLine_ = top_.line;
     SyncScrollBars();
     viewport()->update();
 }
@@ -352,7 +348,6 @@ void ByteView::RecountAfterFailure() {
     anchor_ = std::min(anchor_, document_.Size());
     caret_ = std::min(caret_, document_.Size());
     top_ = Row{std::min(top_.line, document_.LineCount() - 1), 0};
-    topLine_ = top_.line;
     changedInStep_ = true;
     layout_.RecountAfterFailure();
     try {
@@ -370,7 +365,6 @@ void ByteView::Settle() {
     caret_ = Snap(caret_);
     if (top_.line >= document_.LineCount()) top_ = Row{document_.LineCount() - 1, 0};
     if (top_.index >= layout_.RowsThrough(top_.line, top_.index).starts.size()) top_.index = 0;
-    topLine_ = top_.line;
 }
 
 void ByteView::OfferSelection() {

@@ -90,7 +90,7 @@ public:
     // The screen rows the line wraps into, as the positions where they start.
     std::vector<std::size_t> RowStarts(std::size_t line) const;
     // The first line at the top of the viewport.
-    std::size_t TopLine() const { return topLine_; }
+    std::size_t TopLine() const { return top_.line; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -240,7 +240,6 @@ private:
     qreal ascent_ = 0;
 
     Row top_;
-    std::size_t topLine_ = 0;
     int xOffset_ = 0;
     QBasicTimer scanTimer_;
     bool syncing_ = false;
