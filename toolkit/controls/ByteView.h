@@ -24,8 +24,9 @@ class QMimeData;
 // An editable view of a byte document, each byte shown as its Windows-1252 character. Its rows
 // are laid out by a PaneLayout (one width from a table of 256 for each byte, and only the lines
 // shown are ever laid out); the view keeps caret, selection, scrolling and painting. It is one of
-// the document's clients, and the document may have others: it must outlive the view. Positions
-// are byte offsets; the caret never stands between the CR and the LF of a break.
+// the document's clients, and the document may have others; a view is not used once its
+// document is gone (a memo's goes just before its view). Positions are byte offsets; the caret
+// never stands between the CR and the LF of a break.
 class ByteView : public QAbstractScrollArea, private PaneLayout::Screen, private DocumentObserver {
     Q_OBJECT
 

@@ -257,12 +257,12 @@ double PaneLayout::LineWidth(std::size_t line) const {
     return x;
 }
 
-// Whether a line is one row without wrapping it: no tab, and its bytes together no wider than
-// the pane (then no byte can cross the edge). A short line is sure to be, whatever its bytes.
-bool PaneLayout::FitsOneRow(std::size_t line) const {
+// Whether a line is one row without wrapping it at width: no tab, and its bytes together no
+// wider than that (then no byte can cross the edge). A short line is sure to be, whatever its
+// bytes.
+bool PaneLayout::FitsOneRow(std::size_t line, double width) const {
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
-    const double width = screen_.WrapWidth();
     if (static_cast<double>(end - start) * widestAdvance_ <= width)
         return EachPiece(document_, start, end, [](std::string_view piece, std::size_t) {
             return piece.find('\t') == std::string_view::npos;

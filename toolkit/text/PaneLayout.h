@@ -154,7 +154,7 @@ private:
     void NoteSubstituted(const ByteDocument::Change& change);
     void FollowEditedLines(std::size_t first, std::size_t last, std::uint32_t countBefore);
     bool FinishLine();
-    bool FitsOneRow(std::size_t line) const;
+    bool FitsOneRow(std::size_t line, double width) const;
     void RestartScan();
 
     void NoteLineRows(std::size_t line, std::size_t rows) const;

@@ -19,7 +19,8 @@ std::size_t PaneLayout::CountRows(const SliceOver& sliceOver) {
         if (sliceOver(measured)) return measured;
     }
     const std::size_t lines = lineRows_.Lines();
-    std::size_t lookedAt = 0; // bytes since the slice was last asked
+    const double width = screen_.WrapWidth(); // asked once: the count takes millions of lines
+    std::size_t lookedAt = 0;                 // bytes since the slice was last asked
     while (scanLine_ < lines) {
         if (((scanLine_ & 31) == 0 || lookedAt >= WrapSliceBytes)) {
             if (sliceOver(measured)) break;
@@ -28,7 +29,7 @@ std::size_t PaneLayout::CountRows(const SliceOver& sliceOver) {
         const std::size_t before = measured;
         const std::size_t bytes = LineBytes(scanLine_);
         const bool counted = lineRows_.Rows(scanLine_) != 0;
-        if (!counted && FitsOneRow(scanLine_)) {
+        if (!counted && FitsOneRow(scanLine_, width)) {
             NoteLineRows(scanLine_, 1);
             measured += bytes;
         } else if (!counted) {
