@@ -101,3 +101,31 @@ TEST(DocumentObservers, SubscriptionsSurviveEitherOrderOfEnding) {
     document.Insert(0, "c");
     EXPECT_EQ(changes, 2);
 }
+
+// A client may end another's subscription while it is told of a change (a view closed from a
+// signal): the rest are told, and the one gone hears nothing more.
+TEST(DocumentObservers, ASubscriptionMayEndWhileClientsAreTold) {
+    ByteDocument document;
+    int firstHeard = 0;
+    int secondHeard = 0;
+    int thirdHeard = 0;
+    RecordingObserver first;
+    RecordingObserver second;
+    RecordingObserver third;
+    std::optional<ByteDocument::Subscription> firstSubscription;
+    first.changed = [&](const DocumentChange&) { ++firstHeard; };
+    second.changed = [&](const DocumentChange&) {
+        ++secondHeard;
+        firstSubscription.reset();
+    };
+    third.changed = [&](const DocumentChange&) { ++thirdHeard; };
+    firstSubscription = document.Subscribe(first);
+    const auto secondSubscription = document.Subscribe(second);
+    const auto thirdSubscription = document.Subscribe(third);
+
+    document.Insert(0, "a");
+    document.Insert(0, "b");
+    EXPECT_EQ(firstHeard, 1);
+    EXPECT_EQ(secondHeard, 2);
+    EXPECT_EQ(thirdHeard, 2);
+}

@@ -69,7 +69,7 @@ std::size_t ByteDocument::LineEnd(std::size_t line) const {
     return end;
 }
 
-void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t inserted) const {
+void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t inserted) {
     observers_.Changed(Change{position, removed, inserted});
 }
 

@@ -140,7 +140,7 @@ private:
     // Before each edit of an edit or replay that a failure may have to take back: room in the
     // lists of blocks and of line chunks for every removal to go back without memory.
     void ReserveTakingBack();
-    void Notify(std::size_t position, std::size_t removed, std::size_t inserted) const;
+    void Notify(std::size_t position, std::size_t removed, std::size_t inserted);
 
     BlockText bytes_;
     LineIndex lines_;

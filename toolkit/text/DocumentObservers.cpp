@@ -29,8 +29,13 @@ DocumentObservers::Subscription::~Subscription() {
 
 void DocumentObservers::Subscription::Release() noexcept {
     if (list_ == nullptr) return;
-    std::erase_if(list_->entries_,
-                  [this](const Entry& entry) { return entry.subscription == this; });
+    if (list_->telling_ > 0) {
+        for (Entry& entry : list_->entries_)
+            if (entry.subscription == this) entry = Entry{nullptr, nullptr};
+    } else {
+        std::erase_if(list_->entries_,
+                      [this](const Entry& entry) { return entry.subscription == this; });
+    }
     list_ = nullptr;
     observer_ = nullptr;
 }
@@ -38,7 +43,7 @@ void DocumentObservers::Subscription::Release() noexcept {
 // A document that goes first leaves its subscriptions empty: their end has nothing to undo.
 DocumentObservers::~DocumentObservers() {
     for (const Entry& entry : entries_)
-        entry.subscription->list_ = nullptr;
+        if (entry.subscription != nullptr) entry.subscription->list_ = nullptr;
 }
 
 DocumentObservers::Subscription DocumentObservers::Subscribe(DocumentObserver& observer) {
@@ -49,28 +54,33 @@ DocumentObservers::Subscription DocumentObservers::Subscribe(DocumentObserver& o
     return subscription; // moved out: the move points the entry to where it lands
 }
 
-template <typename Tell> void DocumentObservers::TellEach(Tell&& tell) const {
+template <typename Tell> void DocumentObservers::TellEach(Tell&& tell) {
     std::exception_ptr failure;
-    // By index: an observer may end another's subscription (a view closing) while it is told.
+    ++telling_;
+    // By index, as a client may subscribe another (a view opened) while it is told; one whose
+    // subscription ends meanwhile leaves a gap, closed once all are told.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].observer == nullptr) continue;
         try {
             tell(*entries_[i].observer);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
     }
+    if (--telling_ == 0)
+        std::erase_if(entries_, [](const Entry& entry) { return entry.observer == nullptr; });
     if (failure) std::rethrow_exception(failure);
 }
 
-void DocumentObservers::Changed(const DocumentChange& change) const {
+void DocumentObservers::Changed(const DocumentChange& change) {
     TellEach([&](DocumentObserver& observer) { observer.Changed(change); });
 }
 
-void DocumentObservers::StepEnded() const {
+void DocumentObservers::StepEnded() {
     TellEach([](DocumentObserver& observer) { observer.StepEnded(); });
 }
 
-void DocumentObservers::AboutToRemove(std::size_t position, std::size_t count) const noexcept {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        entries_[i].observer->AboutToRemove(position, count);
+void DocumentObservers::AboutToRemove(std::size_t position, std::size_t count) noexcept {
+    // Each is noexcept: nothing fails here.
+    TellEach([&](DocumentObserver& observer) { observer.AboutToRemove(position, count); });
 }

@@ -63,16 +63,18 @@ public:
 
     [[nodiscard]] Subscription Subscribe(DocumentObserver& observer);
 
-    void Changed(const DocumentChange& change) const;
-    void StepEnded() const;
-    void AboutToRemove(std::size_t position, std::size_t count) const noexcept;
+    void Changed(const DocumentChange& change);
+    void StepEnded();
+    void AboutToRemove(std::size_t position, std::size_t count) noexcept;
 
 private:
-    template <typename Tell> void TellEach(Tell&& tell) const;
+    template <typename Tell> void TellEach(Tell&& tell);
 
     struct Entry {
-        DocumentObserver* observer;
+        DocumentObserver* observer; // null once its subscription ended while clients were told
         Subscription* subscription;
     };
     std::vector<Entry> entries_;
+    // How deep clients are being told: a subscription ending meanwhile leaves a gap, closed after.
+    int telling_ = 0;
 };
