@@ -4,8 +4,7 @@
 #include <utility>
 
 DocumentObservers::Subscription::Subscription(Subscription&& other) noexcept
-    : list_(std::exchange(other.list_, nullptr)),
-      observer_(std::exchange(other.observer_, nullptr)) {
+    : list_(std::exchange(other.list_, nullptr)) {
     if (list_ == nullptr) return;
     for (Entry& entry : list_->entries_)
         if (entry.subscription == &other) entry.subscription = this;
@@ -16,7 +15,6 @@ DocumentObservers::Subscription::operator=(Subscription&& other) noexcept {
     if (this == &other) return *this;
     Release();
     list_ = std::exchange(other.list_, nullptr);
-    observer_ = std::exchange(other.observer_, nullptr);
     if (list_ != nullptr)
         for (Entry& entry : list_->entries_)
             if (entry.subscription == &other) entry.subscription = this;
@@ -37,7 +35,6 @@ void DocumentObservers::Subscription::Release() noexcept {
                       [this](const Entry& entry) { return entry.subscription == this; });
     }
     list_ = nullptr;
-    observer_ = nullptr;
 }
 
 // A document that goes first leaves its subscriptions empty: their end has nothing to undo.
@@ -49,7 +46,7 @@ DocumentObservers::~DocumentObservers() {
 DocumentObservers::Subscription DocumentObservers::Subscribe(DocumentObserver& observer) {
     // Room first, so that a subscription handed out is always in the list.
     entries_.reserve(entries_.size() + 1);
-    Subscription subscription(this, &observer);
+    Subscription subscription(this);
     entries_.push_back(Entry{&observer, &subscription});
     return subscription; // moved out: the move points the entry to where it lands
 }

@@ -48,12 +48,10 @@ public:
 
     private:
         friend class DocumentObservers;
-        Subscription(DocumentObservers* list, DocumentObserver* observer)
-            : list_(list), observer_(observer) {}
+        explicit Subscription(DocumentObservers* list) : list_(list) {}
         void Release() noexcept;
 
         DocumentObservers* list_ = nullptr;
-        DocumentObserver* observer_ = nullptr;
     };
 
     DocumentObservers() = default;
