@@ -1,4 +1,5 @@
 #include "ByteDocument.h"
+#include "RecordingObserver.h"
 #include "UmlautPairs.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,9 @@ TEST(ByteDocumentRewrite, LargeTextsWhateverWhereTheChangesLie) {
         ++changes;
         document.ClearHistory();
         std::vector<ByteDocument::Change> seen;
-        document.SetObserver([&](const ByteDocument::Change& change) { seen.push_back(change); });
+        RecordingObserver recorder;
+        recorder.changed = [&](const ByteDocument::Change& change) { seen.push_back(change); };
+        const auto subscription = document.Subscribe(recorder);
 
         document.Translate(SwapAB);
         const std::string expected = Swapped(text);
@@ -125,7 +128,9 @@ TEST(ByteDocumentRewrite, PairsKeepOnlyWhichBytesChanged) {
         }
         document.ClearHistory();
         std::vector<ByteDocument::Change> seen;
-        document.SetObserver([&](const ByteDocument::Change& change) { seen.push_back(change); });
+        RecordingObserver recorder;
+        recorder.changed = [&](const ByteDocument::Change& change) { seen.push_back(change); };
+        const auto subscription = document.Subscribe(recorder);
         for (const bool toWindows : {true, false}) {
             const std::string before = document.Text();
             const std::string expected = toWindows ? DosToWindows(before) : WindowsToDos(before);

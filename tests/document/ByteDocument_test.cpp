@@ -1,4 +1,5 @@
 #include "ByteDocument.h"
+#include "RecordingObserver.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,9 @@ TEST(ByteDocument, OverwriteKeepsOnlyWhatChanged) {
     document.SetText(text);
     document.ClearHistory();
     std::vector<ByteDocument::Change> changes;
-    document.SetObserver([&](const ByteDocument::Change& change) { changes.push_back(change); });
+    RecordingObserver recorder;
+    recorder.changed = [&](const ByteDocument::Change& change) { changes.push_back(change); };
+    const auto subscription = document.Subscribe(recorder);
     document.BeginStep();
     for (std::size_t line = 0; line + 1 < document.LineCount(); ++line) {
         const std::size_t start = document.LineStart(line);
@@ -281,8 +284,9 @@ TEST(ByteDocument, TranslateRewritesWhereTheBytesLie) {
         document.Remove(test.gap, 1);
         document.ClearHistory();
         std::vector<ByteDocument::Change> changes;
-        document.SetObserver(
-            [&](const ByteDocument::Change& change) { changes.push_back(change); });
+        RecordingObserver recorder;
+        recorder.changed = [&](const ByteDocument::Change& change) { changes.push_back(change); };
+        const auto subscription = document.Subscribe(recorder);
 
         document.Translate(translate);
         std::string expected = text;
@@ -329,9 +333,11 @@ TEST(ByteDocument, RemovalsAreToldBeforeTheBytesGo) {
     ByteDocument document;
     document.SetText("eins zwei\r\ndrei");
     std::vector<std::string> told;
-    document.SetRemovalObserver([&](std::size_t position, std::size_t count) {
+    RecordingObserver recorder;
+    const auto subscription = document.Subscribe(recorder);
+    recorder.aboutToRemove = [&](std::size_t position, std::size_t count) {
         told.push_back(document.Bytes(position, count));
-    });
+    };
     const struct {
         const char* what;
         void (*edit)(ByteDocument&);

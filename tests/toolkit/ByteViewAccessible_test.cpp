@@ -19,7 +19,8 @@ class ByteViewAccessibleTest : public QObject {
 
 private slots:
     void textCaretAndSelection() {
-        ByteView view;
+        ByteDocument document;
+        ByteView view(document);
         view.Document().SetText("Gr\xFC\xDF"
                                 "e aus\r\nM\xFCnchen");
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
@@ -88,7 +89,8 @@ private slots:
         QFETCH(QString, at);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        ByteView view;
+        ByteDocument document;
+        ByteView view(document);
         view.Document().SetText("eins zwei\r\ndrei");
         QAccessibleTextInterface* text = TextOf(view);
         const auto type = static_cast<QAccessible::TextBoundaryType>(boundary);
@@ -103,7 +105,8 @@ private slots:
     // A screen reader's edits are edits like any other: one undo step each, line breaks made
     // CR LF, characters the code page lacks made '?'.
     void editsThroughTheEditableInterface() {
-        ByteView view;
+        ByteDocument document;
+        ByteView view(document);
         view.Document().SetText("eins drei");
         view.Document().ClearHistory();
         QAccessibleEditableTextInterface* edit =
@@ -131,7 +134,8 @@ private slots:
                 std::string bytes = base;
                 bytes.insert(second, "\r\n");
                 bytes.insert(first, "\r\n");
-                ByteView view;
+                ByteDocument document;
+                ByteView view(document);
                 view.Document().SetText(bytes);
                 QString reference = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
                 reference.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -163,7 +167,8 @@ private slots:
     // With wrap on, a line is a screen row, a paragraph the line between breaks, words and
     // sentences as Qt's boundary rules find them.
     void boundariesOfAWrappedParagraph() {
-        ByteView view;
+        ByteDocument document;
+        ByteView view(document);
         view.resize(160, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -205,7 +210,8 @@ private slots:
     }
 
     void characterRectsFollowTheText() {
-        ByteView view;
+        ByteDocument document;
+        ByteView view(document);
         view.resize(300, 100);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

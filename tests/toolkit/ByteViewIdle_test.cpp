@@ -70,7 +70,8 @@ struct ShownView {
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
     }
-    ByteView view;
+    ByteDocument document;
+    ByteView view{document};
 };
 
 // Lines whose rows the count cannot guess from the first ones: short lines first, then ever

@@ -51,7 +51,8 @@ bool Counted(const ByteView& view) {
 
 // The scroll range a pane counts for the text when it wraps it all afresh.
 int FreshRange(const std::string& text) {
-    ByteView fresh;
+    ByteDocument document;
+    ByteView fresh(document);
     Show(fresh);
     fresh.Document().SetText(text);
     if (!Counted(fresh)) return -1;
@@ -112,7 +113,8 @@ private slots:
         QFETCH(bool, inStep);
         QFETCH(QByteArray, replay);
         QFETCH(bool, convert);
-        ByteView view;
+        ByteDocument document;
+        ByteView view(document);
         Show(view);
         view.setFocus();
         int failures = 0;

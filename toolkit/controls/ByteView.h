@@ -5,7 +5,7 @@
 #include "Composition.h"
 #include "MouseGesture.h"
 #include "PaneAnnouncer.h"
-#include "RowCounts.h"
+#include "PaneLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -19,21 +19,23 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class QMenu;
+class QPainter;
 class QMimeData;
 
-// An editable view of a byte document, each byte shown as its Windows-1252 character. Every byte
-// has one width from a table of 256 for the font, so laying out a line is a sum over its bytes,
-// and only the lines on screen are ever laid out. Positions are byte offsets; the caret never
-// stands between the CR and the LF of a break.
-class ByteView : public QAbstractScrollArea {
+// An editable view of a byte document, each byte shown as its Windows-1252 character. Its rows
+// are laid out by a PaneLayout (one width from a table of 256 for each byte, and only the lines
+// shown are ever laid out); the view keeps caret, selection, scrolling and painting. It is one of
+// the document's clients, and the document may have others; a view is not used once its
+// document is gone (a memo's goes just before its view). Positions are byte offsets; the caret
+// never stands between the CR and the LF of a break.
+class ByteView : public QAbstractScrollArea, private PaneLayout::Screen, private DocumentObserver {
     Q_OBJECT
 
 public:
-    explicit ByteView(QWidget* owner = nullptr);
+    explicit ByteView(ByteDocument& document, QWidget* owner = nullptr);
     ~ByteView() override;
 
     ByteDocument& Document() { return document_; }
@@ -48,7 +50,7 @@ public:
     // Selects from anchor to caret (both moved out of a break) and shows the caret.
     void SetSelection(std::size_t anchor, std::size_t caret);
 
-    bool WordWrap() const { return wordWrap_; }
+    bool WordWrap() const { return layout_.WordWrap(); }
     // Whether the rows (with wrap) or the widest line (without) are still being counted in idle
     // time; until then the scroll bars rest partly on estimates.
     bool Counting() const { return scanTimer_.isActive(); }
@@ -93,9 +95,7 @@ public:
     // The screen rows the line wraps into, as the positions where they start.
     std::vector<std::size_t> RowStarts(std::size_t line) const;
     // The first line at the top of the viewport.
-    std::size_t TopLine() const { return topLine_; }
-    // Whether the line's screen rows are kept wrapped, for the tests of the bounded row cache.
-    bool RowsCached(std::size_t line) const;
+    std::size_t TopLine() const { return top_.line; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -128,8 +128,8 @@ protected:
     virtual bool Fits(std::size_t from, std::size_t to, std::string_view bytes) const;
     // Keeps the bytes an edit is about to remove, so that a screen reader hears what went.
     void CaptureRemoval(std::size_t position, std::size_t count);
-    // Keeps the bytes every removal of the document takes out, undo and redo too, just before.
-    void CaptureEveryRemoval();
+    // Keeps the bytes any removal of the document takes out, undo and redo too, just before.
+    void CaptureAnyRemoval(std::size_t position, std::size_t count) noexcept;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -154,55 +154,27 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Row {
-        std::size_t line = 0;
-        std::size_t index = 0; // within the line
-        bool operator<(const Row& other) const {
-            return line != other.line ? line < other.line : index < other.index;
-        }
-        bool operator==(const Row& other) const = default;
-    };
+    using Row = PaneLayout::Row;
 
     void MeasureFont();
-    qreal Advance(unsigned char byte, qreal x) const;
-    // The row starts of a line wrapped so far: a line of millions of rows is wrapped as far as
-    // it is shown, and the rest in idle time.
-    struct WrappedRows {
-        std::vector<std::size_t> starts;
-        bool complete = false; // wrapped to the line's end
-    };
-    // The line's rows wrapped at least beyond row index and beyond position, or whole.
-    const WrappedRows& RowsThrough(std::size_t line, std::size_t index,
-                                   std::size_t position = std::string::npos) const;
-    // All rows of the line.
-    const std::vector<std::size_t>& Rows(std::size_t line) const;
-    void TrimRows() const;
-    bool IsLastRow(Row row) const;
-    struct Rewrap {
-        const WrappedRows& old; // the rows before the edit
-        std::size_t editEnd;    // where the inserted bytes end
-        std::size_t delta;      // added to positions behind the edit, modulo 2^64
-    };
-    // Wraps on from the last of starts until the line ends (true) or the starts reach both
-    // beyond rowLimit rows and beyond positionLimit.
-    bool WrapRows(std::size_t line, std::vector<std::size_t>& starts, const Rewrap* rewrap,
-                  std::size_t rowLimit = std::string::npos,
-                  std::size_t positionLimit = std::string::npos) const;
-    void KeepRowsAcross(const ByteDocument::Change& change, std::size_t first, std::size_t last);
-    WrappedRows RowsAfterEdit(std::size_t line, const WrappedRows& old,
-                              const ByteDocument::Change& change) const;
-    // Wraps a slice more of the line left unfinished; true once it is whole.
-    bool FinishLine();
-    std::size_t RowStart(Row row) const;
-    std::size_t RowEnd(Row row) const;
-    Row RowOf(std::size_t position) const;
-    bool NextRow(Row& row) const;
-    bool PreviousRow(Row& row) const;
-    Row LastTop() const;
+    // The layout's rows, for positions anywhere (moved out of a break).
+    std::size_t RowStart(Row row) const { return layout_.RowStart(row); }
+    std::size_t RowEnd(Row row) const { return layout_.RowEnd(row); }
+    Row RowOf(std::size_t position) const { return layout_.RowOf(Snap(position)); }
+    bool IsLastRow(Row row) const { return layout_.IsLastRow(row); }
+    bool NextRow(Row& row) const { return layout_.NextRow(row); }
+    bool PreviousRow(Row& row) const { return layout_.PreviousRow(row); }
+    Row LastTop() const { return layout_.LastTop(); }
     int VisibleRows() const;
-    qreal XOf(std::size_t position) const; // from the start of its row
-    std::size_t PositionInRow(Row row, qreal x) const;
-    qreal LineWidth(std::size_t line) const;
+    qreal XOf(std::size_t position) const { return layout_.XOf(Snap(position)); }
+    std::size_t PositionInRow(Row row, qreal x) const { return layout_.PositionInRow(row, x); }
+
+    // What the layout asks of the view.
+    double WrapWidth() const override;
+    std::size_t ShownRows() const override { return static_cast<std::size_t>(VisibleRows()); }
+    std::size_t ShownFromLine() const override { return top_.line; }
+    std::size_t CaretLine() const override { return document_.LineOf(caret_); }
+    void WantIdleTime() override { scanTimer_.start(0, this); }
 
     std::size_t Snap(std::size_t position) const;
     std::size_t NextPosition(std::size_t position) const;
@@ -220,7 +192,6 @@ private:
     // While the idle count refines the rows, the scroll bars follow only where they would look
     // different, and at most a few times a second; once it ends, exactly.
     void SyncScrollBarsWhileCounting();
-    bool EndRowsAtHand() const;
     // Brings scroll bars left behind by the count up to date, before the user acts on them.
     void CatchUpScrollBars();
     struct SliceClock {
@@ -230,7 +201,12 @@ private:
     };
     static SliceClock StartIdleSlice();
     void EndIdleSlice(const SliceClock& clock, std::size_t bytes);
-    void OnDocumentChanged(const ByteDocument::Change& change);
+    // The document's news.
+    void Changed(const ByteDocument::Change& change) override;
+    void StepEnded() override;
+    void AboutToRemove(std::size_t position, std::size_t count) noexcept override {
+        CaptureAnyRemoval(position, count);
+    }
     void FollowChange(const ByteDocument::Change& change);
     void RecountAfterFailure();
     // Brings caret, selection and the top row in line with the text after changes.
@@ -241,52 +217,33 @@ private:
     struct Keys;
     void InsertTyped(const QString& text);
     void StartDrag();
+    // One slice of the layout's idle work: counting rows with wrap, measuring widths without.
+    void ScanRows();
     void ScanWidths();
 
-    // Screen rows with wrap on: exact for lines wrapped so far, estimated for the others from
-    // the bytes per row measured so far, so a text of millions of lines is scrollable at once.
-    void ResetRowCounts();
-    void NoteLineRows(std::size_t line, std::size_t rows) const;
-    void MarkLinesUnwrapped(std::size_t first, std::size_t last);
-    std::size_t LineBytes(std::size_t line) const;
-    // The bytes of lines first..end-1, breaks included.
-    std::size_t LineBytes(std::size_t first, std::size_t end) const;
-    double BytesPerRow() const;
-    double EstimatedRows(std::size_t line) const;
-    double RowsBefore(std::size_t line) const;
-    double TotalRows() const;
-    Row RowAtValue(double value) const;
-    void FlushPendingSubstitutions();
-    void ScanRows();
-    bool FitsOneRow(std::size_t line) const;
+    void PaintRows(QPainter& painter);
+    void PaintPreedit(QPainter& painter);
+    void PaintCarets(QPainter& painter);
 
-    ByteDocument document_;
+    ByteDocument& document_;
+    PaneLayout layout_;
     std::size_t anchor_ = 0;
     std::size_t caret_ = 0;
-    bool wordWrap_ = true;
     // Where up and down keep the caret: its x when it last moved sideways.
     qreal goalX_ = -1;
 
     QRawFont rawFont_;
     std::array<quint32, 256> glyphs_{};
-    std::array<qreal, 256> advances_{};
-    qreal widestAdvance_ = 0;
     int lineHeight_ = 1;
     qreal ascent_ = 0;
-    qreal tabStop_ = 80;
 
     Row top_;
-    std::size_t topLine_ = 0;
     int xOffset_ = 0;
-    // The widest line seen, for the horizontal scroll bar without wrap: the lines on screen and
-    // those an idle scan has measured so far.
-    qreal widest_ = 0;
-    std::size_t scanLine_ = 0;
     QBasicTimer scanTimer_;
     bool syncing_ = false;
-    // Without wrap, how far the idle scan has measured into a line too long for one slice.
-    std::size_t scanOffset_ = 0;
-    qreal scanWidth_ = 0;
+    // Changes of the document the view has yet to settle caret, selection and top row after: a
+    // conversion's million changes are shown when its step ends.
+    bool changedInStep_ = false;
     // When the scroll bars last followed the count (on the idle clock; -1: not yet), and
     // whether they lag behind it.
     qint64 countSyncAt_ = -1;
@@ -295,23 +252,12 @@ private:
     bool syncedAlone_ = false;
     std::function<void(const IdleSlice&)> sliceObserver_;
 
-    mutable std::unordered_map<std::size_t, WrappedRows> rows_;
-    // A line wrapped only partly whose rows are counted in idle time, a slice at a time.
-    mutable std::size_t unfinishedLine_ = std::string::npos;
-
-    // Rows of each line once wrapped (0: not yet), with their sums for the scroll bar.
-    mutable RowCounts lineRows_;
-    int wrapWidth_ = -1;
-    // Substituted bytes (a conversion's) not yet counted: their lines are wrapped anew at once.
-    std::size_t substitutedFrom_ = std::string::npos;
-    std::size_t substitutedTo_ = 0;
-    // Changes inside a document step (a conversion's million lines) are shown when it ends.
-    bool changedInStep_ = false;
-    std::size_t changesInStep_ = 0;
-
     PaneAnnouncer announcer_{*this};
 
     CaretBlink caretBlink_;
     Composition composition_;
     MouseGesture mouse_;
+
+    // Last, so that the view stops hearing of the document before any of the above goes.
+    ByteDocument::Subscription subscription_;
 };

@@ -94,16 +94,14 @@ void ByteView::CaptureRemoval(std::size_t position, std::size_t count) {
     announcer_.CaptureRemoval(position, count);
 }
 
-void ByteView::CaptureEveryRemoval() {
-    document_.SetRemovalObserver([this](std::size_t position, std::size_t count) {
-        // Called while a failed edit is taken back too: short of memory, the reader hears the
-        // length alone.
-        try {
-            announcer_.CaptureRemoval(position, count);
-        } catch (const std::bad_alloc&) {
-            announcer_.ForgetCapture();
-        }
-    });
+void ByteView::CaptureAnyRemoval(std::size_t position, std::size_t count) noexcept {
+    // Called while a failed edit is taken back too: short of memory, the reader hears the
+    // length alone.
+    try {
+        announcer_.CaptureRemoval(position, count);
+    } catch (const std::bad_alloc&) {
+        announcer_.ForgetCapture();
+    }
 }
 
 bool ByteView::Fits(std::size_t, std::size_t, std::string_view) const {

@@ -188,7 +188,7 @@ void ByteView::timerEvent(QTimerEvent* event) {
             ScrollRows(-1);
         else if (point.y() > viewport()->height())
             ScrollRows(1);
-        if (!wordWrap_) {
+        if (!WordWrap()) {
             if (point.x() < 0)
                 horizontalScrollBar()->setValue(horizontalScrollBar()->value() - lineHeight_);
             else if (point.x() > viewport()->width())
@@ -197,7 +197,7 @@ void ByteView::timerEvent(QTimerEvent* event) {
         // A point beyond the edge lies on a row beyond it, which comes into view.
         SetSelection(anchor_, PositionAt(point));
     } else if (event->timerId() == scanTimer_.timerId()) {
-        if (wordWrap_)
+        if (WordWrap())
             ScanRows();
         else
             ScanWidths();

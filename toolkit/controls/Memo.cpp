@@ -108,7 +108,10 @@ void TStrings::EndUpdate() {
 // ---------------------------------------------------------------------------------------------
 // TMemo
 
-TMemo::TMemo(QWidget* owner) : ByteView(owner), lines_(new TStrings(*this)) {
+TMemo::TMemo(QWidget* owner) : TMemo(std::make_unique<ByteDocument>(), owner) {}
+
+TMemo::TMemo(std::unique_ptr<ByteDocument> document, QWidget* owner)
+    : ByteView(*document, owner), document_(std::move(document)), lines_(new TStrings(*this)) {
     SetWordWrap(true);
     SetScrollBars(ssNone);
 }

@@ -151,10 +151,16 @@ protected:
 private:
     friend class TStrings;
 
+    // The view is the first base (moc needs it so) and is built before the memo's members: the
+    // document is made first and handed to both.
+    TMemo(std::unique_ptr<ByteDocument> document, QWidget* owner);
+
     void InsertBytes(std::string_view bytes);
     // Replaces the whole text by normalised bytes in one step, the caret at the start.
     void ReplaceDocument(std::string_view normalized);
 
+    // The memo's text; the view and any other client follow it.
+    std::unique_ptr<ByteDocument> document_;
     std::unique_ptr<TStrings> lines_;
     std::size_t maxBytes_ = Capacity;
     TScrollStyle scrollBars_ = ssNone;

@@ -127,8 +127,8 @@ std::size_t ByteDocument::LineEnd(std::size_t line) const {
     return end;
 }
 
-void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t inserted) const {
-    if (observer_) observer_(Change{position, removed, inserted});
+void ByteDocument::Notify(std::size_t position, std::size_t removed, std::size_t inserted) {
+    observers_.Changed(Change{position, removed, inserted});
 }
 
 void ByteDocument::SpliceIn(std::size_t position, std::string_view bytes) {
@@ -143,7 +143,7 @@ void ByteDocument::SpliceIn(std::size_t position, std::string_view bytes) {
 }
 
 void ByteDocument::SpliceOut(std::size_t position, std::size_t count) {
-    if (removalObserver_) removalObserver_(position, count);
+    observers_.AboutToRemove(position, count);
     bytes_.Erase(position, count);
     lines_.Removed(position, count);
     Notify(position, count, 0);
@@ -166,7 +166,7 @@ void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
 }
 
 ByteDocument::Kept ByteDocument::Cut(std::size_t position, std::size_t count) {
-    if (removalObserver_) removalObserver_(position, count);
+    observers_.AboutToRemove(position, count);
     Kept kept;
     kept.count = count;
     kept.lines = lines_.TakeOut(position, count);
@@ -218,7 +218,7 @@ void ByteDocument::BeginStep() {
 }
 
 void ByteDocument::EndStep() {
-    if (history_.EndStep() && stepObserver_) stepObserver_();
+    if (history_.EndStep()) observers_.StepEnded();
 }
 
 void ByteDocument::SplitStep() {
@@ -277,10 +277,10 @@ template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
     try {
         history_.AllOrNothing(text, edit);
     } catch (...) {
-        if (!InStep() && stepObserver_) stepObserver_();
+        if (!InStep()) observers_.StepEnded();
         throw;
     }
-    if (!InStep() && stepObserver_) stepObserver_();
+    if (!InStep()) observers_.StepEnded();
 }
 
 void ByteDocument::Insert(std::size_t position, std::string_view bytes, Entry entry) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockText.h"
+#include "DocumentObservers.h"
 #include "GapBuffer.h"
 #include "LineIndex.h"
 #include "UndoHistory.h"
@@ -27,13 +28,8 @@ public:
     // Delete one after another); anything else starts a step of its own.
     enum class Entry { Command, Typed };
 
-    // What an edit did, for whoever shows the text: at position, removed bytes gave way to
-    // inserted ones (equal for a substitution).
-    struct Change {
-        std::size_t position;
-        std::size_t removed;
-        std::size_t inserted;
-    };
+    using Change = DocumentChange;
+    using Subscription = DocumentObservers::Subscription;
 
     ByteDocument() = default;
     ByteDocument(const ByteDocument&) = delete;
@@ -113,17 +109,9 @@ public:
 
     bool InStep() const { return history_.InStep(); }
 
-    // Called after every change of the bytes, edits, undo and redo alike, and when the outermost
-    // step ends, so that a view can wait for the step's end to show its many changes at once.
-    void SetObserver(std::function<void(const Change&)> observer) {
-        observer_ = std::move(observer);
-    }
-    void SetStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
-    // Called just before bytes are taken out, edits, undo and redo alike, with the range that
-    // goes: a view learns there what an undo removes. It must not throw, as it is called while
-    // a failed edit is taken back too.
-    void SetRemovalObserver(std::function<void(std::size_t position, std::size_t count)> observer) {
-        removalObserver_ = std::move(observer);
+    // Every client that shows the text follows it from here on, until the subscription ends.
+    [[nodiscard]] Subscription Subscribe(DocumentObserver& observer) {
+        return observers_.Subscribe(observer);
     }
 
 private:
@@ -158,14 +146,12 @@ private:
     // Before each edit of an edit or replay that a failure may have to take back: room in the
     // lists of blocks and of line chunks for every removal to go back without memory.
     void ReserveTakingBack();
-    void Notify(std::size_t position, std::size_t removed, std::size_t inserted) const;
+    void Notify(std::size_t position, std::size_t removed, std::size_t inserted);
 
     BlockText bytes_;
     LineIndex lines_;
     UndoHistory history_;
-    std::function<void(const Change&)> observer_;
-    std::function<void()> stepObserver_;
-    std::function<void(std::size_t, std::size_t)> removalObserver_;
+    DocumentObservers observers_;
     // The removals of the running edit or replay, the last one last, until it is through.
     std::vector<Kept> kept_;
     int rollbackDepth_ = 0;
