@@ -45,7 +45,7 @@ run: deps-run
 	@"$(BUILD)/zeichwandel" || { status=$$?; [ "$$status" -eq 1 ] || exit "$$status"; }
 
 test: deps-test
-	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON"
+	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON -DZW_BENCH=ON"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -8,6 +8,8 @@
 // else Qt's offscreen platform. The benchmark fails (exits non-zero) only when a run fails: a
 // program that ends, or never paints, before its time is up.
 
+#include "QuickMode.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -35,7 +37,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int Rounds = 25;
+const int Rounds = QuickOr(25, 1);
 constexpr auto RunTimeLimit = std::chrono::seconds(20);
 constexpr const char* FirstFlush = "qt.widgets.painting: Flushing QRegion";
 
