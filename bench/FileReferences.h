@@ -25,6 +25,14 @@
 #include <string_view>
 #include <vector>
 
+// The helper program that runs the references, beside the benchmark's own program.
+inline std::string ReferenceHelper() {
+    const std::string self = SelfPath();
+    const std::size_t slash = self.rfind('/');
+    return slash == std::string::npos ? std::string()
+                                      : self.substr(0, slash + 1) + "reference_helper";
+}
+
 // A file descriptor closed when it goes.
 class OpenFile {
 public:
@@ -116,31 +124,32 @@ inline bool ReplaceSafely(const std::string& path, std::string_view bytes) {
     return directory.Fd() >= 0 && ::fsync(directory.Fd()) == 0;
 }
 
+// Memory for a write of `bytes` (and a quarter more for the file system's own) touched and given
+// back at once; see ReadyForWrite.
+inline void TouchAndGiveBack(std::size_t bytes) {
+    const std::size_t size = bytes + bytes / 4 + (std::size_t{16} << 20);
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    // In large pages, the blocks the host takes back and the page cache takes from.
+    ::madvise(memory, size, MADV_HUGEPAGE);
+    for (std::size_t at = 0; at < size; at += 4096)
+        static_cast<volatile char*>(memory)[at] = 1;
+    ::munmap(memory, size);
+}
+
 // Readies the machine for a timed write of `bytes`: what other programs left unwritten goes to
 // the disk first (nothing is dropped from the page cache), then memory of that size (and a
 // quarter more for the file system's own) is touched and given back at once, by a short-lived
-// child so that this process's peak memory stays its own. On a virtual machine whose host takes
-// back the memory the guest leaves free for a few seconds (free page reporting of virtio-balloon),
-// the first write into such memory waits for the host to give it back: 0.8-1.3 s for 256 MiB
-// written into the page cache instead of 0.1 s. Which of the saves compared meets such memory
-// depends on what the one before it freed; readied so, every one meets memory as on a machine of
-// its own.
+// helper process (TouchAndGiveBack) so that this process's peak memory stays its own. On a
+// virtual machine whose host takes back the memory the guest leaves free for a few seconds (free
+// page reporting of virtio-balloon), the first write into such memory waits for the host to give it
+// back: 0.8-1.3 s for 256 MiB written into the page cache instead of 0.1 s. Which of the saves
+// compared meets such memory depends on what the one before it freed; readied so, every one meets
+// memory as on a machine of its own.
 inline void ReadyForWrite(std::size_t bytes) {
     ::sync();
-    const std::size_t size = bytes + bytes / 4 + (std::size_t{16} << 20);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        void* memory =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory != MAP_FAILED) {
-            // In large pages, the blocks the host takes back and the page cache takes from.
-            ::madvise(memory, size, MADV_HUGEPAGE);
-            for (std::size_t at = 0; at < size; at += 4096)
-                static_cast<volatile char*>(memory)[at] = 1;
-        }
-        ::_exit(0);
-    }
-    if (child > 0) ::waitpid(child, nullptr, 0);
+    (void)RunProgram(ReferenceHelper(), {"reference_helper", "ready", std::to_string(bytes)});
 }
 
 // A plain copy, synced, so that no write-back of it runs into the figures measured next.
@@ -196,14 +205,6 @@ inline std::optional<double> RunTr(const std::string& from, const std::string& t
                                     {from, to}, &seconds);
     if (!run.ended) return std::nullopt;
     return seconds;
-}
-
-// The helper program that runs the references, beside the benchmark's own program.
-inline std::string ReferenceHelper() {
-    const std::string self = SelfPath();
-    const std::size_t slash = self.rfind('/');
-    return slash == std::string::npos ? std::string()
-                                      : self.substr(0, slash + 1) + "reference_helper";
 }
 
 // One reference in a fresh helper process: `arguments` name it and its files (see

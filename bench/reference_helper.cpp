@@ -8,9 +8,12 @@
 //                                            FILE's bytes in memory; the result goes to OUT,
 //                                            untimed
 //   reference_helper tr FILE OUT             LC_ALL=C tr with the seven letters' bytes,
-//                                            FILE to OUT, from its spawn to its end
+//                                            FILE to the new file OUT, from its spawn to its
+//                                            end
 //   reference_helper write-new FROM TO       write()+fsync of FROM's bytes into the new file TO
 //   reference_helper replace FROM TO         the safe replacement of TO by FROM's bytes
+//   reference_helper ready BYTES             memory for a write of BYTES touched and given
+//                                            back (see ReadyForWrite), untimed
 //
 // Each prints "seconds S" (and "peak B", this process's VmHWM) and ends with 0; a short read, a
 // failed write or a tr that did not end well ends it with 1.
@@ -21,6 +24,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -47,7 +51,14 @@ void TableConvert(const std::string& in, std::string& out) {
 }
 
 int Reference(const std::string& kind, const std::string& file, const std::string& other) {
+    if (kind == "ready") {
+        TouchAndGiveBack(std::strtoull(file.c_str(), nullptr, 10));
+        return 0;
+    }
     if (kind == "tr") {
+        // A new file, as a user's first run makes it: truncating the last run's output would
+        // give its pages back to the kernel inside the time, a tenth of a second at 256 MiB.
+        std::remove(other.c_str());
         const std::optional<double> seconds = RunTr(file, other);
         return seconds ? Timed(*seconds) : 1;
     }
