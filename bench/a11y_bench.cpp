@@ -535,14 +535,17 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, const std::string&
     std::size_t lines = 0;
     double share = 0;
     const int runs = RunsFor(size);
-    std::string expected;
+    // The text, and what the seven letters written out make of it, kept on the disk only: this
+    // process stays small beside the runs.
+    const std::string expected = PathIn(folder, "expected.txt");
     {
         const std::string text = GermanDosText(size, ShortLines, DenseUmlauts);
         lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         share = UmlautShare(text);
-        expected = DosToWindows(text);
         std::remove(dos.c_str());
-        if (!WriteNewSynced(dos, text)) faults.Note(label + ": the text could not be written");
+        std::remove(expected.c_str());
+        if (!WriteNewSynced(dos, text) || !WriteNewSynced(expected, DosToWindows(text)))
+            faults.Note(label + ": the text could not be written");
     }
     // The references of each run, each in a fresh helper process, before the run's ways.
     Series references;
@@ -550,7 +553,7 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, const std::string&
         AddReference(references, {"read", dos}, faults, what);
         AddReference(references, {"tr", dos, trOut}, faults, what);
         AddReference(references, {"memcpy", dos}, faults, what);
-        if (!FileHolds(trOut, expected))
+        if (!SameFiles(trOut, expected))
             faults.Note(what + ": tr's output is not the text with the seven letters converted");
     };
 
@@ -584,6 +587,7 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, const std::string&
     }
     std::remove(dos.c_str());
     std::remove(trOut.c_str());
+    std::remove(expected.c_str());
     const Spread read = SpreadOf(references["read"]), tr = SpreadOf(references["tr"]);
     const Spread copy = SpreadOf(references["memcpy"]);
 

@@ -240,19 +240,22 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
     const std::string trOut = PathIn(folder, "tr.txt"), written = PathIn(folder, "write.txt");
     const std::string replaced = PathIn(folder, "replace.txt");
     const std::string tableOut = PathIn(folder, "table.txt");
+    const std::string expected = PathIn(folder, "expected.txt");
     const std::string label = SizeName(size) + ", " + Percent(umlauts) + " umlauts";
     std::fprintf(stderr, "road_bench: %s: writing the text and the references\n", label.c_str());
 
+    // The text, and what the seven letters written out make of it, kept on the disk only: this
+    // process stays small beside the runs.
     std::size_t lines = 0;
     double share = 0;
-    std::string expected;
     {
         const std::string text = GermanDosText(size, ShortLines, umlauts);
         lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         share = UmlautShare(text);
-        expected = DosToWindows(text);
         std::remove(dos.c_str());
-        if (!WriteNewSynced(dos, text)) faults.Note(label + ": the text could not be written");
+        std::remove(expected.c_str());
+        if (!WriteNewSynced(dos, text) || !WriteNewSynced(expected, DosToWindows(text)))
+            faults.Note(label + ": the text could not be written");
     }
 
     // Each round runs the references, each in a fresh helper process, and the road in its own,
@@ -265,7 +268,7 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
         ReadyForWrite(size);
         AddReference(references, {"read", dos}, faults, what);
         AddReference(references, {"tr", dos, trOut}, faults, what);
-        if (!FileHolds(trOut, expected))
+        if (!SameFiles(trOut, expected))
             faults.Note(what + ": tr's output is not the text with the seven letters converted");
         AddReference(references, {"memcpy", dos}, faults, what);
         AddReference(references, {"table", dos, tableOut}, faults, what);
@@ -279,7 +282,7 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
         const std::vector<std::string> rounds = SaveRoundNames();
         names.insert(names.end(), rounds.begin(), rounds.end());
         if (!GatherRun({"--road", road, replaced, written}, names, series, faults, what)) return;
-        if (!FileHolds(road, expected))
+        if (!SameFiles(road, expected))
             faults.Note(what + ": the saved file is not byte for byte the text with the seven "
                                "letters converted");
         if (!SameFiles(road, trOut))
@@ -295,7 +298,7 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
     }
     const Spread read = SpreadOf(references["read"]), tr = SpreadOf(references["tr"]);
     const Spread copy = SpreadOf(references["memcpy"]), floor = SpreadOf(references["table"]);
-    for (const std::string& name : {dos, road, trOut, tableOut, replaced, written})
+    for (const std::string& name : {dos, expected, road, trOut, tableOut, replaced, written})
         std::remove(name.c_str());
 
     std::printf("%s of German DOS text: %s lines of %d to %d bytes and CR LF, %s of the bytes "
@@ -411,12 +414,13 @@ int main(int argc, char** argv) {
 
     std::printf(
         "The road of the program in its own window, beside the machine's own work on the same "
-        "bytes in the\nsame run. Figures are min–median–max of the runs; ratios and goals "
-        "compare medians. Files come\nfrom the page cache; tr runs as a shell runs it, "
-        "without fsync; saves fsync, each after a sync and\nafter memory of its size was "
-        "touched, so that none meets memory a virtual machine's host has taken\nback. Memory "
-        "is the whole process's resident memory (peak: VmHWM; at rest: VmRSS once the idle\n"
-        "work has ended).\n\n");
+        "bytes in the\nsame rounds. Figures are min–median–max of the rounds; ratios and goals "
+        "compare medians. Every\nreference runs in a small helper process of its own, spawned "
+        "as a shell starts a program. Files\ncome from the page cache; tr runs as a shell runs "
+        "it, into a new file, without fsync; saves fsync,\neach after a sync and after memory "
+        "of its size was touched, so that none meets memory a virtual\nmachine's host has "
+        "taken back. Memory is the whole process's resident memory (peak: VmHWM; at\nrest: "
+        "VmRSS once the idle work has ended).\n\n");
     std::fflush(stdout);
     Faults faults;
     for (const std::size_t size : sizes)
