@@ -39,7 +39,10 @@ namespace {
 
 const int Rounds = QuickOr(25, 1);
 constexpr auto RunTimeLimit = std::chrono::seconds(20);
-constexpr const char* FirstFlush = "qt.widgets.painting: Flushing QRegion";
+// Qt 6.4 names the region flushed to the window ("Flushing QRegion(...) of ... to ..."); Qt 6.8
+// says only "Flushing top level QRegion(...)" for a window whose children paint themselves, as the
+// program's do. Either is the first flush.
+constexpr const char* FirstFlush = "qt.widgets.painting: Flushing ";
 
 using Clock = std::chrono::steady_clock;
 
