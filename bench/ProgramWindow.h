@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // No screen is needed to measure the window, and Qt wants a private runtime folder; children
@@ -53,6 +54,18 @@ private:
     QApplication qt_;
     TApplication application_;
 };
+
+// Whether the pane holds exactly `bytes`, compared piece by piece where they lie: a whole view of
+// a large text would first join its pieces, and change what the steps measured next meet.
+inline bool PaneHolds(TMemo& memo, std::string_view bytes) {
+    std::size_t at = 0;
+    for (const std::string_view piece : memo.Document().Pieces()) {
+        if (piece.size() > bytes.size() - at || piece != bytes.substr(at, piece.size()))
+            return false;
+        at += piece.size();
+    }
+    return at == bytes.size();
+}
 
 // "Text speichern" over the file last loaded: the file the dialog proposes is confirmed and the
 // question whether to replace it answered "&Ja", `beforeAnswer` (untimed) just before. Returns

@@ -7,8 +7,7 @@
 //
 // Every run is a fresh process. A run whose pane does not hold the text loaded byte for byte,
 // whose count does not end, or whose scroll bar range at the end is not the rows of every line
-// wrapped afresh, is a wrong result: the benchmark then ends
-// with 1.
+// wrapped afresh, is a wrong result: the benchmark then ends with 1.
 
 #include "ChildRuns.h"
 #include "FigureTable.h"
@@ -78,7 +77,7 @@ int RunOnce(std::size_t size) {
         const std::string text = GermanDosText(size, ShortLines, DenseUmlauts);
         if (!WriteNewSynced(QFile::encodeName(file).toStdString(), text)) return 1;
         window.Form().LoadFile(file);
-        if (memo.TextView() != text) {
+        if (!PaneHolds(memo, text)) {
             std::fprintf(stderr, "idle_bench: the pane does not hold the text byte for byte\n");
             return 1;
         }

@@ -200,8 +200,8 @@ bool LoadText(ProgramWindow& window, const QTemporaryDir& folder, const std::str
     }
     std::remove(path.c_str());
     Paint(window.Memo());
-    if (window.Memo().TextLength() == text.size()) return true;
-    faults.Note(label + ": the pane does not hold the text");
+    if (PaneHolds(window.Memo(), text)) return true;
+    faults.Note(label + ": the pane does not hold the text byte for byte");
     return false;
 }
 
