@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: help run test test-asan bench package fuzz build deps-run deps-package deps-test install clean
+.PHONY: help run test test-asan bench package fuzz build deps-run deps-package deps-test deps-bench install clean
 
 # Plain `make` builds nothing: it says what there is to make.
 help:
@@ -29,6 +29,9 @@ deps-package:
 deps-test:
 	@bash scripts/deps.sh test
 
+deps-bench:
+	@bash scripts/deps.sh bench
+
 # Configures every time, so that the switches a target passes reach a build folder another
 # target configured first; without switches the folder keeps what it was configured with, and a
 # fresh one builds the program alone, without tests or benchmarks.
@@ -45,7 +48,7 @@ run: deps-run
 	@"$(BUILD)/zeichwandel" || { status=$$?; [ "$$status" -eq 1 ] || exit "$$status"; }
 
 test: deps-test
-	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON"
+	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DBUILD_TESTING=ON -DZW_WERROR=ON -DZW_BENCH=ON"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -56,11 +59,13 @@ test-asan: deps-test
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-bench: deps-run
+bench: deps-bench
 	@$(MAKE) --no-print-directory build CMAKE_ARGS="$(CMAKE_ARGS) -DZW_BENCH=ON"
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 	@# Every benchmark runs even when one before it found a wrong result; any such ends with 1.
-	@status=0; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || status=1; done; exit $$status
+	@status=0; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || status=1; done; \
+	  echo "== bench/window_stamps.py"; bench/window_stamps.py $(BUILD)/zeichwandel || status=1; \
+	  exit $$status
 
 # build/zeichwandel_<version>_<architecture>.deb, to install with apt. The umask is the one
 # Debian builds with: CPack gives the package's members the modes the umask leaves.

@@ -2,10 +2,13 @@
 
 // What the machine itself does with a file, to measure the program against: read() into fresh
 // memory, write()+fsync of a new file, the safe replacement of an existing file (a temporary
-// file beside it with the file's mode, fsync, rename, fsync of the folder) and `tr` with the
-// seven letters' bytes, file to file. Also the checks of what a run left on the disk, and the
-// memory readied for a timed write.
+// file beside it with the file's mode, fsync, rename, fsync of the folder), memcpy, a 256-entry
+// table and `tr` with the seven letters' bytes, file to file. Each runs in the small helper
+// program beside the benchmarks (reference_helper), spawned as a shell would start it, never in
+// or forked from a process that holds the text (RunReference). Also the checks of what a run
+// left on the disk, and the memory readied for a timed write.
 
+#include "ChildRuns.h"
 #include "SevenLetters.h"
 
 #include <fcntl.h>
@@ -17,9 +20,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The helper program that runs the references, beside the benchmark's own program.
+inline std::string ReferenceHelper() {
+    const std::string self = SelfPath();
+    const std::size_t slash = self.rfind('/');
+    return slash == std::string::npos ? std::string()
+                                      : self.substr(0, slash + 1) + "reference_helper";
+}
 
 // A file descriptor closed when it goes.
 class OpenFile {
@@ -112,31 +124,32 @@ inline bool ReplaceSafely(const std::string& path, std::string_view bytes) {
     return directory.Fd() >= 0 && ::fsync(directory.Fd()) == 0;
 }
 
+// Memory for a write of `bytes` (and a quarter more for the file system's own) touched and given
+// back at once; see ReadyForWrite.
+inline void TouchAndGiveBack(std::size_t bytes) {
+    const std::size_t size = bytes + bytes / 4 + (std::size_t{16} << 20);
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    // In large pages, the blocks the host takes back and the page cache takes from.
+    ::madvise(memory, size, MADV_HUGEPAGE);
+    for (std::size_t at = 0; at < size; at += 4096)
+        static_cast<volatile char*>(memory)[at] = 1;
+    ::munmap(memory, size);
+}
+
 // Readies the machine for a timed write of `bytes`: what other programs left unwritten goes to
 // the disk first (nothing is dropped from the page cache), then memory of that size (and a
 // quarter more for the file system's own) is touched and given back at once, by a short-lived
-// child so that this process's peak memory stays its own. On a virtual machine whose host takes
-// back the memory the guest leaves free for a few seconds (free page reporting of virtio-balloon),
-// the first write into such memory waits for the host to give it back: 0.8-1.3 s for 256 MiB
-// written into the page cache instead of 0.1 s. Which of the saves compared meets such memory
-// depends on what the one before it freed; readied so, every one meets memory as on a machine of
-// its own.
+// helper process (TouchAndGiveBack) so that this process's peak memory stays its own. On a
+// virtual machine whose host takes back the memory the guest leaves free for a few seconds (free
+// page reporting of virtio-balloon), the first write into such memory waits for the host to give it
+// back: 0.8-1.3 s for 256 MiB written into the page cache instead of 0.1 s. Which of the saves
+// compared meets such memory depends on what the one before it freed; readied so, every one meets
+// memory as on a machine of its own.
 inline void ReadyForWrite(std::size_t bytes) {
     ::sync();
-    const std::size_t size = bytes + bytes / 4 + (std::size_t{16} << 20);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        void* memory =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory != MAP_FAILED) {
-            // In large pages, the blocks the host takes back and the page cache takes from.
-            ::madvise(memory, size, MADV_HUGEPAGE);
-            for (std::size_t at = 0; at < size; at += 4096)
-                static_cast<volatile char*>(memory)[at] = 1;
-        }
-        ::_exit(0);
-    }
-    if (child > 0) ::waitpid(child, nullptr, 0);
+    (void)RunProgram(ReferenceHelper(), {"reference_helper", "ready", std::to_string(bytes)});
 }
 
 // A plain copy, synced, so that no write-back of it runs into the figures measured next.
@@ -183,21 +196,42 @@ inline std::string TrSet(std::string_view bytes) {
     return set;
 }
 
-// `tr` with the byte pairs of the seven letters, file to file, as a shell runs it (no fsync).
-inline bool RunTr(const std::string& from, const std::string& to) {
-    const std::string dos = TrSet(DosLetters);
-    const std::string win = TrSet(WinLetters);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open(from.c_str(), O_RDONLY);
-        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0)
-            ::_exit(126);
-        ::setenv("LC_ALL", "C", 1);
-        ::execl("/usr/bin/tr", "tr", dos.c_str(), win.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = -1;
-    if (child > 0) ::waitpid(child, &status, 0);
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// `tr` with the byte pairs of the seven letters, file to file, as a shell runs it (no fsync):
+// `tr DOS WIN <from >to` (the helper runs it with LC_ALL=C). Returns its time from the spawn to
+// its end, as `time` sees it.
+inline std::optional<double> RunTr(const std::string& from, const std::string& to) {
+    double seconds = 0;
+    const ChildRun run = RunProgram("/usr/bin/tr", {"tr", TrSet(DosLetters), TrSet(WinLetters)},
+                                    {from, to}, &seconds);
+    if (!run.ended) return std::nullopt;
+    return seconds;
+}
+
+// One reference in a fresh helper process: `arguments` name it and its files (see
+// reference_helper.cpp). Returns the seconds it reports; nothing, and `problem` says why, when it
+// did not run as it must (a short read, a failed write, tr not there).
+inline std::optional<double> TimeReference(const std::vector<std::string>& arguments,
+                                           std::string& problem) {
+    std::vector<std::string> argv{"reference_helper"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const ChildRun run = RunProgram(ReferenceHelper(), argv);
+    if (run.ended && run.values.count("seconds")) return run.values.at("seconds");
+    problem = "the reference " + arguments.front() + " " + (run.ended ? "gave no time" : run.how);
+    return std::nullopt;
+}
+
+// The same, a failure noted as a fault named after `what`.
+inline std::optional<double> RunReference(const std::vector<std::string>& arguments, Faults& faults,
+                                          const std::string& what) {
+    std::string problem;
+    const std::optional<double> seconds = TimeReference(arguments, problem);
+    if (!seconds) faults.Note(what + ": " + problem);
+    return seconds;
+}
+
+// Adds one run of the reference to `series` under its name (the first argument).
+inline void AddReference(Series& series, const std::vector<std::string>& arguments, Faults& faults,
+                         const std::string& what) {
+    if (const std::optional<double> seconds = RunReference(arguments, faults, what))
+        series[arguments.front()].push_back(*seconds);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The German DOS text the benchmarks load: CR LF lines of lower-case words with a given share of
-// DOS umlauts among all bytes, the same every run.
+// DOS umlauts among all bytes, the same every run. Its letters are the ones written out in
+// SevenLetters.h, not the program's table, so that a wrong table cannot change the text.
 
-#include "UmlautConv.h"
+#include "SevenLetters.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -57,7 +58,7 @@ inline std::string GermanDosText(std::size_t size, LineLengths lines, double uml
         for (int i = 0; i < length; ++i) {
             const std::uint32_t roll = random.Below(Scale);
             if (roll < umlautBelow)
-                text += DosUmlauts[random.Below(static_cast<std::uint32_t>(DosUmlauts.size()))];
+                text += DosLetters[random.Below(static_cast<std::uint32_t>(DosLetters.size()))];
             else if (roll < spaceBelow && i > 0 && text.back() != ' ')
                 text += ' ';
             else
@@ -74,8 +75,7 @@ inline std::string GermanDosText(std::size_t size, LineLengths lines, double uml
 
 // The share of DOS umlauts among the bytes of `text`, as the tables name it.
 inline double UmlautShare(std::string_view text) {
-    const auto count = std::count_if(text.begin(), text.end(), [](char c) {
-        return DosUmlauts.find(c) != std::string_view::npos;
-    });
+    const auto count = std::count_if(
+        text.begin(), text.end(), [](char c) { return DosLetters.find(c) != std::string::npos; });
     return text.empty() ? 0 : double(count) / double(text.size());
 }

@@ -13,12 +13,14 @@
 #include "PaneDriving.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // No screen is needed to measure the window, and Qt wants a private runtime folder; children
@@ -52,6 +54,18 @@ private:
     QApplication qt_;
     TApplication application_;
 };
+
+// Whether the pane holds exactly `bytes`, compared piece by piece where they lie: a whole view of
+// a large text would first join its pieces, and change what the steps measured next meet.
+inline bool PaneHolds(TMemo& memo, std::string_view bytes) {
+    std::size_t at = 0;
+    for (const std::string_view piece : memo.Document().Pieces()) {
+        if (piece.size() > bytes.size() - at || piece != bytes.substr(at, piece.size()))
+            return false;
+        at += piece.size();
+    }
+    return at == bytes.size();
+}
 
 // "Text speichern" over the file last loaded: the file the dialog proposes is confirmed and the
 // question whether to replace it answered "&Ja", `beforeAnswer` (untimed) just before. Returns
@@ -101,48 +115,38 @@ struct SaveTimes {
     double writeNew; // write()+fsync of a new file
 };
 
-// The rounds of the save beside its references in one process: each of the three goes first once.
+// The rounds of the save beside its references: each of the three goes first once.
 constexpr int SaveRounds = 3;
 
-// The window's save over the loaded file beside its two references on the pane's own bytes, in
-// this process one right after the other, SaveRounds times, the order turned round from round to
-// round, so that all three meet the disk and the page cache alike and none is always first. Each
-// is readied for alike (see ReadyForWrite). `replaceTarget` must exist with the text's size;
-// `newTarget` is made anew. The first round begins with the window's save.
+// The window's save over the loaded file beside its two references, SaveRounds times, the order
+// turned round from round to round, so that all three meet the disk and the page cache alike and
+// none is always first. The references run in a fresh helper process each, spawned as a shell
+// would start it, on the bytes the window's first save left in the loaded file: the pane's.
+// Each is readied for alike (see ReadyForWrite). `replaceTarget` must exist with the text's
+// size; `newTarget` is made anew. The first round begins with the window's save.
 inline std::optional<std::vector<SaveTimes>>
 SaveBesideReferences(TForm1& form, const QString& loaded, const std::string& replaceTarget,
                      const std::string& newTarget, std::string& problem) {
     TMemo& memo = *form.Memo1;
     const std::size_t size = memo.TextLength();
+    const std::string saved = QFile::encodeName(loaded).toStdString();
     std::vector<SaveTimes> rounds(SaveRounds);
     for (std::size_t round = 0; round < rounds.size(); ++round) {
         SaveTimes& times = rounds[round];
+        const auto reference = [&](const char* kind, const std::string& target, double& into) {
+            const std::optional<double> seconds = TimeReference({kind, saved, target}, problem);
+            if (seconds) into = *seconds;
+            return seconds.has_value();
+        };
         const std::array<std::function<bool()>, 3> steps = {
             [&] {
-                const std::optional<double> saved =
+                const std::optional<double> saveTime =
                     SaveOverLoadedFile(form, loaded, problem, [size] { ReadyForWrite(size); });
-                if (saved) times.save = *saved;
-                return saved.has_value();
+                if (saveTime) times.save = *saveTime;
+                return saveTime.has_value();
             },
-            [&] {
-                const std::string_view text = memo.TextView();
-                ReadyForWrite(size);
-                const double start = Now();
-                const bool replaced = ReplaceSafely(replaceTarget, text);
-                times.replace = Now() - start;
-                if (!replaced) problem = "the replacement by hand failed";
-                return replaced;
-            },
-            [&] {
-                const std::string_view text = memo.TextView();
-                std::remove(newTarget.c_str());
-                ReadyForWrite(size);
-                const double start = Now();
-                const bool written = WriteNewSynced(newTarget, text);
-                times.writeNew = Now() - start;
-                if (!written) problem = "write()+fsync failed";
-                return written;
-            }};
+            [&] { return reference("replace", replaceTarget, times.replace); },
+            [&] { return reference("write-new", newTarget, times.writeNew); }};
         for (std::size_t step = 0; step < steps.size(); ++step)
             if (!steps[(step + round) % steps.size()]()) return std::nullopt;
     }

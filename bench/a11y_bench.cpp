@@ -28,6 +28,7 @@
 #include "GermanDosText.h"
 #include "ProcessMemory.h"
 #include "ProgramWindow.h"
+#include "QuickMode.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -59,7 +60,7 @@ namespace {
 constexpr std::size_t OneMiB = 1024 * 1024;
 // Runs of each way, each in a fresh process, and of each reference; a 1 GiB run costs seconds.
 int RunsFor(std::size_t size) {
-    return size > 256 * OneMiB ? 3 : 5;
+    return QuickOr(size > 256 * OneMiB ? 3 : 5, 1);
 }
 
 const std::vector<std::string> WayValues = {"load", "convert", "peak"};
@@ -534,29 +535,33 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, const std::string&
     std::size_t lines = 0;
     double share = 0;
     const int runs = RunsFor(size);
-    Spread read, tr, copy;
+    // The text, and what the seven letters written out make of it, kept on the disk only: this
+    // process stays small beside the runs.
+    const std::string expected = PathIn(folder, "expected.txt");
     {
         const std::string text = GermanDosText(size, ShortLines, DenseUmlauts);
         lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         share = UmlautShare(text);
         std::remove(dos.c_str());
-        if (!WriteNewSynced(dos, text)) faults.Note(label + ": the text could not be written");
-        std::string target(size, '\0');
-        copy = TimeRuns(runs, [&] { std::memcpy(target.data(), text.data(), size); });
-        read = TimeRuns(runs, [&] {
-            if (ReadFresh(dos, size) != size) faults.Note(label + ": read() read short");
-        });
-        tr = TimeRuns(runs, [&] {
-            if (!RunTr(dos, trOut)) faults.Note(label + ": /usr/bin/tr did not run");
-        });
-        if (!FileHolds(trOut, DosToWindows(text)))
-            faults.Note(label + ": tr's output is not the text's");
+        std::remove(expected.c_str());
+        if (!WriteNewSynced(dos, text) || !WriteNewSynced(expected, DosToWindows(text)))
+            faults.Note(label + ": the text could not be written");
     }
+    // The references of each run, each in a fresh helper process, before the run's ways.
+    Series references;
+    const auto referencesRun = [&](const std::string& what) {
+        AddReference(references, {"read", dos}, faults, what);
+        AddReference(references, {"tr", dos, trOut}, faults, what);
+        AddReference(references, {"memcpy", dos}, faults, what);
+        if (!SameFiles(trOut, expected))
+            faults.Note(what + ": tr's output is not the text with the seven letters converted");
+    };
 
     WayFigures ways[] = {{"nobody"}, {"listener"}, {"Qt's AT-SPI bridge"}};
     for (int run = 0; run < runs; ++run) {
         const std::string what = label + ", run " + std::to_string(run + 1);
         std::fprintf(stderr, "a11y_bench: %s\n", what.c_str());
+        referencesRun(what + ", references");
         ways[0].ran = true;
         GatherRun({"--way", "quiet", dos, trOut}, WayValues, ways[0].series, faults,
                   what + ", nobody listening");
@@ -582,6 +587,9 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, const std::string&
     }
     std::remove(dos.c_str());
     std::remove(trOut.c_str());
+    std::remove(expected.c_str());
+    const Spread read = SpreadOf(references["read"]), tr = SpreadOf(references["tr"]);
+    const Spread copy = SpreadOf(references["memcpy"]);
 
     const auto counts = [&](const WayFigures& way, const char* name) {
         const auto found = way.series.find(name);
@@ -673,7 +681,8 @@ int main(int argc, char** argv) {
         }
         sizes.push_back(mib * OneMiB);
     }
-    if (sizes.empty()) sizes = {256 * OneMiB, 1024 * OneMiB};
+    if (sizes.empty())
+        sizes = QuickOr<std::vector<std::size_t>>({256 * OneMiB, 1024 * OneMiB}, {OneMiB});
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "a11y_bench: no temporary folder\n");
@@ -682,19 +691,24 @@ int main(int argc, char** argv) {
     UseOffscreenScreen(QFile::encodeName(folder.path()));
 
     // Without Xvfb or dbus-launch here the bridge's rows are left out, which is no wrong result.
-    const PrivateXServer x;
-    if (x.Display().empty())
+    // So they are in the quick mode, whose checks are of the text the pane holds.
+    std::optional<PrivateXServer> x;
+    if (!QuickMode()) x.emplace();
+    const std::string display = x ? x->Display() : std::string();
+    if (display.empty())
         std::fprintf(stderr, "a11y_bench: no Xvfb here, the bridge's rows are left out\n");
     std::printf("The window's load and conversion while a screen reader listens: nobody; a "
                 "listener installed with\nQAccessible::installUpdateHandler, recording every "
                 "event; Qt's own AT-SPI bridge, on a private session\nbus under Xvfb (xcb). "
                 "Figures are min–median–max of the runs; ratios and goals compare medians.\n"
-                "Files come from the page cache; tr runs as a shell runs it. Peak memory is the "
+                "Files come from the page cache; the references run in a helper process each, tr "
+                "as a shell "
+                "runs it. Peak memory is the "
                 "whole process's VmHWM.\n\n");
     std::fflush(stdout);
     Faults faults;
     for (const std::size_t size : sizes)
-        SizeTable(folder, size, x.Display(), faults);
+        SizeTable(folder, size, display, faults);
     SmallCheck(folder, faults);
     return faults.ExitCode();
 }

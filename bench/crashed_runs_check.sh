@@ -7,7 +7,7 @@ folder=$1
 status=0
 
 for bench in memo_bench road_bench file_bench a11y_bench; do
-  output=$(QT_QPA_PLATFORM=no-such-platform "$folder/$bench" 1 2>/dev/null)
+  output=$(ZW_BENCH_QUICK=1 QT_QPA_PLATFORM=no-such-platform "$folder/$bench" 1 2>/dev/null)
   code=$?
   if [ "$code" -ne 1 ]; then
     echo "$bench ended with $code, not 1, when its runs crashed"
@@ -19,7 +19,7 @@ for bench in memo_bench road_bench file_bench a11y_bench; do
 done
 
 # The keys are pressed in the benchmark's own window: without it the benchmark cannot succeed.
-if QT_QPA_PLATFORM=no-such-platform "$folder/pane_keys_bench" 1 >/dev/null 2>&1; then
+if ZW_BENCH_QUICK=1 QT_QPA_PLATFORM=no-such-platform "$folder/pane_keys_bench" 1 >/dev/null 2>&1; then
   echo "pane_keys_bench ended with 0 without a window"
   status=1
 fi

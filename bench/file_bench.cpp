@@ -3,10 +3,12 @@
 // (LoadFile: the file read into memory the pane takes over, the line breaks checked and
 // indexed, the first paint) beside read() into fresh memory; the window's save ("Text
 // speichern" over the loaded file, from the answer "&Ja" to the end) beside the same safe
-// replacement done by hand and beside write()+fsync of a new file, both timed in the same
-// process right beside the save, on the pane's own bytes, taking turns with it in rounds.
+// replacement done by hand and beside write()+fsync of a new file, both run right beside the
+// save on the bytes it saved, taking turns with it in rounds.
 //
-// Every run is a child process of its own, with the whole process's peak memory. Reads come from
+// Every run is a child process of its own, with the whole process's peak memory; every reference
+// runs in a small helper process of its own (reference_helper), spawned as a shell would start
+// it, in the same rounds as the window's steps. Reads come from
 // the page cache; every save fsyncs. A run that crashes, reads short, loads other bytes than the
 // file's or saves other bytes than the pane's makes the benchmark end with 1.
 
@@ -16,6 +18,7 @@
 #include "GermanDosText.h"
 #include "ProcessMemory.h"
 #include "ProgramWindow.h"
+#include "QuickMode.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -30,7 +33,7 @@
 namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
-constexpr int Runs = 3;
+const int Runs = QuickOr(3, 1);
 
 void ReportStep(double seconds) {
     Report("seconds", seconds);
@@ -41,12 +44,6 @@ void ReportStep(double seconds) {
 int Step(const std::string& step, const std::string& path) {
     const QString file = QFile::decodeName(path.c_str());
     const std::size_t size = static_cast<std::size_t>(QFileInfo(file).size());
-    if (step == "read") {
-        const double start = Now();
-        const std::size_t got = ReadFresh(path, size);
-        ReportStep(Now() - start);
-        return got == size ? 0 : 1;
-    }
     if (step == "reader") {
         const double start = Now();
         const auto buffer = ReadFileBuffer(file, TMemo::Capacity);
@@ -91,20 +88,24 @@ Measured FromSeries(Series& series, const char* seconds, bool withPeak) {
     return {SpreadOf(series[seconds]), withPeak ? SpreadOf(mib) : Spread{}};
 }
 
-// `step` in `Runs` fresh processes on the file at `path`, with `extra` values besides its time
-// and peak; `before` readies the files for each run.
-Series Measure(const std::string& step, const std::string& path, const std::string& what,
-               Faults& faults, const std::vector<std::string>& extra = {},
-               const std::function<void()>& before = {}) {
-    Series series;
+// One run of `step` in a fresh process on the file at `path`, with `extra` values besides its
+// time and peak, added to `series`.
+void Measure(Series& series, const std::string& step, const std::string& path,
+             const std::string& what, Faults& faults, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> names = {"seconds", "peak"};
     names.insert(names.end(), extra.begin(), extra.end());
-    for (int run = 0; run < Runs; ++run) {
-        if (before) before();
-        GatherRun({"--step", step, path}, names, series, faults,
-                  what + ", run " + std::to_string(run + 1));
+    GatherRun({"--step", step, path}, names, series, faults, what);
+}
+
+// One run of read() into fresh memory in the references' helper process, added to `series`.
+void MeasureRead(Series& series, const std::string& path, const std::string& what, Faults& faults) {
+    const ChildRun run = RunProgram(ReferenceHelper(), {"reference_helper", "read", path});
+    if (!run.ended || !run.values.count("seconds") || !run.values.count("peak")) {
+        faults.Note(what + ": the reference read() " + (run.ended ? "gave no time" : run.how));
+        return;
     }
-    return series;
+    series["seconds"].push_back(run.values.at("seconds"));
+    series["peak"].push_back(run.values.at("peak"));
 }
 
 void Row(Table& table, const std::string& step, const Measured& ours, const std::string& reference,
@@ -112,7 +113,7 @@ void Row(Table& table, const std::string& step, const Measured& ours, const std:
     const bool known = ours.seconds.runs > 0 && theirs.seconds.runs > 0;
     table.Row({step, Durations(ours.seconds), Numbers(ours.peakMiB, " MiB"), reference,
                Durations(theirs.seconds),
-               theirs.peakMiB.runs ? Numbers(theirs.peakMiB, " MiB") : "(the same process)",
+               theirs.peakMiB.runs ? Numbers(theirs.peakMiB, " MiB") : "-",
                known ? Ratio(ours.seconds.median / theirs.seconds.median) : "n/a"});
 }
 
@@ -130,17 +131,19 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, Faults& faults) {
     const auto holdsText = [&](const std::string& what, const std::string& file) {
         if (!FileHolds(file, text)) faults.Note(label + ": " + what + " left other bytes");
     };
-    fresh();
-    Series read = Measure("read", path, label + ", read()", faults);
-    Series reader = Measure("reader", path, label + ", ReadFileBuffer", faults);
-    Series load = Measure("load", path, label + ", the window's load", faults);
+    // Each round runs every step once, each in a fresh process, the reference among them.
+    Series read, reader, load, save;
     const std::string replaced = path + ".replace", written = path + ".new";
-    Series save =
-        Measure("save", path, label + ", the window's save", faults, SaveRoundNames(), [&] {
-            fresh();
-            if (!CopySynced(source, replaced))
-                faults.Note(label + ": the text could not be copied");
-        });
+    for (int run = 0; run < Runs; ++run) {
+        const std::string round = ", round " + std::to_string(run + 1);
+        fresh();
+        MeasureRead(read, path, label + ", read()" + round, faults);
+        Measure(reader, "reader", path, label + ", ReadFileBuffer" + round, faults);
+        Measure(load, "load", path, label + ", the window's load" + round, faults);
+        if (!CopySynced(source, replaced)) faults.Note(label + ": the text could not be copied");
+        Measure(save, "save", path, label + ", the window's save" + round, faults,
+                SaveRoundNames());
+    }
     holdsText("the window's save", path);
     holdsText("the replacement by hand", replaced);
     holdsText("write()+fsync", written);
@@ -181,7 +184,8 @@ int main(int argc, char** argv) {
         }
         sizes.push_back(mib * OneMiB);
     }
-    if (sizes.empty()) sizes = {OneMiB, 16 * OneMiB, 256 * OneMiB};
+    if (sizes.empty())
+        sizes = QuickOr<std::vector<std::size_t>>({OneMiB, 16 * OneMiB, 256 * OneMiB}, {OneMiB});
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "file_bench: no temporary folder\n");

@@ -5,15 +5,16 @@
 //
 //   idle_bench [MiB ...]     the text sizes, 256 and 1024 unless given
 //
-// Every run is a fresh process. A run whose count does not end, or whose scroll bar range at the
-// end is not the rows of every line wrapped afresh, is a wrong result: the benchmark then ends
-// with 1.
+// Every run is a fresh process. A run whose pane does not hold the text loaded byte for byte,
+// whose count does not end, or whose scroll bar range at the end is not the rows of every line
+// wrapped afresh, is a wrong result: the benchmark then ends with 1.
 
 #include "ChildRuns.h"
 #include "FigureTable.h"
 #include "FileReferences.h"
 #include "GermanDosText.h"
 #include "ProgramWindow.h"
+#include "QuickMode.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -33,7 +34,7 @@
 namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
-constexpr int Runs = 3;
+const int Runs = QuickOr(3, 1);
 // Far beyond what a count of 1 GiB takes; a count still running then is a fault.
 constexpr int CountTimeoutMilliseconds = 300'000;
 
@@ -75,11 +76,11 @@ int RunOnce(std::size_t size) {
     {
         const std::string text = GermanDosText(size, ShortLines, DenseUmlauts);
         if (!WriteNewSynced(QFile::encodeName(file).toStdString(), text)) return 1;
-    }
-    window.Form().LoadFile(file);
-    if (memo.TextLength() != size) {
-        std::fprintf(stderr, "idle_bench: the pane does not hold the text\n");
-        return 1;
+        window.Form().LoadFile(file);
+        if (!PaneHolds(memo, text)) {
+            std::fprintf(stderr, "idle_bench: the pane does not hold the text byte for byte\n");
+            return 1;
+        }
     }
 
     QScrollBar* bars[] = {memo.verticalScrollBar(), memo.horizontalScrollBar()};
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
         }
         sizes.push_back(mib * OneMiB);
     }
-    if (sizes.empty()) sizes = {256 * OneMiB, 1024 * OneMiB};
+    if (sizes.empty())
+        sizes = QuickOr<std::vector<std::size_t>>({256 * OneMiB, 1024 * OneMiB}, {OneMiB});
 
     Faults faults;
     std::vector<Series> results;

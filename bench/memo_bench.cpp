@@ -12,6 +12,7 @@
 #include "GermanDosText.h"
 #include "ProcessMemory.h"
 #include "ProgramWindow.h"
+#include "QuickMode.h"
 #include "SevenLetters.h"
 
 #include <QFile>
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
-constexpr int Runs = 3;
+const int Runs = QuickOr(3, 1);
 
 // Time of one command including the events it leaves behind (layout, painting).
 double Seconds(const std::function<void()>& command) {
@@ -111,8 +112,8 @@ int PaneChild(std::size_t mib) {
 
 // Lines the old document could not take: one line of 16 MiB without a space, and four times the
 // million lines it stopped at; one key typed at the start lays out the line it lands in again.
-constexpr std::size_t LongLine = 16 * OneMiB;
-constexpr std::size_t ManyLines = std::size_t{4} << 20;
+const std::size_t LongLine = QuickOr<std::size_t>(16 * OneMiB, 64 * 1024);
+const std::size_t ManyLines = QuickOr<std::size_t>(std::size_t{4} << 20, 4096);
 
 int LimitChild(const std::string& which) {
     ProgramWindow window;
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
         }
         sizes.push_back(mib);
     }
-    if (sizes.empty()) sizes = {1, 16, 64};
+    if (sizes.empty()) sizes = QuickOr<std::vector<std::size_t>>({1, 16, 64}, {1});
     const QTemporaryDir runtime;
     UseOffscreenScreen(QFile::encodeName(runtime.path()));
 

@@ -6,13 +6,15 @@
 //   pane_keys_bench [MiB ...]     the text sizes, 256 and 1024 unless given (the largest is
 //                                 kept 64 KiB below the pane's capacity, leaving room to type)
 //
-// A key that did not do its job (the caret not where it must be, the text not grown or shrunk
-// by what was typed) is a wrong result: the benchmark then ends with 1.
+// A key that did not do its job (the caret not where it must be, the bytes before it not what was
+// typed or what Backspace left, the text not grown or shrunk by that) is a wrong result: the
+// benchmark then ends with 1.
 
 #include "FigureTable.h"
 #include "FileReferences.h"
 #include "GermanDosText.h"
 #include "ProgramWindow.h"
+#include "QuickMode.h"
 
 #include <QFile>
 #include <QScrollBar>
@@ -31,7 +33,17 @@ constexpr std::size_t OneMiB = 1024 * 1024;
 constexpr double FrameSeconds = 0.016;
 constexpr std::size_t RoomToType = 64 * 1024;
 int Rounds(std::size_t size) {
-    return size > 256 * OneMiB ? 3 : 5;
+    return QuickOr(size > 256 * OneMiB ? 3 : 5, 1);
+}
+
+// The bytes of the pane's text just before the caret, read where they lie (a whole view of the
+// text would join its pieces and change what the next key meets).
+std::string BeforeCaret(TMemo& memo, std::size_t count) {
+    const auto caret = static_cast<std::size_t>(memo.SelStart());
+    std::string bytes;
+    for (std::size_t at = caret - std::min(caret, count); at < caret; ++at)
+        bytes += memo.Document().At(at);
+    return bytes;
 }
 
 // The kinds of keys in the order the tables show them.
@@ -76,10 +88,13 @@ private:
         std::size_t length = memo.TextLength();
         Timed(
             "Enter", [&] { Press(memo, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
-            [&] { return memo.TextLength() == length + 2; });
+            [&] { return memo.TextLength() == length + 2 && BeforeCaret(memo, 4) == "xy\r\n"; });
         Timed(
             "Backspace", [&] { Press(memo, Qt::Key_Backspace); },
-            [&] { return memo.TextLength() == length; });
+            [&] {
+                return memo.TextLength() == length && memo.SelStart() == 2 &&
+                       BeforeCaret(memo, 2) == "xy";
+            });
         const int before = memo.SelStart();
         Timed(
             "Page Down", [&] { Press(memo, Qt::Key_PageDown); },
@@ -89,9 +104,10 @@ private:
             [&] { return static_cast<std::size_t>(memo.SelStart()) == memo.TextLength(); });
         Type(FirstAtEnd, Qt::Key_X, "x");
         length = memo.TextLength();
+        const std::string beforeX = BeforeCaret(memo, 3).substr(0, 2);
         Timed(
             "Backspace", [&] { Press(memo, Qt::Key_Backspace); },
-            [&] { return memo.TextLength() == length - 1; });
+            [&] { return memo.TextLength() == length - 1 && BeforeCaret(memo, 2) == beforeX; });
         QScrollBar& bar = *memo.verticalScrollBar();
         Timed(
             "scroll bar to the middle", [&] { bar.setValue(bar.maximum() / 2); },
@@ -109,11 +125,16 @@ private:
         Type(FirstAfterClick, Qt::Key_X, "x");
     }
 
+    // The letter typed must be in the text just before the caret, which moved on by one.
     void Type(const std::string& kind, Qt::Key key, const char* letter) {
         const std::size_t length = memo_.TextLength();
+        const int caret = memo_.SelStart();
         Timed(
             kind, [&] { Press(memo_, key, Qt::NoModifier, QString::fromLatin1(letter)); },
-            [&] { return memo_.TextLength() == length + 1; });
+            [&] {
+                return memo_.TextLength() == length + 1 && memo_.SelStart() == caret + 1 &&
+                       BeforeCaret(memo_, 1) == letter;
+            });
     }
 
     // The key and the paint of its result; the pane has painted what came before, untimed.
@@ -179,8 +200,8 @@ bool LoadText(ProgramWindow& window, const QTemporaryDir& folder, const std::str
     }
     std::remove(path.c_str());
     Paint(window.Memo());
-    if (window.Memo().TextLength() == text.size()) return true;
-    faults.Note(label + ": the pane does not hold the text");
+    if (PaneHolds(window.Memo(), text)) return true;
+    faults.Note(label + ": the pane does not hold the text byte for byte");
     return false;
 }
 
@@ -214,9 +235,9 @@ void KeysTable(ProgramWindow& window, const QTemporaryDir& folder, std::size_t s
 void LongLineTable(ProgramWindow& window, const QTemporaryDir& folder, Faults& faults) {
     const std::string label = "a line of 16 MiB without a space";
     std::fprintf(stderr, "pane_keys_bench: %s\n", label.c_str());
-    std::string text = GermanDosText(8 * OneMiB, ShortLines, DenseUmlauts);
+    std::string text = GermanDosText(QuickOr(8 * OneMiB, OneMiB / 2), ShortLines, DenseUmlauts);
     const std::size_t lineStart = text.find("\r\n", text.size() / 2) + 2;
-    std::string word(16 * OneMiB, 'w');
+    std::string word(QuickOr(16 * OneMiB, OneMiB), 'w');
     for (std::size_t i = 0; i < word.size(); i += 7)
         word[i] = 'm';
     text.insert(lineStart, word + "\r\n");
@@ -225,13 +246,14 @@ void LongLineTable(ProgramWindow& window, const QTemporaryDir& folder, Faults& f
     CountRows(memo);
     const std::size_t inWord = lineStart + word.size() / 2;
     std::vector<double> typing, backspace;
-    constexpr int LongLineRounds = 5;
+    const int LongLineRounds = QuickOr(5, 1);
     for (int round = 0; round < LongLineRounds; ++round) {
         for (auto* times : {&typing, &backspace}) {
             memo.SetSelStart(static_cast<int>(inWord));
             memo.SetSelLength(0);
             Paint(memo);
             const std::size_t length = memo.TextLength();
+            const std::string kept = BeforeCaret(memo, 2).substr(0, 1);
             const double start = Now();
             if (times == &typing)
                 Press(memo, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -239,8 +261,12 @@ void LongLineTable(ProgramWindow& window, const QTemporaryDir& folder, Faults& f
                 Press(memo, Qt::Key_Backspace);
             Paint(memo);
             times->push_back(Now() - start);
-            if (memo.TextLength() != (times == &typing ? length + 1 : length - 1))
-                faults.Note(label + ": a key did not do its job");
+            // Typed: the x before the caret; Backspace: the byte before the caret gone, the one
+            // before that now there.
+            const bool did = times == &typing
+                                 ? memo.TextLength() == length + 1 && BeforeCaret(memo, 1) == "x"
+                                 : memo.TextLength() == length - 1 && BeforeCaret(memo, 1) == kept;
+            if (!did) faults.Note(label + ": a key did not do its job");
         }
     }
     std::printf("%s among 8 MiB of short lines; %d presses each\n\n", label.c_str(),
@@ -268,7 +294,9 @@ int main(int argc, char** argv) {
         }
         sizes.push_back(std::min(mib * OneMiB, TMemo::Capacity - RoomToType));
     }
-    if (sizes.empty()) sizes = {256 * OneMiB, TMemo::Capacity - RoomToType};
+    if (sizes.empty())
+        sizes = QuickOr<std::vector<std::size_t>>({256 * OneMiB, TMemo::Capacity - RoomToType},
+                                                  {OneMiB});
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "pane_keys_bench: no temporary folder\n");

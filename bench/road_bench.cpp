@@ -7,8 +7,10 @@
 // The window is driven through its own commands (LoadFile, the conversion button's handler,
 // "Text speichern" with its real save dialog and question), so the figures mean the same
 // whatever the window does inside. Every road runs in a child process of its own, so that its
-// memory is its own; the saved file must be byte for byte what `tr` makes of the text, else the
-// benchmark ends with 1.
+// memory is its own, and every reference in a small helper process of its own, spawned as a
+// shell would start it, in the same rounds as the roads. The saved file must be byte for byte
+// what `tr` makes of the text and what the seven letters written out in SevenLetters.h make of
+// it, else the benchmark ends with 1.
 //
 //   road_bench [MiB ...]     the text sizes, 256 and 1024 unless given
 //
@@ -21,6 +23,7 @@
 #include "GermanDosText.h"
 #include "ProcessMemory.h"
 #include "ProgramWindow.h"
+#include "QuickMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,15 +46,14 @@
 namespace {
 
 constexpr std::size_t OneMiB = 1024 * 1024;
-// Each figure is the spread of this many runs: the references in this process, the roads each
-// in a fresh one, the save and its references SaveRounds times in each road. A 1 GiB road with
-// the save's rounds costs about a minute, so they run fewer times.
-constexpr int References = 3;
+// Each figure is the spread of this many rounds, each with the road in a fresh process and each
+// reference in a fresh helper process, the save and its references SaveRounds times in each road.
+// A 1 GiB road with the save's rounds costs about a minute, so they run fewer times.
 int RoadRuns(std::size_t size) {
-    return size > 256 * OneMiB ? 3 : 5;
+    return QuickOr(size > 256 * OneMiB ? 3 : 5, 1);
 }
 // The small text's roads beside the QPlainTextEdit yardstick, each in a fresh process.
-constexpr int SmallRuns = 9;
+const int SmallRuns = QuickOr(9, 1);
 constexpr std::size_t SmallSize = OneMiB;
 
 const std::vector<std::string> RoadValues = {"width", "height", "window", "load", "convert",
@@ -188,19 +190,6 @@ int PlainChild(const std::string& path, int width, int height) {
     return written ? 0 : 1;
 }
 
-// The seven letters' bytes as one 256-entry table applied in memory: the floor of any conversion.
-void TableConvert(std::string_view in, std::string& out) {
-    std::array<unsigned char, 256> map{};
-    for (int b = 0; b < 256; ++b)
-        map[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
-    for (std::size_t i = 0; i < DosLetters.size(); ++i)
-        map[static_cast<unsigned char>(DosLetters[i])] = static_cast<unsigned char>(WinLetters[i]);
-    const auto* source = reinterpret_cast<const unsigned char*>(in.data());
-    auto* target = reinterpret_cast<unsigned char*>(out.data());
-    for (std::size_t i = 0; i < in.size(); ++i)
-        target[i] = map[source[i]];
-}
-
 std::string Grouped(std::size_t number) {
     std::string digits = std::to_string(number);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
@@ -250,60 +239,73 @@ void RoadTable(const QTemporaryDir& folder, std::size_t size, double umlauts, Fa
     const std::string dos = PathIn(folder, "dos.txt"), road = PathIn(folder, "road.txt");
     const std::string trOut = PathIn(folder, "tr.txt"), written = PathIn(folder, "write.txt");
     const std::string replaced = PathIn(folder, "replace.txt");
+    const std::string tableOut = PathIn(folder, "table.txt");
+    const std::string expected = PathIn(folder, "expected.txt");
     const std::string label = SizeName(size) + ", " + Percent(umlauts) + " umlauts";
     std::fprintf(stderr, "road_bench: %s: writing the text and the references\n", label.c_str());
 
+    // The text, and what the seven letters written out make of it, kept on the disk only: this
+    // process stays small beside the runs.
     std::size_t lines = 0;
     double share = 0;
-    Spread read, copy, floor, tr;
     {
         const std::string text = GermanDosText(size, ShortLines, umlauts);
         lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         share = UmlautShare(text);
         std::remove(dos.c_str());
-        if (!WriteNewSynced(dos, text)) faults.Note(label + ": the text could not be written");
-        std::string target(size, '\0');
-        copy = TimeRuns(References, [&] { std::memcpy(target.data(), text.data(), size); });
-        floor = TimeRuns(References, [&] { TableConvert(text, target); });
-        const std::string expected = DosToWindows(text);
-        if (target != expected) faults.Note(label + ": the table in memory converted wrongly");
-        // Each read meets memory as the window's load in its fresh process does.
-        read = TimeRuns(
-            References,
-            [&] {
-                if (ReadFresh(dos, size) != size) faults.Note(label + ": read() read short");
-            },
-            [&] { ReadyForWrite(size); });
-        tr = TimeRuns(References, [&] {
-            if (!RunTr(dos, trOut)) faults.Note(label + ": /usr/bin/tr did not run");
-        });
-        if (!FileHolds(trOut, expected)) faults.Note(label + ": tr's output is not the text's");
+        std::remove(expected.c_str());
+        if (!WriteNewSynced(dos, text) || !WriteNewSynced(expected, DosToWindows(text)))
+            faults.Note(label + ": the text could not be written");
     }
 
+    // Each round runs the references, each in a fresh helper process, and the road in its own,
+    // the references first in one round and last in the next.
     const int runs = RoadRuns(size);
-    std::fprintf(stderr, "road_bench: %s: %d roads\n", label.c_str(), runs);
-    Series series;
-    for (int run = 0; run < runs; ++run) {
+    std::fprintf(stderr, "road_bench: %s: %d rounds of the road and its references\n",
+                 label.c_str(), runs);
+    Series series, references;
+    const auto referencesRun = [&](const std::string& what) {
+        ReadyForWrite(size);
+        AddReference(references, {"read", dos}, faults, what);
+        AddReference(references, {"tr", dos, trOut}, faults, what);
+        if (!SameFiles(trOut, expected))
+            faults.Note(what + ": tr's output is not the text with the seven letters converted");
+        AddReference(references, {"memcpy", dos}, faults, what);
+        AddReference(references, {"table", dos, tableOut}, faults, what);
+        if (!SameFiles(tableOut, trOut))
+            faults.Note(what + ": the 256-entry table converted otherwise than tr");
+    };
+    const auto roadRun = [&](const std::string& what) {
         if (!CopySynced(dos, road) || !CopySynced(dos, replaced))
             faults.Note(label + ": the text could not be copied");
-        const std::string what = label + ", road " + std::to_string(run + 1);
         std::vector<std::string> names = RoadValues;
         const std::vector<std::string> rounds = SaveRoundNames();
         names.insert(names.end(), rounds.begin(), rounds.end());
-        if (!GatherRun({"--road", road, replaced, written}, names, series, faults, what)) continue;
+        if (!GatherRun({"--road", road, replaced, written}, names, series, faults, what)) return;
+        if (!SameFiles(road, expected))
+            faults.Note(what + ": the saved file is not byte for byte the text with the seven "
+                               "letters converted");
         if (!SameFiles(road, trOut))
             faults.Note(what + ": the saved file is not byte for byte what tr makes of the text");
-        if (!SameFiles(replaced, trOut) || !SameFiles(written, trOut))
+        if (!SameFiles(replaced, road) || !SameFiles(written, road))
             faults.Note(what + ": a reference save wrote other bytes than the pane's");
+    };
+    for (int run = 0; run < runs; ++run) {
+        const std::string what = label + ", round " + std::to_string(run + 1);
+        if (run % 2 == 0) referencesRun(what + ", references");
+        roadRun(what + ", road");
+        if (run % 2 == 1) referencesRun(what + ", references");
     }
-    for (const std::string& name : {dos, road, trOut, replaced, written})
+    const Spread read = SpreadOf(references["read"]), tr = SpreadOf(references["tr"]);
+    const Spread copy = SpreadOf(references["memcpy"]), floor = SpreadOf(references["table"]);
+    for (const std::string& name : {dos, expected, road, trOut, tableOut, replaced, written})
         std::remove(name.c_str());
 
     std::printf("%s of German DOS text: %s lines of %d to %d bytes and CR LF, %s of the bytes "
-                "DOS umlauts; roads: %d, each with %d rounds of the save beside its references; "
-                "other references: %d\n\n",
+                "DOS umlauts; %d rounds of the road, each save with %d rounds beside its "
+                "references, and of the other references, each in a helper process of its own\n\n",
                 SizeName(size).c_str(), Grouped(lines).c_str(), ShortLines.shortest,
-                ShortLines.longest, Percent(share).c_str(), runs, SaveRounds, References);
+                ShortLines.longest, Percent(share).c_str(), runs, SaveRounds);
     Table table({"step", "Zeichwandel", "reference", "reference time", "ratio", "goal", "met"});
     const auto times = [&](const char* name) { return SpreadOf(series[name]); };
     TimedRow(table, "load + first paint", times("load"), "read() into fresh memory", read, 1.5);
@@ -401,7 +403,8 @@ int main(int argc, char** argv) {
         }
         sizes.push_back(mib * OneMiB);
     }
-    if (sizes.empty()) sizes = {256 * OneMiB, 1024 * OneMiB};
+    if (sizes.empty())
+        sizes = QuickOr<std::vector<std::size_t>>({256 * OneMiB, 1024 * OneMiB}, {OneMiB});
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "road_bench: no temporary folder\n");
@@ -411,12 +414,13 @@ int main(int argc, char** argv) {
 
     std::printf(
         "The road of the program in its own window, beside the machine's own work on the same "
-        "bytes in the\nsame run. Figures are min–median–max of the runs; ratios and goals "
-        "compare medians. Files come\nfrom the page cache; tr runs as a shell runs it, "
-        "without fsync; saves fsync, each after a sync and\nafter memory of its size was "
-        "touched, so that none meets memory a virtual machine's host has taken\nback. Memory "
-        "is the whole process's resident memory (peak: VmHWM; at rest: VmRSS once the idle\n"
-        "work has ended).\n\n");
+        "bytes in the\nsame rounds. Figures are min–median–max of the rounds; ratios and goals "
+        "compare medians. Every\nreference runs in a small helper process of its own, spawned "
+        "as a shell starts a program. Files\ncome from the page cache; tr runs as a shell runs "
+        "it, into a new file, without fsync; saves fsync,\neach after a sync and after memory "
+        "of its size was touched, so that none meets memory a virtual\nmachine's host has "
+        "taken back. Memory is the whole process's resident memory (peak: VmHWM; at\nrest: "
+        "VmRSS once the idle work has ended).\n\n");
     std::fflush(stdout);
     Faults faults;
     for (const std::size_t size : sizes)

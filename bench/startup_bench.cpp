@@ -8,6 +8,8 @@
 // else Qt's offscreen platform. The benchmark fails (exits non-zero) only when a run fails: a
 // program that ends, or never paints, before its time is up.
 
+#include "QuickMode.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -35,9 +37,12 @@ extern char** environ;
 
 namespace {
 
-constexpr int Rounds = 25;
+const int Rounds = QuickOr(25, 1);
 constexpr auto RunTimeLimit = std::chrono::seconds(20);
-constexpr const char* FirstFlush = "qt.widgets.painting: Flushing QRegion";
+// Qt 6.4 names the region flushed to the window ("Flushing QRegion(...) of ... to ..."); Qt 6.8
+// says only "Flushing top level QRegion(...)" for a window whose children paint themselves, as the
+// program's do. Either is the first flush.
+constexpr const char* FirstFlush = "qt.widgets.painting: Flushing ";
 
 using Clock = std::chrono::steady_clock;
 

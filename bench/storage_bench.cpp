@@ -13,6 +13,7 @@
 #include "ByteDocument.h"
 #include "GermanDosText.h"
 #include "LineBreaks.h"
+#include "QuickMode.h"
 
 #include <algorithm>
 #include <chrono>
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-    if (sizes.empty()) sizes = {256, 1024};
+    if (sizes.empty()) sizes = QuickOr<std::vector<std::size_t>>({256, 1024}, {1});
     for (const std::size_t mebibytes : sizes)
         Measure(mebibytes);
     return failed ? 1 : 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running, packaging and testing need.
-# Usage: scripts/deps.sh run|package|test|fuzz
+# Usage: scripts/deps.sh run|package|test|fuzz|deb|bench
 #   run      what building and running the program need, nothing more
 #   package  run, plus what `make package` needs to build the Debian package
 #   test     package, plus what the tests need (the package is one of them)
 #   fuzz     run, plus clang with its libFuzzer and sanitizer runtimes
+#   bench    run, plus what `make bench` measures the window from outside with
 #   deb      the tools that build and check the Debian source package (make deb), and the
 #            Build-Depends of debian/control
 # Installs nothing when everything is already present. Run by another user it installs through
@@ -31,6 +32,9 @@ test_packages=(
   weston qt6-wayland wl-clipboard
   python3-xlib
 )
+bench_packages=(
+  xvfb python3-xlib
+)
 # libclang-rt-dev: the runtimes of the release's own clang, whichever version that is.
 fuzz_packages=(
   clang libclang-rt-dev
@@ -45,8 +49,9 @@ case $mode in
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   fuzz) wanted=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
+  bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
   deb) wanted=("${deb_packages[@]}") ;;
-  *) echo "usage: $0 run|package|test|fuzz|deb" >&2; exit 2 ;;
+  *) echo "usage: $0 run|package|test|fuzz|deb|bench" >&2; exit 2 ;;
 esac
 
 missing=()
