@@ -4,12 +4,15 @@
 // umlauts, with its undo and redo, next to one copy of the text and to `tr` run as a shell runs
 // it. Every result is checked against the seven letters written out here (SevenLetters.h) and
 // against `tr`'s output, never against the program's own table: a wrong table ends it with 1.
-// `conversion_bench --check` runs the same checks on small texts, quickly.
+// `conversion_bench --check` (or its quick mode, ZW_BENCH_QUICK=1) runs the same checks on
+// small texts, quickly.
 #include "ByteTranslate.h"
 #include "ChildRuns.h"
 #include "FigureTable.h"
+#include "FileReferences.h"
 #include "ProcessMemory.h"
 #include "ProgramWindow.h"
+#include "QuickMode.h"
 #include "SevenLetters.h"
 #include "UmlautConv.h"
 
@@ -17,9 +20,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -354,41 +355,6 @@ bool PaneHolds(TMemo& memo, const std::string& path) {
     return total == memo.TextLength() && file.Next(1).empty();
 }
 
-// A set of bytes as `tr` takes it: octal escapes, so that no byte is read as one of its own.
-std::string OctalSet(const std::string& bytes) {
-    std::string set;
-    for (const char byte : bytes) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned char>(byte));
-        set += escape;
-    }
-    return set;
-}
-
-// `tr` with the seven letters, file to file, started as a shell starts it: spawned with its
-// input and output opened for it, not forked from this process; the seconds from its start to
-// its end, or a negative number when it failed.
-double SpawnTr(const std::string& from, const std::string& to) {
-    std::string dos = OctalSet(DosLetters), win = OctalSet(WinLetters);
-    char name[] = "tr";
-    char* argv[] = {name, dos.data(), win.data(), nullptr};
-    char locale[] = "LC_ALL=C";
-    char* envp[] = {locale, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, from.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, to.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const double start = Now();
-    const int failed = posix_spawn(&child, "/usr/bin/tr", &actions, nullptr, argv, envp);
-    int status = -1;
-    if (failed == 0) ::waitpid(child, &status, 0);
-    const double seconds = Now() - start;
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
 // Lets the idle work a command left (counting rows) run out, so that memory is taken at rest.
 void Settle(TMemo& memo) {
     const double until = Now() + 60;
@@ -474,12 +440,12 @@ void WindowRow(Table& table, const QTemporaryDir& folder, std::size_t size, doub
     const std::vector<std::string> names{"pass", "record", "rest", "memcpy", "undo", "redo"};
     for (int run = 0; run < runs; ++run) {
         ReadyForWrite(size); // tr's output meets memory as on a machine of its own
-        const double seconds = SpawnTr(dos, converted);
-        if (seconds < 0) {
+        const std::optional<double> seconds = RunTr(dos, converted);
+        if (!seconds) {
             faults.Note(label + ": /usr/bin/tr did not run");
             return;
         }
-        tr.push_back(seconds);
+        tr.push_back(*seconds);
         if (run == 0 && !IsLetterConversion(dos, converted)) {
             faults.Note(label + ": tr's output is not the seven letters' conversion");
             return;
@@ -512,7 +478,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 3 && arguments[0] == "--window-child")
         return WindowChild(arguments[1], arguments[2]);
-    const bool check = arguments.size() == 1 && arguments[0] == "--check";
+    const bool check = (arguments.size() == 1 && arguments[0] == "--check") || QuickMode();
     if (!check && !arguments.empty()) {
         std::fprintf(stderr, "usage: conversion_bench [--check]\n");
         return 2;
