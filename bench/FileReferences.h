@@ -80,18 +80,24 @@ inline std::string ReadWhole(const std::string& path) {
 }
 
 // What any program that reads the file does: read() into memory it has just asked for, fresh
-// pages every time. Returns the bytes read.
-inline std::size_t ReadFresh(const std::string& path, std::size_t size) {
+// pages every time. Returns the bytes read and, in seconds, the time from asking for the memory
+// to the last read: giving the memory back afterwards is the reader's end, not its read.
+inline std::size_t ReadFresh(const std::string& path, std::size_t size, double& seconds) {
+    const auto start = std::chrono::steady_clock::now();
     void* memory =
         ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return 0;
-    const OpenFile file(path, O_RDONLY);
     std::size_t filled = 0;
-    while (file.Fd() >= 0 && filled < size) {
-        const ssize_t got = ::read(file.Fd(), static_cast<char*>(memory) + filled, size - filled);
-        if (got <= 0) break;
-        filled += static_cast<std::size_t>(got);
+    {
+        const OpenFile file(path, O_RDONLY);
+        while (file.Fd() >= 0 && filled < size) {
+            const ssize_t got =
+                ::read(file.Fd(), static_cast<char*>(memory) + filled, size - filled);
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
     }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::munmap(memory, size);
     return filled;
 }

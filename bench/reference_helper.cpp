@@ -66,9 +66,8 @@ int Reference(const std::string& kind, const std::string& file, const std::strin
         struct stat info {};
         if (::stat(file.c_str(), &info) != 0) return 1;
         const auto bytes = static_cast<std::size_t>(info.st_size);
-        const double start = Now();
-        const std::size_t got = ReadFresh(file, bytes);
-        const double seconds = Now() - start;
+        double seconds = 0;
+        const std::size_t got = ReadFresh(file, bytes, seconds);
         return got == bytes ? Timed(seconds) : 1;
     }
     const std::string text = ReadWhole(file);
