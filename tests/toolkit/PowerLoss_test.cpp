@@ -1,12 +1,13 @@
-// What a save leaves when the power goes: the save runs with the power-loss model at its file
-// seams (PowerLossModel.h), and every state the disk may be left in after any of its system
-// calls is laid out and loaded again. Also the size limit, which a power loss cannot show: a
-// text over it must be refused before the file is touched.
+// What a save leaves when the power goes: the save runs with the power-loss recorder at its file
+// seams (PowerLossRecorder.h), and every state the disk may be left in after any of its system
+// calls is laid out and loaded again (PowerLossChecker.h). Also the size limit, which a power loss
+// cannot show: a text over it must be refused before the file is touched.
 
 #include "FileBytes.h"
 #include "InChild.h"
 #include "Outcome.h"
-#include "PowerLossModel.h"
+#include "PowerLossChecker.h"
+#include "PowerLossRecorder.h"
 #include "SaveStandIns.h"
 #include "TestFolder.h"
 #include "WholeFile.h"
