@@ -10,37 +10,8 @@
 #include <span>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
-// Bit i set where the bytes a[i] and b[i] differ, for count (at most 64) bytes.
-std::uint64_t Differing(const char* a, const char* b, std::size_t count) {
-#if defined(__SSE2__)
-    if (count == 64) {
-        std::uint64_t mask = 0;
-        for (int part = 0; part < 4; ++part) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * part));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
-            const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-            mask |= static_cast<std::uint64_t>(~same & 0xFFFFu) << (16 * part);
-        }
-        return mask;
-    }
-#endif
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        mask |= static_cast<std::uint64_t>(a[i] != b[i]) << i;
-    return mask;
-}
-
-// The share of the text a rewrite is given at a time: its records stay in cache while they
-// are added.
-constexpr std::size_t RewriteBlock = 64 * 1024;
-// How much of the text a rewrite goes through before the room its record will need is guessed.
-constexpr std::size_t ReserveAfter = 4 << 20;
 // Each edit a failure takes back may leave a few more blocks and chunks than it found (one split
 // where bytes went in, the pieces around a removal put back), so the room grows by this much
 // with every edit of a step.
@@ -393,88 +364,6 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
         }
     } else {
         history_.ClearRedo();
-    }
-    Notify(first, end - first, end - first);
-}
-
-void ByteDocument::Translate(const Translation& translate) {
-    // Translated into a buffer, compared back, and only the bytes that differ written.
-    std::unique_ptr<char[]> translated;
-    Translate([&](char* bytes, std::uint32_t size, std::uint32_t* offsets, char* before) {
-        if (!translated) translated.reset(new char[RewriteBlock]);
-        translate(bytes, translated.get(), size);
-        std::size_t count = 0;
-        for (std::uint32_t group = 0; group < size; group += 64) {
-            const std::uint32_t length = std::min<std::uint32_t>(64, size - group);
-            for (std::uint64_t mask = Differing(bytes + group, translated.get() + group, length);
-                 mask != 0; mask &= mask - 1) {
-                const std::uint32_t i = group + static_cast<std::uint32_t>(std::countr_zero(mask));
-                offsets[count] = i;
-                before[count++] = bytes[i];
-                bytes[i] = translated[i];
-            }
-        }
-        return count;
-    });
-}
-
-void ByteDocument::Translate(const Rewriting& rewrite) {
-    if (Size() == 0) return;
-    Action action;
-    action.kind = Action::Substitution;
-    ChangedBytes& changed = action.substitution;
-    const std::unique_ptr<std::uint32_t[]> offsets(new std::uint32_t[RewriteBlock + 64]);
-    const std::unique_ptr<char[]> before(new char[RewriteBlock + 64]);
-    const std::unique_ptr<char[]> staged(new char[ChangedBytes::StagedBytes(RewriteBlock)]);
-    // The text lies in pieces (the blocks' bytes around their gaps), each rewritten where it
-    // lies; a text loaded and not typed into is one piece.
-    bool reserved = false;
-    try {
-        std::size_t at = 0;
-        for (const std::span<char> piece : bytes_.WritablePieces()) {
-            for (std::size_t done = 0; done < piece.size();) {
-                const auto count =
-                    static_cast<std::uint32_t>(std::min(RewriteBlock, piece.size() - done));
-                char* const bytes = piece.data() + done;
-                const std::size_t rewritten = rewrite(bytes, count, offsets.get(), before.get());
-                // Running out of memory midway puts this block back as it was; the blocks
-                // before it are taken back below.
-                const ChangedBytes::Mark mark = changed.Size();
-                try {
-                    // Room for the whole record, judged from the first megabytes.
-                    if (at >= ReserveAfter && !reserved) {
-                        changed.ReserveFor(at, Size());
-                        reserved = true;
-                    }
-                    changed.AddRewritten(at, bytes, offsets.get(), before.get(), rewritten,
-                                         staged.get());
-                } catch (...) {
-                    changed.Truncate(mark);
-                    for (std::size_t j = 0; j < rewritten; ++j)
-                        bytes[offsets[j]] = before[j];
-                    throw;
-                }
-                at += count;
-                done += count;
-            }
-        }
-    } catch (...) {
-        std::size_t low = 0;
-        std::size_t high = 0;
-        changed.Apply(bytes_, false, low, high); // the bytes as they were
-        throw;
-    }
-    if (changed.Empty()) return;
-    changed.Fit();
-    const std::size_t first = changed.First();
-    const std::size_t end = changed.Last() + 1;
-    try {
-        Record(action, Entry::Command);
-    } catch (...) {
-        std::size_t low = 0;
-        std::size_t high = 0;
-        changed.Apply(bytes_, false, low, high);
-        throw;
     }
     Notify(first, end - first, end - first);
 }
