@@ -104,6 +104,8 @@ public:
 
 private:
     using Action = UndoAction;
+    // The all-or-nothing machinery (ByteDocumentRollback.h); the edits are in ByteDocument.cpp,
+    // the conversion and its replay in ByteDocumentPairs.cpp.
     class HistoryText;
     class RollbackScope;
 
