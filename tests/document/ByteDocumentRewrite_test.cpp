@@ -10,29 +10,16 @@
 
 namespace {
 
-// Swaps 'a' and 'b' where they lie and reports each change as the document expects it.
-std::size_t SwapAB(char* bytes, std::uint32_t size, std::uint32_t* offsets, char* before) {
-    std::size_t count = 0;
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (bytes[i] != 'a' && bytes[i] != 'b') continue;
-        offsets[count] = i;
-        before[count++] = bytes[i];
-        bytes[i] = bytes[i] == 'a' ? 'b' : 'a';
-    }
-    return count;
-}
-
 std::string Swapped(std::string text) {
     for (char& byte : text)
         if (byte == 'a' || byte == 'b') byte = byte == 'a' ? 'b' : 'a';
     return text;
 }
 
-// A rewrite in place over texts large enough for the record's room to be judged from their
-// start: changes spread evenly, changes only at the start (the room judged far too large), and
-// changes only past it (far too small), each with a gap inside the text. The text, one step that
-// undo and redo replay byte for byte, one change for the range, and a record of only the
-// changed bytes.
+// A write over the whole of texts of many blocks: changes spread evenly, changes only at the
+// start, and changes only past it, each with a gap inside the text. The text, one step that undo
+// and redo replay byte for byte, one change for the range, and a record of only the changed
+// bytes.
 TEST(ByteDocumentRewrite, LargeTextsWhateverWhereTheChangesLie) {
     constexpr std::size_t Size = 9u << 20;
     struct Case {
@@ -62,8 +49,8 @@ TEST(ByteDocumentRewrite, LargeTextsWhateverWhereTheChangesLie) {
         recorder.changed = [&](const ByteDocument::Change& change) { seen.push_back(change); };
         const auto subscription = document.Subscribe(recorder);
 
-        document.Translate(SwapAB);
         const std::string expected = Swapped(text);
+        document.Overwrite(0, expected);
         ASSERT_EQ(document.Text(), expected) << test.what;
         ASSERT_EQ(seen.size(), 1u) << test.what;
         const std::size_t first = text.find_first_of("ab");

@@ -253,18 +253,14 @@ TEST(ByteDocument, TextTakenOverWithItsLineStarts) {
     EXPECT_EQ(document.Text(), "vorher");
 }
 
-// A text rewritten through a byte map in one pass, block by block where the bytes lie on either
+// The whole text written over with its copy through a byte map, where the bytes lie on either
 // side of the gap: the same bytes as mapping a copy, one step that undo takes back byte for byte
 // and that keeps only the changed bytes, one change for the range they span.
-TEST(ByteDocument, TranslateRewritesWhereTheBytesLie) {
+TEST(ByteDocument, OverwriteOfTheWholeTextWhereverTheGapIs) {
     // Every byte value, breaks of every kind among them; some bytes map to others.
     const auto map = [](char byte) {
         const auto value = static_cast<unsigned char>(byte);
         return value % 37 == 5 ? static_cast<char>(value ^ 0x40) : byte;
-    };
-    const auto translate = [&](const char* in, char* out, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i)
-            out[i] = map(in[i]);
     };
     struct Case {
         const char* what;
@@ -288,7 +284,6 @@ TEST(ByteDocument, TranslateRewritesWhereTheBytesLie) {
         recorder.changed = [&](const ByteDocument::Change& change) { changes.push_back(change); };
         const auto subscription = document.Subscribe(recorder);
 
-        document.Translate(translate);
         std::string expected = text;
         std::size_t changed = 0;
         std::size_t first = text.size();
@@ -300,6 +295,7 @@ TEST(ByteDocument, TranslateRewritesWhereTheBytesLie) {
             first = std::min(first, i);
             end = i + 1;
         }
+        document.Overwrite(0, expected);
         ASSERT_EQ(document.Text(), expected) << test.what;
         ExpectIndexMatches(document, expected);
         ASSERT_EQ(changes.size(), 1u) << test.what;
@@ -320,8 +316,7 @@ TEST(ByteDocument, TranslateRewritesWhereTheBytesLie) {
 
         // Bytes that map to themselves: nothing to show, nothing to undo.
         document.ClearHistory();
-        document.Translate(
-            [](const char* in, char* out, std::size_t size) { std::copy(in, in + size, out); });
+        document.Overwrite(0, expected);
         EXPECT_EQ(changes.size(), 3u) << test.what;
         EXPECT_FALSE(document.CanUndo()) << test.what;
     }

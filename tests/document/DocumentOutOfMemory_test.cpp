@@ -293,19 +293,18 @@ TEST(DocumentOutOfMemory, EditsLeaveTheDocument) {
     FailEachAllocation(SmallEdits, [&](ByteDocument& document) { document.Insert(6, many); });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Remove(4, 8); });
     FailEachAllocation(SmallEdits, [](ByteDocument& document) { document.Overwrite(0, "ALT?"); });
-    // A text of several blocks, with changes in each: a failure in a later block takes back
-    // those before it.
+    // A text of several blocks written over whole, with changes in each: a failure while a
+    // later block's changes are recorded leaves those before it unwritten too.
+    std::string capitals = many + many + many;
+    capitals.insert(100'000, "zwei\r\n");
+    for (char& byte : capitals)
+        byte = byte == 'z' ? 'Z' : byte == 'w' ? 'W' : byte;
     FailEachAllocation(
         [](ByteDocument& document) {
             document.SetText(Many() + Many() + Many());
             document.Insert(100'000, "zwei\r\n");
         },
-        [](ByteDocument& document) {
-            document.Translate([](const char* in, char* out, std::size_t size) {
-                for (std::size_t i = 0; i < size; ++i)
-                    out[i] = in[i] == 'z' ? 'Z' : in[i] == 'w' ? 'W' : in[i];
-            });
-        });
+        [&](ByteDocument& document) { document.Overwrite(0, capitals); });
     // The seven letters converted, marks kept for some segments: a failure in a later segment
     // takes back those before it; and within an outer step.
     FailEachAllocation(MixedLetters,

@@ -96,19 +96,17 @@ TEST(DocumentRandomEditsTest, UndoAndRedoReturnToEveryStateAfterEditsFarApart) {
             continue;
         }
         if (step % 50 == 49) {
-            // The whole text translated in place, piece by piece however it lies in blocks.
-            const auto swapCase = [](char byte) {
-                return byte >= 'a' && byte <= 'z'   ? static_cast<char>(byte - 32)
+            // The whole text written over in place, however it lies in blocks.
+            std::string swapped = reference;
+            for (char& byte : swapped)
+                byte = byte >= 'a' && byte <= 'z'   ? static_cast<char>(byte - 32)
                        : byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32)
                                                     : byte;
-            };
-            document.Translate([&](const char* in, char* out, std::size_t size) {
-                for (std::size_t i = 0; i < size; ++i)
-                    out[i] = swapCase(in[i]);
-            });
-            for (char& byte : reference)
-                byte = swapCase(byte);
-            stepDone();
+            document.Overwrite(0, swapped);
+            if (swapped != reference) {
+                reference = swapped;
+                stepDone();
+            }
             ExpectDocument(document, reference, step);
             continue;
         }

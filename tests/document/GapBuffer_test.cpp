@@ -15,10 +15,9 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-std::string Contents(const GapBuffer<char>& buffer) {
-    std::string out(buffer.size(), '\0');
-    buffer.CopyOut(0, buffer.size(), out.data());
-    return out;
+template <typename T> std::basic_string<T> Contents(const GapBuffer<T>& buffer) {
+    const std::span<const T> whole = buffer.Whole();
+    return {whole.begin(), whole.end()};
 }
 
 } // namespace
@@ -30,22 +29,22 @@ TEST(GapBuffer, SizesBeyondMemoryAreRefusedAndTheBufferKept) {
     EXPECT_THROW(GapBuffer<std::size_t>::WithRoom(SIZE_MAX / 8 + 2), std::bad_alloc);
     EXPECT_THROW(GapBuffer<char>::WithRoom(SIZE_MAX), std::bad_alloc);
 
-    GapBuffer<char> buffer = GapBuffer<char>::WithRoom(4);
-    buffer.Insert(0, std::span<const char>("Zeichen", 7));
-    buffer.Insert(3, 'X'); // a gap in the middle
+    GapBuffer<char> buffer(std::span<const char>("Zeichen", 7), 1);
     for (const std::size_t room : {SIZE_MAX, SIZE_MAX - 5, SIZE_MAX / 2 + 1}) {
         EXPECT_THROW(buffer.Reserve(room), std::bad_alloc) << room;
-        EXPECT_EQ(Contents(buffer), "ZeiXchen") << room;
+        EXPECT_EQ(Contents(buffer), "Zeichen") << room;
     }
-    buffer.Insert(8, '!');
-    EXPECT_EQ(Contents(buffer), "ZeiXchen!");
+    buffer.PushBack('!');
+    buffer.PushBack('?'); // beyond the room it was given
+    EXPECT_EQ(Contents(buffer), "Zeichen!?");
 
     const char some[] = "abc";
     EXPECT_THROW(GapBuffer<char>(std::span<const char>(some, 3), SIZE_MAX - 1), std::bad_alloc);
 }
 
 // A large buffer starts on a page and grows from there, keeping its values; a moved buffer is
-// taken whole and the one given away left empty.
+// taken whole and the one given away left empty; values written into the room count once
+// filled, no more than the room holds; the memory given away holds the values in order.
 TEST(GapBuffer, LargeBuffersGrowAndMoveWithTheirValues) {
     GapBuffer<std::size_t> starts = GapBuffer<std::size_t>::WithRoom(std::size_t{1} << 18);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(starts.Room().data()) % 4096, 0u);
@@ -54,11 +53,24 @@ TEST(GapBuffer, LargeBuffersGrowAndMoveWithTheirValues) {
     GapBuffer<std::size_t> moved = std::move(starts);
     EXPECT_TRUE(starts.empty());
     ASSERT_EQ(moved.size(), std::size_t{1} << 19);
+    const std::span<const std::size_t> whole = moved.Whole();
     for (std::size_t i = 0; i < moved.size(); i += 4099)
-        ASSERT_EQ(moved[i], i * 3);
-    moved.Insert(5, 7);
-    moved.Erase(0, 1);
-    EXPECT_EQ(moved[3], 12u);
-    EXPECT_EQ(moved[4], 7u);
-    EXPECT_EQ(moved[5], 15u);
+        ASSERT_EQ(whole[i], i * 3);
+
+    moved.Reserve(2);
+    const std::span<std::size_t> room = moved.Room();
+    ASSERT_GE(room.size(), 2u);
+    room[0] = 7;
+    room[1] = 8;
+    moved.Fill(1);
+    EXPECT_EQ(moved.Whole().back(), 7u);
+    moved.Fill(room.size() + 5);
+    EXPECT_EQ(moved.size(), (std::size_t{1} << 19) + room.size());
+
+    std::size_t count = 0;
+    const GapBuffer<std::size_t>::Memory memory = moved.Release(count);
+    EXPECT_EQ(count, (std::size_t{1} << 19) + room.size());
+    EXPECT_EQ(moved.size(), 0u);
+    EXPECT_EQ(memory.get()[3], 9u);
+    EXPECT_EQ(memory.get()[1u << 19], 7u);
 }

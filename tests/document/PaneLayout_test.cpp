@@ -233,10 +233,9 @@ TEST(PaneLayout, SubstitutionsAcrossLinesAreCountedAnew) {
     pane.CountAll();
     const double before = pane.CountedRows();
     (void)pane.layout.Rows(0);
-    pane.document.Translate([](const char* in, char* out, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i)
-            out[i] = in[i] == ' ' ? 'x' : in[i] == 'x' ? ' ' : in[i];
-    });
+    for (char& byte : text)
+        byte = byte == ' ' ? 'x' : byte == 'x' ? ' ' : byte;
+    pane.document.Overwrite(0, text);
     EXPECT_FALSE(pane.layout.RowsCached(0));
     pane.layout.FlushPendingSubstitutions();
     EXPECT_FALSE(pane.layout.RowsCounted());

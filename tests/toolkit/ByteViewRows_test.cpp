@@ -192,10 +192,10 @@ private slots:
             QVERIFY2(bar.maximum() == static_cast<int>(fresh.size()) - 5, what);
         };
         const int before = bar.maximum();
-        shown.view.Document().Translate([](const char* in, char* out, std::size_t size) {
-            for (std::size_t i = 0; i < size; ++i)
-                out[i] = in[i] == ' ' ? 'x' : in[i] == 'x' ? ' ' : in[i];
-        });
+        std::string swapped = shown.view.Document().Text();
+        for (char& byte : swapped)
+            byte = byte == ' ' ? 'x' : byte == 'x' ? ' ' : byte;
+        shown.view.Document().Overwrite(0, swapped);
         QVERIFY(shown.view.Counting());
         expectFreshRows("translated");
         QVERIFY(bar.maximum() != before);

@@ -104,10 +104,10 @@ private slots:
         ExpectInStep(second, 4, "undone in the other");
 
         // Umlauts to spaces and back move every word break.
-        memo.TranslateBytes([](const char* in, char* out, std::size_t size) {
-            for (std::size_t i = 0; i < size; ++i)
-                out[i] = in[i] == ' ' ? '\x81' : in[i] == '\x81' ? ' ' : in[i];
-        });
+        std::string swapped = memo.Document().Text();
+        for (char& byte : swapped)
+            byte = byte == ' ' ? '\x81' : byte == '\x81' ? ' ' : byte;
+        memo.Document().Overwrite(0, swapped);
         ExpectInStep(memo, 5, "converted");
         ExpectInStep(second, 4, "converted in the other");
 

@@ -171,7 +171,7 @@ ByteView::BarSetting ByteView::HorizontalSetting() const {
     setting.maximum = std::max(range, wrap ? 0 : xOffset_);
     setting.value = xOffset_;
     setting.pageStep = std::max(1, width);
-    setting.singleStep = std::max(1, lineHeight_);
+    setting.singleStep = std::max(1, paneFont_.lineHeight);
     return setting;
 }
 

@@ -5,15 +5,14 @@
 #include "Composition.h"
 #include "MouseGesture.h"
 #include "PaneAnnouncer.h"
+#include "PaneFont.h"
 #include "PaneLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
-#include <QRawFont>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -232,10 +231,7 @@ private:
     // Where up and down keep the caret: its x when it last moved sideways.
     qreal goalX_ = -1;
 
-    QRawFont rawFont_;
-    std::array<quint32, 256> glyphs_{};
-    int lineHeight_ = 1;
-    qreal ascent_ = 0;
+    PaneFont paneFont_;
 
     Row top_;
     int xOffset_ = 0;

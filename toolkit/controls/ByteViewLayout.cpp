@@ -1,9 +1,6 @@
 #include "ByteView.h"
 
 #include "ByteViewInternal.h"
-#include "CodepageText.h"
-
-#include <QFontMetricsF>
 
 #include <algorithm>
 #include <chrono>
@@ -17,28 +14,12 @@ using namespace byte_view;
 // The layout's font and screen, and its idle work
 
 void ByteView::MeasureFont() {
-    QFont shown = font();
-    shown.setKerning(false);
-    rawFont_ = QRawFont::fromFont(shown);
-    QString characters;
-    for (int byte = 0; byte < 256; ++byte)
-        characters += QChar(Win1252ToUnicodeChar(static_cast<unsigned char>(byte)));
-    const QList<quint32> glyphs = rawFont_.glyphIndexesForString(characters);
-    const QList<QPointF> advances = rawFont_.advancesForGlyphIndexes(glyphs);
-    GlyphAdvances widths;
-    for (int byte = 0; byte < 256; ++byte) {
-        const bool known = byte < glyphs.size();
-        glyphs_[static_cast<std::size_t>(byte)] = known ? glyphs[byte] : 0;
-        widths.widths[static_cast<std::size_t>(byte)] = known ? advances[byte].x() : 0;
-    }
-    const QFontMetricsF metrics(shown);
-    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
-    ascent_ = metrics.ascent();
-    layout_.SetAdvances(widths);
+    paneFont_ = PaneFont::Of(font());
+    layout_.SetAdvances(paneFont_.advances);
 }
 
 int ByteView::VisibleRows() const {
-    return std::max(1, (viewport()->height() - Margin) / lineHeight_);
+    return std::max(1, (viewport()->height() - Margin) / paneFont_.lineHeight);
 }
 
 std::vector<std::size_t> ByteView::RowStarts(std::size_t line) const {

@@ -23,10 +23,11 @@ using namespace byte_view;
 
 std::size_t ByteView::PositionAt(QPoint point) const {
     Row row = top_;
-    for (int y = Margin + lineHeight_; y <= point.y() && NextRow(row); y += lineHeight_) {
+    for (int y = Margin + paneFont_.lineHeight; y <= point.y() && NextRow(row);
+         y += paneFont_.lineHeight) {
     }
     if (point.y() < 0) {
-        for (int y = 0; y > point.y() && PreviousRow(row); y -= lineHeight_) {
+        for (int y = 0; y > point.y() && PreviousRow(row); y -= paneFont_.lineHeight) {
         }
     }
     return PositionInRow(row, point.x() - Margin + xOffset_);
@@ -47,15 +48,15 @@ QRect ByteView::PositionRect(std::size_t position) const {
     int y = Margin;
     Row row = top_;
     if (caret < top_) {
-        y = -lineHeight_;
+        y = -paneFont_.lineHeight;
     } else {
         for (int i = 0; i <= VisibleRows() && !(row == caret); ++i) {
             if (!NextRow(row)) break;
-            y += lineHeight_;
+            y += paneFont_.lineHeight;
         }
     }
     const int x = Margin + static_cast<int>(std::round(XOf(position))) - xOffset_;
-    return QRect(x, y, 1, lineHeight_);
+    return QRect(x, y, 1, paneFont_.lineHeight);
 }
 
 void ByteView::mousePressEvent(QMouseEvent* event) {
@@ -163,14 +164,14 @@ void ByteView::wheelEvent(QWheelEvent* event) {
                           std::abs(pixels.x()) > std::abs(pixels.y());
     if (sideways) {
         CatchUpScrollBars();
-        const int dx = !pixels.isNull() ? pixels.x() : degrees.x() / 120 * 3 * lineHeight_;
+        const int dx = !pixels.isNull() ? pixels.x() : degrees.x() / 120 * 3 * paneFont_.lineHeight;
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
         event->accept();
         return;
     }
     int rows = 0;
     if (!pixels.isNull())
-        rows = -pixels.y() / lineHeight_;
+        rows = -pixels.y() / paneFont_.lineHeight;
     else
         rows = -degrees.y() * QApplication::wheelScrollLines() / 120;
     if (rows == 0 && (degrees.y() != 0 || pixels.y() != 0))
@@ -190,9 +191,11 @@ void ByteView::timerEvent(QTimerEvent* event) {
             ScrollRows(1);
         if (!WordWrap()) {
             if (point.x() < 0)
-                horizontalScrollBar()->setValue(horizontalScrollBar()->value() - lineHeight_);
+                horizontalScrollBar()->setValue(horizontalScrollBar()->value() -
+                                                paneFont_.lineHeight);
             else if (point.x() > viewport()->width())
-                horizontalScrollBar()->setValue(horizontalScrollBar()->value() + lineHeight_);
+                horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                                paneFont_.lineHeight);
         }
         // A point beyond the edge lies on a row beyond it, which comes into view.
         SetSelection(anchor_, PositionAt(point));

@@ -93,11 +93,11 @@ void ByteView::PaintRows(QPainter& painter) {
     const qreal preeditWidth = composition_.Active() ? composition_.WholeWidth(font()) : 0;
     Row row = top_;
     const qreal left = Margin - xOffset_;
-    for (int y = Margin; y < height; y += lineHeight_) {
+    for (int y = Margin; y < height; y += paneFont_.lineHeight) {
         const std::size_t start = RowStart(row);
         const std::size_t end = RowEnd(row);
         const std::string bytes = document_.Bytes(start, end - start);
-        const qreal baseline = y + ascent_;
+        const qreal baseline = y + paneFont_.ascent;
         plain.Clear();
         selected.Clear();
         qreal x = 0;
@@ -113,7 +113,8 @@ void ByteView::PaintRows(QPainter& painter) {
             const qreal screenX =
                 left + x + (row == caretRow && start + i >= caret_ ? preeditWidth : 0);
             if (byte != '\t' && screenX + advance >= 0 && screenX < width)
-                (inSelection ? selected : plain).Add(glyphs_[byte], QPointF(screenX, baseline));
+                (inSelection ? selected : plain)
+                    .Add(paneFont_.glyphs[byte], QPointF(screenX, baseline));
             x += advance;
         }
         // A selected break shows as a little room after the line.
@@ -123,11 +124,11 @@ void ByteView::PaintRows(QPainter& painter) {
             selectionRight = x + layout_.Advances().widths[' '];
         }
         if (selectionLeft >= 0)
-            painter.fillRect(
-                QRectF(left + selectionLeft, y, selectionRight - selectionLeft, lineHeight_),
-                colors.color(QPalette::Highlight));
-        plain.Draw(painter, rawFont_, colors.color(QPalette::Text));
-        selected.Draw(painter, rawFont_, colors.color(QPalette::HighlightedText));
+            painter.fillRect(QRectF(left + selectionLeft, y, selectionRight - selectionLeft,
+                                    paneFont_.lineHeight),
+                             colors.color(QPalette::Highlight));
+        plain.Draw(painter, paneFont_.raw, colors.color(QPalette::Text));
+        selected.Draw(painter, paneFont_.raw, colors.color(QPalette::HighlightedText));
         if (!NextRow(row)) break;
     }
 }
@@ -136,7 +137,7 @@ void ByteView::PaintRows(QPainter& painter) {
 void ByteView::PaintPreedit(QPainter& painter) {
     if (!composition_.Active()) return;
     const QRect at = PositionRect(caret_);
-    composition_.Draw(painter, QPointF(at.x(), at.y() + ascent_), font(),
+    composition_.Draw(painter, QPointF(at.x(), at.y() + paneFont_.ascent), font(),
                       palette().color(QPalette::Text));
 }
 

@@ -86,18 +86,12 @@ public:
     // The same for a text just read and normalised, taken over without a copy.
     void SetText(NormalizedText&& text);
     std::size_t TextLength() const { return Document().Size(); }
-    // Rewrites every byte of the text through translate (size bytes from in to as many at out),
-    // where they lie, in one undo step that keeps only the bytes that changed, and shows the
-    // result once. Running out of memory midway throws std::bad_alloc and leaves the pane as it
-    // was.
-    void TranslateBytes(const ByteDocument::Translation& translate) {
-        // A screen reader is told the text that went; a text too long to tell is announced whole.
-        CaptureRemoval(0, Document().Size());
-        Document().Translate(translate);
-    }
-    // The same through a rewrite between two disjoint sets of paired bytes, a conversion
-    // between code pages, whose undo step keeps only which bytes changed.
+    // Rewrites every byte of the text through a rewrite between two disjoint sets of paired
+    // bytes, a conversion between code pages, where they lie, in one undo step that keeps only
+    // which bytes changed, and shows the result once. Running out of memory midway throws
+    // std::bad_alloc and leaves the pane as it was.
     void TranslateBytes(const PairRewriting& rewriting) {
+        // A screen reader is told the text that went; a text too long to tell is announced whole.
         CaptureRemoval(0, Document().Size());
         Document().Translate(rewriting);
     }

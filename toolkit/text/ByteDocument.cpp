@@ -1,107 +1,12 @@
 #include "ByteDocument.h"
+#include "ByteDocumentRollback.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <span>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-// Bit i set where the bytes a[i] and b[i] differ, for count (at most 64) bytes.
-std::uint64_t Differing(const char* a, const char* b, std::size_t count) {
-#if defined(__SSE2__)
-    if (count == 64) {
-        std::uint64_t mask = 0;
-        for (int part = 0; part < 4; ++part) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * part));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
-            const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-            mask |= static_cast<std::uint64_t>(~same & 0xFFFFu) << (16 * part);
-        }
-        return mask;
-    }
-#endif
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        mask |= static_cast<std::uint64_t>(a[i] != b[i]) << i;
-    return mask;
-}
-
-// The share of the text a rewrite is given at a time: its records stay in cache while they
-// are added.
-constexpr std::size_t RewriteBlock = 64 * 1024;
-// How much of the text a rewrite goes through before the room its record will need is guessed.
-constexpr std::size_t ReserveAfter = 4 << 20;
-// Each edit a failure takes back may leave a few more blocks and chunks than it found (one split
-// where bytes went in, the pieces around a removal put back), so the room grows by this much
-// with every edit of a step.
-constexpr std::size_t RoomPerEdit = 8;
-
-// Each stretch of the text before end that lies in one piece of memory and one segment of a pair
-// record, in order: visit(bytes, count, position). Needs no memory.
-template <typename Visit> void ForEachStretch(BlockText& text, std::size_t end, Visit&& visit) {
-    constexpr std::size_t Segment = PairRecord::SegmentBytes;
-    for (std::size_t at = 0; at < end;) {
-        const std::span<char> piece = text.WritablePieceFrom(at);
-        const std::size_t count =
-            std::min({piece.size(), (at / Segment + 1) * Segment - at, end - at});
-        visit(piece.data(), static_cast<std::uint32_t>(count), at);
-        at += count;
-    }
-}
-
-// The bytes before end back as they were before the record's rewrite; the marks of segment
-// pending, not in the record (yet), are staged. Needs no memory.
-void RewriteBack(BlockText& text, const PairRecord& record, std::size_t end, std::size_t pending,
-                 const std::uint64_t* staged) {
-    std::size_t segment = SIZE_MAX;
-    std::size_t bit = 0;
-    const std::uint64_t* marks = nullptr;
-    ForEachStretch(text, end, [&](char* bytes, std::uint32_t count, std::size_t at) {
-        if (at / PairRecord::SegmentBytes != segment) {
-            segment = at / PairRecord::SegmentBytes;
-            bit = 0;
-            marks = segment == pending ? staged : record.MarksOf(segment);
-        }
-        bit += record.Rewriting().backward(bytes, count, marks, bit);
-    });
-}
-
-// A stretch of the text a pair rewrite changed bytes in, and the first of its segment's marks
-// that are its own.
-struct ChangedStretch {
-    const char* bytes = nullptr;
-    std::uint32_t count = 0;
-    std::size_t at = 0;
-    std::size_t bit = 0;
-};
-
-// The first (or last) byte of the stretch that was rewritten: a byte of the second set whose
-// mark is set, any of them in a segment without marks.
-std::size_t Rewritten(const ChangedStretch& stretch, const PairRecord& record, bool last) {
-    const std::array<bool, 256> target = ByteSet(record.Rewriting().to);
-    const std::uint64_t* const marks = record.MarksOf(stretch.at / PairRecord::SegmentBytes);
-    std::size_t bit = stretch.bit;
-    std::size_t found = stretch.at;
-    for (std::uint32_t i = 0; i < stretch.count; ++i) {
-        if (!target[static_cast<unsigned char>(stretch.bytes[i])]) continue;
-        const bool set = marks == nullptr || ((marks[bit / 64] >> (bit % 64)) & 1) != 0;
-        ++bit;
-        if (!set) continue;
-        found = stretch.at + i;
-        if (!last) break;
-    }
-    return found;
-}
 
 bool HasBreak(std::string_view bytes) {
     return bytes.find('\n') != std::string_view::npos || bytes.find('\r') != std::string_view::npos;
@@ -165,54 +70,6 @@ void ByteDocument::RawInsert(std::size_t position, std::string_view bytes) {
     Notify(position, 0, bytes.size());
 }
 
-ByteDocument::Kept ByteDocument::Cut(std::size_t position, std::size_t count) {
-    observers_.AboutToRemove(position, count);
-    Kept kept;
-    kept.count = count;
-    kept.lines = lines_.TakeOut(position, count);
-    try {
-        kept.bytes = bytes_.Cut(position, count);
-    } catch (...) {
-        lines_.PutBack(position, count, std::move(kept.lines));
-        throw;
-    }
-    Notify(position, count, 0);
-    return kept;
-}
-
-void ByteDocument::PutBack(std::size_t position, Kept&& kept) {
-    bytes_.PutBack(position, std::move(kept.bytes));
-    lines_.PutBack(position, kept.count, std::move(kept.lines));
-    Notify(position, 0, kept.count);
-}
-
-void ByteDocument::ReserveTakingBack() {
-    roomBlocks_ = std::max(roomBlocks_, bytes_.BlockCount()) + RoomPerEdit;
-    roomChunks_ = std::max(roomChunks_, lines_.ChunkCount()) + RoomPerEdit;
-    bytes_.Reserve(roomBlocks_);
-    lines_.Reserve(roomChunks_);
-    kept_.reserve(kept_.size() + 1);
-}
-
-// An edit or replay whose failure is taken back: the removals it keeps go when the outermost
-// one is through.
-class ByteDocument::RollbackScope {
-public:
-    explicit RollbackScope(ByteDocument& document) : document_(document) {
-        if (document_.rollbackDepth_++ > 0) return;
-        document_.roomBlocks_ = 0;
-        document_.roomChunks_ = 0;
-    }
-    ~RollbackScope() {
-        if (--document_.rollbackDepth_ == 0) document_.kept_.clear();
-    }
-    RollbackScope(const RollbackScope&) = delete;
-    RollbackScope& operator=(const RollbackScope&) = delete;
-
-private:
-    ByteDocument& document_;
-};
-
 void ByteDocument::BeginStep() {
     history_.BeginStep();
 }
@@ -230,57 +87,6 @@ void ByteDocument::Record(Action& action, Entry entry) {
                        !HasBreak(action.present ? Bytes(action.position, action.length)
                                                 : std::string_view(action.absent));
     history_.Record(action, typed);
-}
-
-// The document as undo and redo replay it and as a failed edit is taken back through.
-class ByteDocument::HistoryText final : public UndoHistory::Text {
-public:
-    explicit HistoryText(ByteDocument& document) : document_(document) {}
-
-    std::size_t Size() const override { return document_.Size(); }
-    std::string Copy(std::size_t position, std::size_t count) const override {
-        return document_.Bytes(position, count);
-    }
-    void PutIn(std::size_t position, std::string_view bytes) override {
-        document_.ReserveTakingBack();
-        document_.SpliceIn(position, bytes);
-    }
-    void TakeOut(std::size_t position, std::size_t count) override {
-        document_.SpliceOut(position, count);
-    }
-    void Cut(std::size_t position, std::size_t count) override {
-        document_.ReserveTakingBack();
-        Kept kept = document_.Cut(position, count);
-        document_.kept_.push_back(std::move(kept)); // into the room reserved
-    }
-    void PutBack(std::size_t position) override {
-        Kept kept = std::move(document_.kept_.back());
-        document_.kept_.pop_back();
-        document_.PutBack(position, std::move(kept));
-    }
-    void Substitute(const ChangedBytes& record, bool forward) override {
-        document_.Substitute(record, forward);
-    }
-    void SwapPairs(const PairRecord& record, bool forward) override {
-        document_.SwapPairs(record, forward);
-    }
-
-private:
-    ByteDocument& document_;
-};
-
-// Should an edit fail midway, what it did so far is taken back and the step closed: running out
-// of memory leaves the text and its history as they were.
-template <typename Edit> void ByteDocument::AllOrNothing(Edit&& edit) {
-    const RollbackScope scope(*this);
-    HistoryText text(*this);
-    try {
-        history_.AllOrNothing(text, edit);
-    } catch (...) {
-        if (!InStep()) observers_.StepEnded();
-        throw;
-    }
-    if (!InStep()) observers_.StepEnded();
 }
 
 void ByteDocument::Insert(std::size_t position, std::string_view bytes, Entry entry) {
@@ -397,151 +203,6 @@ void ByteDocument::Overwrite(std::size_t position, std::string_view bytes) {
     Notify(first, end - first, end - first);
 }
 
-void ByteDocument::Translate(const Translation& translate) {
-    // Translated into a buffer, compared back, and only the bytes that differ written.
-    std::unique_ptr<char[]> translated;
-    Translate([&](char* bytes, std::uint32_t size, std::uint32_t* offsets, char* before) {
-        if (!translated) translated.reset(new char[RewriteBlock]);
-        translate(bytes, translated.get(), size);
-        std::size_t count = 0;
-        for (std::uint32_t group = 0; group < size; group += 64) {
-            const std::uint32_t length = std::min<std::uint32_t>(64, size - group);
-            for (std::uint64_t mask = Differing(bytes + group, translated.get() + group, length);
-                 mask != 0; mask &= mask - 1) {
-                const std::uint32_t i = group + static_cast<std::uint32_t>(std::countr_zero(mask));
-                offsets[count] = i;
-                before[count++] = bytes[i];
-                bytes[i] = translated[i];
-            }
-        }
-        return count;
-    });
-}
-
-void ByteDocument::Translate(const Rewriting& rewrite) {
-    if (Size() == 0) return;
-    Action action;
-    action.kind = Action::Substitution;
-    ChangedBytes& changed = action.substitution;
-    const std::unique_ptr<std::uint32_t[]> offsets(new std::uint32_t[RewriteBlock + 64]);
-    const std::unique_ptr<char[]> before(new char[RewriteBlock + 64]);
-    const std::unique_ptr<char[]> staged(new char[ChangedBytes::StagedBytes(RewriteBlock)]);
-    // The text lies in pieces (the blocks' bytes around their gaps), each rewritten where it
-    // lies; a text loaded and not typed into is one piece.
-    bool reserved = false;
-    try {
-        std::size_t at = 0;
-        for (const std::span<char> piece : bytes_.WritablePieces()) {
-            for (std::size_t done = 0; done < piece.size();) {
-                const auto count =
-                    static_cast<std::uint32_t>(std::min(RewriteBlock, piece.size() - done));
-                char* const bytes = piece.data() + done;
-                const std::size_t rewritten = rewrite(bytes, count, offsets.get(), before.get());
-                // Running out of memory midway puts this block back as it was; the blocks
-                // before it are taken back below.
-                const ChangedBytes::Mark mark = changed.Size();
-                try {
-                    // Room for the whole record, judged from the first megabytes.
-                    if (at >= ReserveAfter && !reserved) {
-                        changed.ReserveFor(at, Size());
-                        reserved = true;
-                    }
-                    changed.AddRewritten(at, bytes, offsets.get(), before.get(), rewritten,
-                                         staged.get());
-                } catch (...) {
-                    changed.Truncate(mark);
-                    for (std::size_t j = 0; j < rewritten; ++j)
-                        bytes[offsets[j]] = before[j];
-                    throw;
-                }
-                at += count;
-                done += count;
-            }
-        }
-    } catch (...) {
-        std::size_t low = 0;
-        std::size_t high = 0;
-        changed.Apply(bytes_, false, low, high); // the bytes as they were
-        throw;
-    }
-    if (changed.Empty()) return;
-    changed.Fit();
-    const std::size_t first = changed.First();
-    const std::size_t end = changed.Last() + 1;
-    try {
-        Record(action, Entry::Command);
-    } catch (...) {
-        std::size_t low = 0;
-        std::size_t high = 0;
-        changed.Apply(bytes_, false, low, high);
-        throw;
-    }
-    Notify(first, end - first, end - first);
-}
-
-void ByteDocument::Translate(const PairRewriting& rewriting) {
-    if (Size() == 0) return;
-    constexpr std::size_t Segment = PairRecord::SegmentBytes;
-    Action action;
-    action.kind = Action::PairSwap;
-    action.pairs = PairRecord(rewriting);
-    PairRecord& record = action.pairs;
-    // One segment's marks, in cache while they are made; most segments need none kept.
-    const std::unique_ptr<std::uint64_t[]> staged(new std::uint64_t[Segment / 64 + 2]);
-    ChangedStretch first;
-    ChangedStretch last;
-    std::size_t changed = 0;
-    std::size_t segmentChanged = 0;
-    std::size_t bit = 0;
-    std::size_t done = 0;
-    try {
-        ForEachStretch(bytes_, Size(), [&](char* bytes, std::uint32_t count, std::size_t at) {
-            std::size_t marked = 0;
-            const std::size_t rewritten = rewriting.mark(bytes, count, staged.get(), bit, &marked);
-            if (rewritten != 0) {
-                last = ChangedStretch{bytes, count, at, bit};
-                if (changed == 0) first = last;
-            }
-            changed += rewritten;
-            segmentChanged += rewritten;
-            bit += marked;
-            done = at + count;
-            if (done % Segment != 0 && done != Size()) return;
-            // Marks are kept only where a byte of the second set was there already.
-            if (bit > segmentChanged) record.AddMixed(at / Segment, staged.get(), bit);
-            bit = 0;
-            segmentChanged = 0;
-        });
-    } catch (...) {
-        RewriteBack(bytes_, record, done, (done - 1) / Segment, staged.get());
-        throw;
-    }
-    if (changed == 0) return;
-    const std::size_t from = Rewritten(first, record, false);
-    const std::size_t length = Rewritten(last, record, true) + 1 - from;
-    record.SetSpan(from, from + length - 1);
-    try {
-        Record(action, Entry::Command);
-    } catch (...) {
-        RewriteBack(bytes_, action.pairs, Size(), SIZE_MAX, nullptr); // left to us when failing
-        throw;
-    }
-    Notify(from, length, length);
-}
-
-void ByteDocument::SwapPairs(const PairRecord& record, bool forward) {
-    if (forward) {
-        const auto again = record.Rewriting().forward;
-        ForEachStretch(bytes_, Size(), [&](char* bytes, std::uint32_t count, std::size_t) {
-            again(bytes, count, nullptr, 0);
-        });
-    } else {
-        RewriteBack(bytes_, record, Size(), SIZE_MAX, nullptr);
-    }
-    const std::size_t length = record.Last() + 1 - record.First();
-    Notify(record.First(), length, length);
-}
-
 std::size_t ByteDocument::HistoryBytes() const {
     return history_.Bytes();
 }
@@ -551,18 +212,6 @@ void ByteDocument::Substitute(const ChangedBytes& record, bool forward) {
     std::size_t high = 0;
     record.Apply(bytes_, forward, low, high);
     if (low < high) Notify(low, high - low, high - low);
-}
-
-std::size_t ByteDocument::Undo() {
-    const RollbackScope scope(*this);
-    HistoryText text(*this);
-    return history_.Undo(text);
-}
-
-std::size_t ByteDocument::Redo() {
-    const RollbackScope scope(*this);
-    HistoryText text(*this);
-    return history_.Redo(text);
 }
 
 void ByteDocument::ClearHistory() {

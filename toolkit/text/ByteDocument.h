@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,23 +63,12 @@ public:
     // Writes bytes over as many from position on. The history keeps only the bytes that differ,
     // with their positions: a conversion costs what it changed, not a copy of the text.
     void Overwrite(std::size_t position, std::string_view bytes);
-    // Rewrites every byte through translate, which writes the translation of size bytes from in
-    // to out, as many; it is given the text a block at a time. One undo step keeps only the bytes
-    // that changed, and one change reports the range they span. Out of memory midway, the text
-    // and its history stay as they were.
-    using Translation = std::function<void(const char* in, char* out, std::size_t size)>;
-    void Translate(const Translation& translate);
-    // The same through a rewrite where the bytes lie: it rewrites size bytes at bytes and
-    // tells, in order, the offset of each byte it changed and its old value (offsets and before
-    // have room for size + 64 entries; the few past the last hold nothing); it returns how many.
-    // Only the changed bytes are written and looked at again.
-    using Rewriting = std::function<std::size_t(char* bytes, std::uint32_t size,
-                                                std::uint32_t* offsets, char* before)>;
-    void Translate(const Rewriting& rewrite);
-    // The same through a rewrite between two disjoint sets of bytes paired one to one, a
-    // conversion between code pages: its undo step keeps only which bytes changed (see
-    // PairRecord), nothing for a text without a byte of the second set before, and at most an
-    // eighth of a byte per byte of the text. Undo and redo need no memory.
+    // Rewrites every byte through a rewrite between two disjoint sets of bytes paired one to one,
+    // a conversion between code pages, in one undo step and one change for the range it
+    // changed. The step keeps only which bytes changed (see PairRecord): nothing for a text
+    // without a byte of the second set before, and at most an eighth of a byte per byte of the
+    // text. Undo and redo need no memory; out of memory midway, the text and its history stay
+    // as they were.
     void Translate(const PairRewriting& rewriting);
     // What the undo and redo steps hold, in bytes: removed text and changed bytes' records.
     std::size_t HistoryBytes() const;
@@ -116,6 +104,8 @@ public:
 
 private:
     using Action = UndoAction;
+    // The all-or-nothing machinery (ByteDocumentRollback.h); the edits are in ByteDocument.cpp,
+    // the conversion and its replay in ByteDocumentPairs.cpp.
     class HistoryText;
     class RollbackScope;
 

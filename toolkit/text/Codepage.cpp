@@ -22,7 +22,6 @@ constexpr std::array<char16_t, 256> MakeByteToUnicode() {
 // A table over all UTF-16 code units: a lookup per character is all the reverse direction costs.
 struct UnicodeToByteTable {
     std::array<unsigned char, 0x10000> byte{};
-    std::array<bool, 0x10000> held{};
 };
 
 constexpr UnicodeToByteTable MakeUnicodeToByte() {
@@ -30,10 +29,8 @@ constexpr UnicodeToByteTable MakeUnicodeToByte() {
     for (auto& entry : table.byte)
         entry = '?';
     const auto forward = MakeByteToUnicode();
-    for (int byte = 0; byte < 256; ++byte) {
+    for (int byte = 0; byte < 256; ++byte)
         table.byte[forward[byte]] = static_cast<unsigned char>(byte);
-        table.held[forward[byte]] = true;
-    }
     return table;
 }
 
@@ -51,14 +48,6 @@ bool IsLowSurrogate(char16_t unit) {
 
 char16_t Win1252ToUnicodeChar(unsigned char byte) {
     return ByteToUnicode[byte];
-}
-
-char UnicodeToWin1252Char(char16_t unit) {
-    return static_cast<char>(UnicodeToByte.byte[unit]);
-}
-
-bool IsWin1252Char(char16_t unit) {
-    return UnicodeToByte.held[unit];
 }
 
 void Win1252ToUtf16(std::string_view bytes, char16_t* out) {

@@ -16,9 +16,5 @@
 void Win1252ToUtf16(std::string_view bytes, char16_t* out);
 std::string Utf16ToWin1252(std::u16string_view text);
 
-// One character each way, for callers that convert in their own loops.
+// One byte's character, for callers that convert in their own loops.
 char16_t Win1252ToUnicodeChar(unsigned char byte);
-// Returns '?' for a character the code page cannot hold.
-char UnicodeToWin1252Char(char16_t unit);
-// True when the code page holds the character.
-bool IsWin1252Char(char16_t unit);

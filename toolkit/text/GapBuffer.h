@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-// A sequence of trivially copyable values with a gap at the place of the last edit. Edits at one
-// place cost only the move of the gap there; edits that follow each other (typing) cost nothing
-// more. Holds a text as it is read and its line starts as a pass over it finds them, until the
-// document takes both over.
+// A sequence of trivially copyable values that grows at its end, with room after its last value
+// to write more in place. Holds a text as it is read and its line starts as a pass over it finds
+// them, until the document takes both over without a copy (Release). The name stays from when
+// it took edits anywhere; the room after the values is all that is left of its gap.
 template <typename T> class GapBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -29,8 +29,8 @@ public:
     using Memory = std::unique_ptr<T, FreeMemory>;
 
 private:
-    // Memory for the values, the gap included, that is not cleared first: a whole text is
-    // read or copied in at once, and clearing it before would be a second pass over it. From
+    // Memory for the values, the room after them included, that is not cleared first: a whole text
+    // is read or copied in at once, and clearing it before would be a second pass over it. From
     // malloc, so that growing a large one remaps its pages instead of copying them.
     struct Uninitialized {};
     class Storage {
@@ -38,10 +38,10 @@ private:
         Storage() = default;
         Storage(std::size_t size, Uninitialized) { resize(size); }
         std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
         T* data() { return values_.get(); }
         const T* data() const { return values_.get(); }
         T& operator[](std::size_t index) { return values_.get()[index]; }
-        T operator[](std::size_t index) const { return values_.get()[index]; }
         Memory release() {
             size_ = 0;
             return std::move(values_);
@@ -85,15 +85,13 @@ public:
     GapBuffer(GapBuffer&& other) noexcept { *this = std::move(other); }
     GapBuffer& operator=(GapBuffer&& other) noexcept {
         data_ = std::exchange(other.data_, Storage());
-        gapStart_ = std::exchange(other.gapStart_, 0);
-        gapEnd_ = std::exchange(other.gapEnd_, 0);
+        size_ = std::exchange(other.size_, 0);
         return *this;
     }
 
-    // Copies the values and leaves room for gap more after them.
-    GapBuffer(std::span<const T> values, std::size_t gap)
-        : data_(Sum(values.size(), gap), Uninitialized{}), gapStart_(values.size()),
-          gapEnd_(data_.size()) {
+    // Copies the values and leaves room for room more after them.
+    GapBuffer(std::span<const T> values, std::size_t room)
+        : data_(Sum(values.size(), room), Uninitialized{}), size_(values.size()) {
         if (!values.empty()) std::memcpy(data_.data(), values.data(), values.size() * sizeof(T));
     }
 
@@ -104,72 +102,30 @@ public:
         return buffer;
     }
 
-    std::size_t size() const { return data_.size() - (gapEnd_ - gapStart_); }
-    bool empty() const { return size() == 0; }
-
-    T operator[](std::size_t index) const {
-        return index < gapStart_ ? data_[index] : data_[index + (gapEnd_ - gapStart_)];
-    }
-    T& operator[](std::size_t index) {
-        return index < gapStart_ ? data_[index] : data_[index + (gapEnd_ - gapStart_)];
-    }
-
-    void Insert(std::size_t at, std::span<const T> values) {
-        if (values.empty()) return;
-        MoveGapTo(at);
-        if (gapEnd_ - gapStart_ < values.size()) Grow(values.size());
-        std::memcpy(data_.data() + gapStart_, values.data(), values.size() * sizeof(T));
-        gapStart_ += values.size();
-    }
-    void Insert(std::size_t at, T value) { Insert(at, std::span<const T>(&value, 1)); }
-
-    void Erase(std::size_t at, std::size_t count) {
-        if (count == 0) return;
-        MoveGapTo(at);
-        gapEnd_ += count;
-    }
-
-    // Copies count values from at on to out, across the gap.
-    void CopyOut(std::size_t at, std::size_t count, T* out) const {
-        const std::size_t before = at < gapStart_ ? std::min(count, gapStart_ - at) : 0;
-        if (before > 0) std::memcpy(out, data_.data() + at, before * sizeof(T));
-        if (count > before)
-            std::memcpy(out + before, data_.data() + at + before + (gapEnd_ - gapStart_),
-                        (count - before) * sizeof(T));
-    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
     void PushBack(T value) {
-        if (gapEnd_ != data_.size()) MoveGapTo(size());
-        if (gapStart_ == gapEnd_) Reserve(std::max<std::size_t>(size(), SmallestGrowth));
-        data_[gapStart_++] = value;
+        if (size_ == data_.size()) Reserve(std::max<std::size_t>(size_, SmallestGrowth));
+        data_[size_++] = value;
     }
 
-    // The gap, moved to the end, for values written there in place; Fill then counts them in.
-    std::span<T> Room() {
-        MoveGapTo(size());
-        return {data_.data() + gapStart_, gapEnd_ - gapStart_};
-    }
-    void Fill(std::size_t count) { gapStart_ += std::min(count, gapEnd_ - gapStart_); }
-    // Makes the gap, at the end, hold at least room values.
+    // The room after the values, for values written there in place; Fill then counts them in.
+    std::span<T> Room() { return {data_.data() + size_, data_.size() - size_}; }
+    void Fill(std::size_t count) { size_ += std::min(count, data_.size() - size_); }
+    // Makes the room after the values hold at least room values.
     void Reserve(std::size_t room) {
-        MoveGapTo(size());
-        if (gapEnd_ - gapStart_ >= room) return;
-        data_.resize(Sum(gapStart_, room));
-        gapEnd_ = data_.size();
+        if (data_.size() - size_ >= room) return;
+        data_.resize(Sum(size_, room));
     }
 
-    // All values as one piece of memory: the gap goes to the end.
-    std::span<const T> Whole() {
-        MoveGapTo(size());
-        return {data_.data(), size()};
-    }
+    // All values as one piece of memory.
+    std::span<const T> Whole() const { return {data_.data(), size_}; }
 
     // The values, all in one piece at the start of the memory given away: a store that keeps them
     // in slices of that memory takes them over without a copy. The buffer is left empty.
     Memory Release(std::size_t& count) {
-        count = size();
-        MoveGapTo(count);
-        gapStart_ = gapEnd_ = 0;
+        count = std::exchange(size_, 0);
         return data_.release();
     }
 
@@ -180,31 +136,6 @@ private:
         return a + b;
     }
 
-    void MoveGapTo(std::size_t at) {
-        if (at < gapStart_) {
-            const std::size_t count = gapStart_ - at;
-            std::memmove(data_.data() + gapEnd_ - count, data_.data() + at, count * sizeof(T));
-            gapStart_ = at;
-            gapEnd_ -= count;
-        } else if (at > gapStart_) {
-            const std::size_t count = at - gapStart_;
-            std::memmove(data_.data() + gapStart_, data_.data() + gapEnd_, count * sizeof(T));
-            gapStart_ += count;
-            gapEnd_ += count;
-        }
-    }
-
-    // The gap grows with the text, so that a run of insertions costs linear time in all.
-    void Grow(std::size_t needed) {
-        const std::size_t oldSize = data_.size();
-        const std::size_t tail = oldSize - gapEnd_;
-        const std::size_t extra = std::max({needed, std::size_t{4096}, size() / 16});
-        data_.resize(Sum(oldSize, extra));
-        std::memmove(data_.data() + gapEnd_ + extra, data_.data() + gapEnd_, tail * sizeof(T));
-        gapEnd_ += extra;
-    }
-
     Storage data_;
-    std::size_t gapStart_ = 0;
-    std::size_t gapEnd_ = 0;
+    std::size_t size_ = 0;
 };

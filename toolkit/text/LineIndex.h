@@ -37,10 +37,6 @@ private:
 public:
     // Starts taken out with the memory they lay in, for PutBack.
     class Cut {
-    public:
-        bool Empty() const { return chunks_.empty(); }
-
-    private:
         friend class LineIndex;
         std::vector<Chunk> chunks_;
         std::size_t entries_ = 0;

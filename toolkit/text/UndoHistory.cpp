@@ -1,11 +1,7 @@
 #include "UndoHistory.h"
 
 #include <algorithm>
-#include <bit>
-#include <new>
 #include <utility>
-
-#include <sys/mman.h>
 
 void ChangedBytes::Add(std::size_t position, char before, char after) {
     if (before_.empty()) first_ = position;
@@ -22,93 +18,6 @@ void ChangedBytes::Add(std::size_t position, char before, char after) {
     before_ += before;
     after_ += after;
     last_ = position;
-}
-
-void ChangedBytes::AddRewritten(std::size_t position, const char* bytes,
-                                const std::uint32_t* offsets, const char* before, std::size_t count,
-                                char* staged) {
-    if (count == 0) return;
-    // Staged first, then added at once. The first distance may take up to ten groups of seven
-    // bits; each later one is below 2^20 and is written as three groups at once, the units it
-    // needs kept, without a branch that depends on the text.
-    char* const newValues = staged;
-    char* const units = staged + count;
-    char* unit = units;
-    const std::size_t first = position + offsets[0];
-    const auto distance = static_cast<std::int64_t>(first - last_);
-    auto code =
-        (static_cast<std::uint64_t>(distance) << 1) ^ static_cast<std::uint64_t>(distance >> 63);
-    while (code >= 0x80) {
-        *unit++ = static_cast<char>(0x80 | (code & 0x7F));
-        code >>= 7;
-    }
-    *unit++ = static_cast<char>(code);
-    newValues[0] = bytes[offsets[0]];
-    for (std::size_t j = 1; j < count; ++j) {
-        const std::uint32_t step = (offsets[j] - offsets[j - 1]) << 1;
-        const bool two = step >= 0x80;
-        const bool three = step >= 0x4000;
-        unit[0] = static_cast<char>((step & 0x7F) | (two ? 0x80u : 0u));
-        unit[1] = static_cast<char>(((step >> 7) & 0x7F) | (three ? 0x80u : 0u));
-        unit[2] = static_cast<char>(step >> 14);
-        unit += 1 + static_cast<std::size_t>(two) + static_cast<std::size_t>(three);
-        newValues[j] = bytes[offsets[j]];
-    }
-    distances_.append(units, static_cast<std::size_t>(unit - units));
-    before_.append(before, count);
-    after_.append(newValues, count);
-    if (before_.size() == count) first_ = first; // the first bytes of the record
-    last_ = position + offsets[count - 1];
-}
-
-namespace {
-
-// Fresh memory costs the operating system a fault per page at its first touch; in large pages
-// a record of many megabytes takes a few faults instead of thousands. Only a hint.
-void AskForLargePages(std::string& part) {
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t Large = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(part.data() + part.size());
-    const auto end = reinterpret_cast<std::uintptr_t>(part.data() + part.capacity());
-    const std::uintptr_t first = (start + Large - 1) & ~(Large - 1);
-    const std::uintptr_t last = end & ~(Large - 1);
-    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)part;
-#endif
-}
-
-} // namespace
-
-void ChangedBytes::ReserveFor(std::size_t done, std::size_t total) {
-    const auto room = [&](const std::string& part) {
-        const double expected = static_cast<double>(part.size()) * static_cast<double>(total) /
-                                static_cast<double>(done);
-        return std::min(static_cast<std::size_t>(expected * 1.125) + 4096,
-                        part.size() + (total - done));
-    };
-    try {
-        for (std::string* part : {&distances_, &before_, &after_}) {
-            part->reserve(room(*part));
-            AskForLargePages(*part);
-        }
-    } catch (const std::bad_alloc&) {
-        // Grown as it goes instead.
-    }
-}
-
-void ChangedBytes::Fit() {
-    const auto fit = [](std::string& part) {
-        if (part.capacity() <= 2 * part.size() + 65536) return;
-        try {
-            part.shrink_to_fit();
-        } catch (const std::bad_alloc&) {
-            // Kept with its room.
-        }
-    };
-    fit(distances_);
-    fit(before_);
-    fit(after_);
 }
 
 ChangedBytes::Mark ChangedBytes::Size() const {

@@ -15,19 +15,6 @@
 class ChangedBytes {
 public:
     void Add(std::size_t position, char before, char after);
-    // Adds bytes already rewritten where they lie, in order: the byte offsets[j] of bytes (at
-    // position + offsets[j], now holding what it became) was before[j], for count of them, the
-    // offsets rising and below 2^20. staged holds StagedBytes(count) bytes to work in. Out of
-    // memory, the record may have grown in part: the caller truncates.
-    void AddRewritten(std::size_t position, const char* bytes, const std::uint32_t* offsets,
-                      const char* before, std::size_t count, char* staged);
-    static constexpr std::size_t StagedBytes(std::size_t count) { return 4 * count + 16; }
-    // Makes room at once for what the record is expected to hold in the end, scaled from what
-    // it holds now (done of total bytes gone through, done above 0, no more than one entry per
-    // byte left): new memory is touched once instead of at every doubling. Only a hint: out of
-    // memory, the record grows as it goes. Fit gives back room that was not used after all.
-    void ReserveFor(std::size_t done, std::size_t total);
-    void Fit();
     // How far the record reaches, to take back what was added after it.
     struct Mark {
         std::size_t distances;
@@ -37,11 +24,8 @@ public:
     };
     Mark Size() const;
     void Truncate(const Mark& mark);
-    bool Empty() const { return before_.empty(); }
     std::size_t Bytes() const { return distances_.size() + before_.size() + after_.size(); }
     std::size_t First() const { return first_; }
-    // The position of the byte added last.
-    std::size_t Last() const { return last_; }
     // Writes the new bytes in order, or the old ones from the last back, so that a byte changed
     // twice ends as it first was, into any sequence of bytes indexed by position; reports the
     // range it touched.
