@@ -44,10 +44,10 @@ QString BecomeUnprivileged(bool inTeam) {
 // The backups the next load reports to the user who saved: only that user, or the file's owner,
 // made a backup that counts as one.
 QStringList BackupsSeenBySaver(const QString& path, bool asNobody, bool inTeam) {
-    if (!asNobody) return InterruptedSaveBackups(path);
+    if (!asNobody) return InterruptedSaveLeftovers(path).oldTexts;
     const ChildEnd end = InChild([&] {
         if (const QString why = BecomeUnprivileged(inTeam); !why.isEmpty()) return why;
-        return InterruptedSaveBackups(path).join(u'\n');
+        return InterruptedSaveLeftovers(path).oldTexts.join(u'\n');
     });
     return end.report.isEmpty() ? QStringList() : end.report.split(u'\n');
 }
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(Content(path), newText);
         if (inPlace) QCOMPARE(Content(folder + "/anderer.txt"), newText);
         QCOMPARE(Entries(folder), sortedNames);
-        QCOMPARE(InterruptedSaveBackups(path), QStringList());
+        QCOMPARE(InterruptedSaveLeftovers(path).oldTexts, QStringList());
         // The table reached the overwriting itself, and named a temporary file only just
         // before its rename.
         QCOMPARE(midWrite > 0, inPlace);
@@ -317,9 +317,9 @@ private slots:
         const QStringList expected{At("echt/.brief.txt.zeichwandel-alt"),
                                    At("echt/.brief.txt.zeichwandel-alt.2"),
                                    At("echt/.brief.txt.zeichwandel-alt.10")};
-        QCOMPARE(InterruptedSaveBackups(At("echt/brief.txt")), expected);
-        QCOMPARE(InterruptedSaveBackups(At("verweis.txt")), expected);
-        QCOMPARE(InterruptedSaveBackups(At("fehlt.txt")), QStringList());
+        QCOMPARE(InterruptedSaveLeftovers(At("echt/brief.txt")).oldTexts, expected);
+        QCOMPARE(InterruptedSaveLeftovers(At("verweis.txt")).oldTexts, expected);
+        QCOMPARE(InterruptedSaveLeftovers(At("fehlt.txt")).oldTexts, QStringList());
     }
 };
 

@@ -92,7 +92,8 @@ private slots:
         if (planted == "file owner") QCOMPARE(::chown(Native(path), Colleague, Colleague), 0);
 
         const SaveLeftovers left = InterruptedSaveLeftovers(path);
-        QCOMPARE(InterruptedSaveBackups(path), ours ? QStringList{names[1]} : QStringList());
+        QCOMPARE(InterruptedSaveLeftovers(path).oldTexts,
+                 ours ? QStringList{names[1]} : QStringList());
         QCOMPARE(left.oldTexts, ours ? QStringList{names[1]} : QStringList());
         QCOMPARE(left.newTexts, ours ? QStringList{names[0]} : QStringList());
         QCOMPARE(left.foreign, ours ? QStringList() : names);

@@ -111,7 +111,3 @@ SaveLeftovers InterruptedSaveLeftovers(const QString& path) {
     const detail::Leftovers found = detail::LeftoversBeside(real);
     return {Shown(found.oldTexts), Shown(found.newTexts), Shown(found.foreign)};
 }
-
-QStringList InterruptedSaveBackups(const QString& path) {
-    return InterruptedSaveLeftovers(path).oldTexts;
-}

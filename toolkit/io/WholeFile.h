@@ -41,7 +41,7 @@ NormalizedText ReadFileText(const QString& path, std::size_t capacity);
 // the text goes to a private temporary file in the same folder that is then renamed over the
 // target (where the file system allows, the temporary file has no name until just before the
 // rename, so a crash leaves none behind); otherwise the file is rewritten in place, after its old
-// content has been copied to a backup beside it (see InterruptedSaveBackups), which is removed
+// content has been copied to a backup beside it (see InterruptedSaveLeftovers), which is removed
 // once the new text is on disk. A failure while rewriting puts the old content back from the
 // backup. Either way a failed save leaves the old file as it was.
 // Throws "Datei <path> kann nicht erstellt werden" when the file cannot be created or may not
@@ -67,6 +67,5 @@ struct SaveLeftovers {
     // Files under those names that someone else put there: never the old or the new text.
     QStringList foreign;
 };
+// A save never overwrites or removes a backup it did not make itself.
 SaveLeftovers InterruptedSaveLeftovers(const QString& path);
-// Its oldTexts alone. A save never overwrites or removes a backup it did not make itself.
-QStringList InterruptedSaveBackups(const QString& path);
