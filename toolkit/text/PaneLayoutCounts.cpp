@@ -135,6 +135,23 @@ bool PaneLayout::EndRowsAtHand() const {
     return true;
 }
 
+// An overlong line on the last screen, not wrapped yet, would be wrapped whole to find the last
+// top row: hundreds of milliseconds for a text that is one line. The range takes the screen off
+// the rows estimated instead, and the count, which wraps the line a piece at a time, makes it
+// exact.
+double PaneLayout::LastTopRows() const {
+    if (EndRowsAtHand()) {
+        const Row last = LastTop();
+        return RowsBefore(last.line) + static_cast<double>(last.index);
+    }
+    const std::size_t line = document_.LineCount() - 1;
+    double lastRows = EstimatedRows(line);
+    if (const auto wrapped = rows_.find(line); wrapped != rows_.end())
+        lastRows = std::max(lastRows, static_cast<double>(wrapped->second.starts.size()));
+    const double rows = RowsBefore(line) + std::max(1.0, lastRows);
+    return std::max(0.0, rows - static_cast<double>(screen_.ShownRows()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Following the document's changes
 
