@@ -94,7 +94,14 @@ void RowCounts::Clear(std::size_t first, std::size_t last) {
         const std::size_t to = std::min(last + 1 - start, block.rows.size());
         std::fill(block.rows.begin() + static_cast<std::ptrdiff_t>(from),
                   block.rows.begin() + static_cast<std::ptrdiff_t>(to), 0);
-        block.stale = true;
+        // A chunk cleared whole counts nothing: no sweep over it is needed to know that, and a
+        // conversion clears every chunk of the text.
+        if (from == 0 && to == block.rows.size()) {
+            block.known = Sums{};
+            block.stale = false;
+        } else {
+            block.stale = true;
+        }
     }
 }
 
