@@ -10,6 +10,7 @@ TextMemory& TextMemorySeams() {
         [](std::size_t alignment, std::size_t bytes) {
             return std::aligned_alloc(alignment, bytes);
         },
+        [](std::size_t bytes) { return std::calloc(1, bytes); },
     };
     return seams;
 }

@@ -12,6 +12,8 @@ struct TextMemory {
     // As realloc and aligned_alloc: nullptr when the memory cannot be had, the old block kept.
     void* (*reallocate)(void* memory, std::size_t bytes);
     void* (*allocateAligned)(std::size_t alignment, std::size_t bytes);
+    // As calloc: memory that reads as zero, fresh pages for a large block, so nothing fills it.
+    void* (*allocateZeroed)(std::size_t bytes);
 };
 
 TextMemory& TextMemorySeams();
