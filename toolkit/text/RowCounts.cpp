@@ -3,7 +3,6 @@
 #include "TextMemory.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -16,8 +15,8 @@ constexpr std::size_t ChunkLines = 1024;
 
 RowCounts::RowCounts(LineBytes lineBytes) : lineBytes_(std::move(lineBytes)) {}
 
-void RowCounts::FreeMemory::operator()(std::uint32_t* memory) const {
-    std::free(memory);
+void RowCounts::ReleaseMemory::operator()(std::uint32_t* memory) const {
+    detail::TextMemorySeams().releaseZeroed(memory, bytes);
 }
 
 void RowCounts::Reset(std::size_t lines) {
@@ -26,8 +25,10 @@ void RowCounts::Reset(std::size_t lines) {
     // over them, and the pages are filled as the count reaches them.
     ZeroedRows zeroed;
     if (lines > 0) {
-        zeroed.reset(static_cast<std::uint32_t*>(
-            detail::TextMemorySeams().allocateZeroed(lines * sizeof(std::uint32_t))));
+        const std::size_t bytes = lines * sizeof(std::uint32_t);
+        zeroed =
+            ZeroedRows(static_cast<std::uint32_t*>(detail::TextMemorySeams().allocateZeroed(bytes)),
+                       ReleaseMemory{bytes});
         if (!zeroed) throw std::bad_alloc();
     }
     std::vector<Block> chunks;

@@ -68,10 +68,11 @@ private:
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
     };
-    struct FreeMemory {
+    struct ReleaseMemory {
+        std::size_t bytes;
         void operator()(std::uint32_t* memory) const;
     };
-    using ZeroedRows = std::unique_ptr<std::uint32_t, FreeMemory>;
+    using ZeroedRows = std::unique_ptr<std::uint32_t, ReleaseMemory>;
     static void Own(Block& block);
     // The chunk holding line, and its first line; remembered, since lookups come in runs.
     std::size_t Locate(std::size_t line, std::size_t& first) const;
