@@ -247,6 +247,35 @@ TEST(PaneLayout, SubstitutionsAcrossLinesAreCountedAnew) {
     EXPECT_EQ(pane.CountedRows(), before);
 }
 
+// A text that is one overlong line, converted whole, and its undo: the scroll bar's range comes
+// from the estimate while the line is not wrapped (wrapping it would cost as much as the whole
+// text), and is exact once the count has gone through it.
+TEST(PaneLayout, TheRangeLeavesAnOverlongLastLineToTheCount) {
+    Laidout pane(20);
+    std::string text;
+    while (text.size() < 300000)
+        text += "wort ohneleerzeichenbisweit ";
+    pane.Set(text);
+    const auto exact = [&pane] { return static_cast<double>(pane.FreshRows() - pane.screen.rows); };
+    pane.CountAll();
+    EXPECT_EQ(pane.layout.LastTopRows(), exact());
+    for (const bool undo : {false, true}) {
+        if (undo)
+            pane.document.Undo();
+        else
+            pane.document.Translate([](const char* in, char* out, std::size_t size) {
+                for (std::size_t i = 0; i < size; ++i)
+                    out[i] = in[i] == 'w' ? 'W' : in[i];
+            });
+        pane.layout.FlushPendingSubstitutions();
+        const double estimated = pane.layout.LastTopRows();
+        EXPECT_FALSE(pane.layout.RowsCached(0) && pane.layout.RowsThrough(0, 0).complete);
+        EXPECT_NEAR(estimated, exact(), exact() / 10);
+        pane.CountAll(64 * 1024);
+        EXPECT_EQ(pane.layout.LastTopRows(), exact());
+    }
+}
+
 // Without wrap, the idle work measures the widest line, a long one a piece at a time, and
 // measures afresh when the whole text is replaced.
 TEST(PaneLayout, WithoutWrapTheWidestLineIsMeasured) {

@@ -1,8 +1,10 @@
+#include "FailingAllocations.h"
 #include "RowCounts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -128,6 +130,26 @@ TEST(RowCounts, EmptiedAndRefilled) {
     model.counts.Set(0, 3);
     model.rows[0] = 3;
     model.ExpectSame("one line again");
+}
+
+// Out of memory, a fresh start keeps the counts as they were, whichever of its allocations (the
+// zeroed counts, the chunks) fails.
+TEST(RowCounts, AFailedResetKeepsTheCounts) {
+    std::mt19937 random(2);
+    Model model;
+    model.Reset(3000, random);
+    for (std::size_t line = 0; line < 3000; line += 3) {
+        model.counts.Set(line, 4);
+        model.rows[line] = 4;
+    }
+    for (long allowed = 0; allowed < 2; ++allowed) {
+        FailingAllocations::Left = allowed;
+        EXPECT_THROW(model.counts.Reset(500000), std::bad_alloc) << allowed;
+        FailingAllocations::Left = -1;
+        model.ExpectSame("a failed reset");
+    }
+    model.Reset(500000, random);
+    model.ExpectSame("a reset");
 }
 
 } // namespace

@@ -38,9 +38,19 @@ inline void* AllocateAligned(std::size_t alignment, std::size_t bytes) {
     return Fails(bytes) ? nullptr : std::aligned_alloc(alignment, bytes);
 }
 
+inline void* AllocateZeroed(std::size_t bytes) {
+    return Fails(bytes) ? nullptr : std::calloc(1, bytes);
+}
+
+inline void ReleaseZeroed(void* memory, std::size_t) {
+    std::free(memory);
+}
+
 // In place before main, so that a test's first text already takes its memory here.
 inline const bool TextMemoryFails =
-    (detail::TextMemorySeams() = detail::TextMemory{&Reallocate, &AllocateAligned}, true);
+    (detail::TextMemorySeams() =
+         detail::TextMemory{&Reallocate, &AllocateAligned, &AllocateZeroed, &ReleaseZeroed},
+     true);
 
 } // namespace FailingAllocations
 

@@ -204,6 +204,43 @@ private slots:
         QCOMPARE(bar.maximum(), before);
     }
 
+    // The same for a text that is one overlong line: the translation leaves the line to the idle
+    // count, which is still at work once the pane has shown it; the rows shown and, once
+    // counted, the range are those of a fresh wrap, also after undo and redo.
+    void aTranslationOfOneOverlongLineIsLeftToTheCount() {
+        ShownView shown(20, 5);
+        std::string text;
+        while (text.size() < 300000)
+            text += "wort xwortlangxwort ";
+        shown.Set(text, text.size() / 2, text.size() / 2);
+        QTRY_VERIFY(!shown.view.Counting());
+        const int lineHeight = shown.view.CaretRect().height();
+        QScrollBar& bar = *shown.view.verticalScrollBar();
+        const int before = bar.maximum();
+        for (const char* step : {"translated", "undone", "redone"}) {
+            if (step[0] == 't')
+                shown.view.Document().Translate([](const char* in, char* out, std::size_t size) {
+                    for (std::size_t i = 0; i < size; ++i)
+                        out[i] = in[i] == ' ' ? 'x' : in[i] == 'x' ? ' ' : in[i];
+                });
+            else if (step[0] == 'u')
+                shown.view.Document().Undo();
+            else
+                shown.view.Document().Redo();
+            shown.view.viewport()->repaint();
+            QVERIFY2(shown.view.Counting(), step);
+            const std::vector<std::size_t> fresh = shown.FreshRowStarts();
+            const auto top =
+                std::find(fresh.begin(), fresh.end(), shown.view.PositionAt(QPoint(6, 6)));
+            QVERIFY2(top != fresh.end() && fresh.end() - top >= 5, step);
+            for (int row = 1; row < 5; ++row)
+                QVERIFY2(shown.view.PositionAt(QPoint(6, 6 + row * lineHeight)) == top[row], step);
+            QTRY_VERIFY2(!shown.view.Counting(), step);
+            QVERIFY2(bar.maximum() == static_cast<int>(fresh.size()) - 5, step);
+        }
+        QVERIFY(bar.maximum() != before);
+    }
+
     // While two overlong lines are still being wrapped in idle time, edits before, in and
     // after them, undo and redo, a narrower pane and scrolling up from deep inside one must
     // show the rows of a fresh wrap, and the count must end exact.

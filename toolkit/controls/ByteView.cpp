@@ -141,7 +141,6 @@ void ByteView::ScrollRows(int rows) {
 }
 
 ByteView::BarSetting ByteView::VerticalSetting() const {
-    const Row last = LastTop();
     BarSetting setting;
     if (WordWrap()) {
         // Counted in screen rows; where lines are not wrapped yet, the rows are estimated and
@@ -150,10 +149,11 @@ ByteView::BarSetting ByteView::VerticalSetting() const {
             return static_cast<int>(std::min<double>(std::llround(rows), INT_MAX));
         };
         const int top = toInt(layout_.RowsBefore(top_.line) + static_cast<double>(top_.index));
-        const int end = toInt(layout_.RowsBefore(last.line) + static_cast<double>(last.index));
+        const int end = toInt(layout_.LastTopRows());
         setting.maximum = std::max(top, end);
         setting.value = top;
     } else {
+        const Row last = LastTop();
         setting.maximum = static_cast<int>(std::min<std::size_t>(last.line, INT_MAX));
         setting.value = static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX));
     }

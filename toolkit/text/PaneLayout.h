@@ -108,6 +108,9 @@ public:
     Row RowAtValue(double value) const;
     // Whether the rows of the last screen of the text are known or quickly wrapped.
     bool EndRowsAtHand() const;
+    // The rows above the highest top row (LastTop), for the scroll bar's range: exact where the
+    // last screen's rows are at hand, else estimated like the rows of any line not counted yet.
+    double LastTopRows() const;
     // The widest line seen, for the horizontal scroll bar without wrap: the lines shown (as
     // noted) and those measured in idle time so far.
     double Widest() const { return widest_; }

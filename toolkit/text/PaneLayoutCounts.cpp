@@ -135,6 +135,23 @@ bool PaneLayout::EndRowsAtHand() const {
     return true;
 }
 
+// An overlong line on the last screen, not wrapped yet, would be wrapped whole to find the last
+// top row: hundreds of milliseconds for a text that is one line. The range takes the screen off
+// the rows estimated instead, and the count, which wraps the line a piece at a time, makes it
+// exact.
+double PaneLayout::LastTopRows() const {
+    if (EndRowsAtHand()) {
+        const Row last = LastTop();
+        return RowsBefore(last.line) + static_cast<double>(last.index);
+    }
+    const std::size_t line = document_.LineCount() - 1;
+    double lastRows = EstimatedRows(line);
+    if (const auto wrapped = rows_.find(line); wrapped != rows_.end())
+        lastRows = std::max(lastRows, static_cast<double>(wrapped->second.starts.size()));
+    const double rows = RowsBefore(line) + std::max(1.0, lastRows);
+    return std::max(0.0, rows - static_cast<double>(screen_.ShownRows()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Following the document's changes
 
@@ -154,7 +171,9 @@ void PaneLayout::Follow(const ByteDocument::Change& change) {
         return change.inserted > 0 && document_.LineOf(change.position) !=
                                           document_.LineOf(change.position + change.inserted - 1);
     };
-    const bool keepRows = changesInStep_ <= 4 && !rows_.empty() && !(substitution && acrossLines());
+    // Nor does a long one inside a line: its rows would be wrapped through all it spans.
+    const bool keepRows = changesInStep_ <= 4 && !rows_.empty() &&
+                          !(substitution && (change.inserted > BytesAhead || acrossLines()));
     std::size_t first = 0;
     std::size_t last = 0;
     if (keepRows) {
@@ -298,7 +317,20 @@ void PaneLayout::FlushPendingSubstitutions() {
     const std::size_t from = std::min(substitutedFrom_, document_.Size());
     const std::size_t to = std::min(substitutedTo_, document_.Size());
     substitutedFrom_ = std::string::npos;
-    MarkLinesUnwrapped(document_.LineOf(from), document_.LineOf(to));
+    const std::size_t first = document_.LineOf(from);
+    const std::size_t last = document_.LineOf(to);
+    // Within one overlong line counted before, the count stands, as after typing into it, until
+    // the idle work has wrapped the line anew a piece at a time: the scroll bar stays where it
+    // was, and no paint waits for the whole line.
+    if (wordWrap_ && first == last && first < lineRows_.Lines() && lineRows_.Rows(first) != 0 &&
+        LineBytes(first) > WrapSliceBytes) {
+        if (unfinishedLine_ != std::string::npos && unfinishedLine_ != first)
+            MarkLinesUnwrapped(unfinishedLine_, unfinishedLine_);
+        unfinishedLine_ = first;
+        screen_.WantIdleTime();
+        return;
+    }
+    MarkLinesUnwrapped(first, last);
 }
 
 void PaneLayout::RecountAfterFailure() {

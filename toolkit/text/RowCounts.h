@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The screen rows of each line while wrap is on (0: not wrapped yet), with the sums the scroll
@@ -52,17 +53,34 @@ public:
     Chunk ChunkAt(std::size_t index) const;
 
 private:
+    // A chunk's counts lie in the zeroed memory of the last Reset until it grows or shrinks;
+    // from then on in memory of its own.
     struct Block {
-        std::vector<std::uint32_t> rows;
+        std::uint32_t* rows = nullptr;
+        std::size_t size = 0;
+        std::vector<std::uint32_t> own;
         mutable Sums known;
         mutable bool stale = false;
+
+        Block() = default;
+        Block(Block&&) = default; // a vector's memory stays where it is when it moves
+        Block& operator=(Block&&) = default;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
     };
+    struct ReleaseMemory {
+        std::size_t bytes;
+        void operator()(std::uint32_t* memory) const;
+    };
+    using ZeroedRows = std::unique_ptr<std::uint32_t, ReleaseMemory>;
+    static void Own(Block& block);
     // The chunk holding line, and its first line; remembered, since lookups come in runs.
     std::size_t Locate(std::size_t line, std::size_t& first) const;
     void Refresh(const Block& block, std::size_t first) const;
     void SplitIfLarge(std::size_t index);
 
     LineBytes lineBytes_;
+    ZeroedRows zeroed_;
     std::vector<Block> chunks_;
     std::size_t lines_ = 0;
     mutable std::size_t hintChunk_ = 0;
