@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -256,6 +258,8 @@ TEST(PaneLayout, TheRangeLeavesAnOverlongLastLineToTheCount) {
     while (text.size() < 300000)
         text += "wort ohneleerzeichenbisweit ";
     pane.Set(text);
+    std::string upper = text;
+    std::replace(upper.begin(), upper.end(), 'w', 'W');
     const auto exact = [&pane] { return static_cast<double>(pane.FreshRows() - pane.screen.rows); };
     pane.CountAll();
     EXPECT_EQ(pane.layout.LastTopRows(), exact());
@@ -263,10 +267,7 @@ TEST(PaneLayout, TheRangeLeavesAnOverlongLastLineToTheCount) {
         if (undo)
             pane.document.Undo();
         else
-            pane.document.Translate([](const char* in, char* out, std::size_t size) {
-                for (std::size_t i = 0; i < size; ++i)
-                    out[i] = in[i] == 'w' ? 'W' : in[i];
-            });
+            pane.document.Overwrite(0, upper);
         pane.layout.FlushPendingSubstitutions();
         const double estimated = pane.layout.LastTopRows();
         EXPECT_FALSE(pane.layout.RowsCached(0) && pane.layout.RowsThrough(0, 0).complete);

@@ -213,16 +213,16 @@ private slots:
         while (text.size() < 300000)
             text += "wort xwortlangxwort ";
         shown.Set(text, text.size() / 2, text.size() / 2);
+        std::string swapped = text;
+        for (char& byte : swapped)
+            byte = byte == ' ' ? 'x' : byte == 'x' ? ' ' : byte;
         QTRY_VERIFY(!shown.view.Counting());
         const int lineHeight = shown.view.CaretRect().height();
         QScrollBar& bar = *shown.view.verticalScrollBar();
         const int before = bar.maximum();
         for (const char* step : {"translated", "undone", "redone"}) {
             if (step[0] == 't')
-                shown.view.Document().Translate([](const char* in, char* out, std::size_t size) {
-                    for (std::size_t i = 0; i < size; ++i)
-                        out[i] = in[i] == ' ' ? 'x' : in[i] == 'x' ? ' ' : in[i];
-                });
+                shown.view.Document().Overwrite(0, swapped);
             else if (step[0] == 'u')
                 shown.view.Document().Undo();
             else
