@@ -107,6 +107,10 @@ no_popup_shown() {
 focus() {
     wait_until no_popup_shown || fail "a popup stays on the screen"
     xdotool windowfocus --sync "$1"
+    # The window manager's ping comes back once the program has handled all that came before
+    # it, the focus among it: a key pressed earlier may reach a dialog that has not yet given
+    # its line edit the keyboard, on a slow run (a sanitizer build on a busy machine).
+    /usr/bin/python3 "$roads/window_ping.py" "$1" || fail "the program does not answer"
 }
 
 press() {
