@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -29,6 +30,19 @@ inline void UseOffscreenScreen(const QByteArray& runtimeFolder = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!runtimeFolder.isEmpty() && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtimeFolder);
+}
+
+// The path of the file `name` in `folder`, as the system spells it.
+inline std::string PathIn(const QTemporaryDir& folder, const char* name) {
+    return QFile::encodeName(folder.filePath(QString::fromLatin1(name))).toStdString();
+}
+
+// Lets the idle work a command left (counting rows) run out, so that memory is taken at rest.
+inline void Settle(TMemo& memo) {
+    const double until = Now() + 60;
+    while (memo.Counting() && Now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
 }
 
 // Qt's application, the program's application object and its shown main window, Form1.
