@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <array>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,6 +70,19 @@ private:
     QApplication qt_;
     TApplication application_;
 };
+
+// The window's load of `file` with the first paint after it; false, told on stderr under the
+// benchmark's name `bench`, where the window could not load it.
+inline bool LoadAndPaint(ProgramWindow& window, const QString& file, const char* bench) {
+    try {
+        window.Form().LoadFile(file);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: the window did not load the text: %s\n", bench, error.what());
+        return false;
+    }
+    Paint(window.Memo());
+    return true;
+}
 
 // Whether the pane holds exactly `bytes`, compared piece by piece where they lie: a whole view of
 // a large text would first join its pieces, and change what the steps measured next meet.

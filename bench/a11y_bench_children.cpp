@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,13 +60,7 @@ int WayChild(Way way, const std::string& path, const std::string& expected) {
     listener.events.clear();
     const int typed = reader.Heard();
     const double start = Now();
-    try {
-        window.Form().LoadFile(file);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "a11y_bench: the window did not load the text: %s\n", error.what());
-        return 1;
-    }
-    Paint(memo);
+    if (!LoadAndPaint(window, file, "a11y_bench")) return 1;
     const double loaded = Now();
     reader.Drain();
     const int loadSignals = reader.Heard() - typed;

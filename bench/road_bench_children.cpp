@@ -14,7 +14,6 @@
 #include <QTextDocument>
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -31,13 +30,7 @@ int RoadChild(const std::string& path, const std::string& replaceTarget,
     // The load meets memory readied as the read() it is compared with does.
     ReadyForWrite(size);
     const double start = Now();
-    try {
-        window.Form().LoadFile(file);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "road_bench: the window did not load the text: %s\n", error.what());
-        return 1;
-    }
-    Paint(memo);
+    if (!LoadAndPaint(window, file, "road_bench")) return 1;
     const double loaded = Now();
     if (memo.TextLength() != size) {
         std::fprintf(stderr, "road_bench: the pane holds %zu bytes of %zu\n", memo.TextLength(),
