@@ -14,9 +14,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +32,19 @@ inline void UseOffscreenScreen(const QByteArray& runtimeFolder = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!runtimeFolder.isEmpty() && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtimeFolder);
+}
+
+// The path of the file `name` in `folder`, as the system spells it.
+inline std::string PathIn(const QTemporaryDir& folder, const char* name) {
+    return QFile::encodeName(folder.filePath(QString::fromLatin1(name))).toStdString();
+}
+
+// Lets the idle work a command left (counting rows) run out, so that memory is taken at rest.
+inline void Settle(TMemo& memo) {
+    const double until = Now() + 60;
+    while (memo.Counting() && Now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
 }
 
 // Qt's application, the program's application object and its shown main window, Form1.
@@ -54,6 +70,19 @@ private:
     QApplication qt_;
     TApplication application_;
 };
+
+// The window's load of `file` with the first paint after it; false, told on stderr under the
+// benchmark's name `bench`, where the window could not load it.
+inline bool LoadAndPaint(ProgramWindow& window, const QString& file, const char* bench) {
+    try {
+        window.Form().LoadFile(file);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: the window did not load the text: %s\n", bench, error.what());
+        return false;
+    }
+    Paint(window.Memo());
+    return true;
+}
 
 // Whether the pane holds exactly `bytes`, compared piece by piece where they lie: a whole view of
 // a large text would first join its pieces, and change what the steps measured next meet.

@@ -19,6 +19,7 @@
 #include "ProcessMemory.h"
 #include "ProgramWindow.h"
 #include "QuickMode.h"
+#include "SizeArguments.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr std::size_t OneMiB = 1024 * 1024;
 const int Runs = QuickOr(3, 1);
 
 void ReportStep(double seconds) {
@@ -174,18 +174,9 @@ void SizeTable(const QTemporaryDir& folder, std::size_t size, Faults& faults) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--step") == 0) return Step(argv[2], argv[3]);
 
-    std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i) {
-        char* end = nullptr;
-        const unsigned long mib = std::strtoul(argv[i], &end, 10);
-        if (end == argv[i] || *end != '\0' || mib == 0 || mib > 1024) {
-            std::fprintf(stderr, "usage: file_bench [MiB, 1 to 1024] ...\n");
-            return 2;
-        }
-        sizes.push_back(mib * OneMiB);
-    }
-    if (sizes.empty())
-        sizes = QuickOr<std::vector<std::size_t>>({OneMiB, 16 * OneMiB, 256 * OneMiB}, {OneMiB});
+    const std::optional<std::vector<std::size_t>> sizes =
+        SizesFromArguments("file_bench", argc, argv, {OneMiB, 16 * OneMiB, 256 * OneMiB});
+    if (!sizes) return 2;
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "file_bench: no temporary folder\n");
@@ -201,7 +192,7 @@ int main(int argc, char** argv) {
                 "compare\nmedians.\n\n",
                 Percent(DenseUmlauts).c_str(), Runs, SaveRounds);
     Faults faults;
-    for (const std::size_t size : sizes)
+    for (const std::size_t size : *sizes)
         SizeTable(folder, size, faults);
     return faults.ExitCode();
 }

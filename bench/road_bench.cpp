@@ -17,21 +17,17 @@
 // Progress goes to stderr, the tables to stdout.
 
 #include "ChildRuns.h"
-#include "CodepageText.h"
 #include "FigureTable.h"
 #include "FileReferences.h"
 #include "GermanDosText.h"
 #include "ProcessMemory.h"
 #include "ProgramWindow.h"
 #include "QuickMode.h"
+#include "SizeArguments.h"
+#include "road_bench_children.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
@@ -45,7 +41,6 @@
 
 namespace {
 
-constexpr std::size_t OneMiB = 1024 * 1024;
 // Each figure is the spread of this many rounds, each with the road in a fresh process and each
 // reference in a fresh helper process, the save and its references SaveRounds times in each road.
 // A 1 GiB road with the save's rounds costs about a minute, so they run fewer times.
@@ -58,137 +53,6 @@ constexpr std::size_t SmallSize = OneMiB;
 
 const std::vector<std::string> RoadValues = {"width", "height", "window", "load", "convert",
                                              "save",  "road",   "peak",   "rest"};
-
-// Lets the idle work a command left (counting rows) run out, so that memory is taken at rest.
-void Settle(TMemo& memo) {
-    const double until = Now() + 60;
-    while (memo.Counting() && Now() < until)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QApplication::processEvents();
-}
-
-// The program's road in the program's window: the file loaded as "Text laden" loads it once its
-// dialog named the file, "DOS => Windows", "Text speichern" over the same file answered "&Ja".
-// With `replaceTarget` and `newTarget`, the save's references are timed beside it, and the save
-// repeated with them in rounds (see SaveBesideReferences).
-int RoadChild(const std::string& path, const std::string& replaceTarget,
-              const std::string& newTarget) {
-    ProgramWindow window;
-    TMemo& memo = window.Memo();
-    Report("width", memo.width());
-    Report("height", memo.height());
-    Report("window", static_cast<double>(RestBytes()));
-    const QString file = QFile::decodeName(path.c_str());
-    const std::size_t size = static_cast<std::size_t>(QFileInfo(file).size());
-
-    // The load meets memory readied as the read() it is compared with does.
-    ReadyForWrite(size);
-    const double start = Now();
-    try {
-        window.Form().LoadFile(file);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "road_bench: the window did not load the text: %s\n", error.what());
-        return 1;
-    }
-    Paint(memo);
-    const double loaded = Now();
-    if (memo.TextLength() != size) {
-        std::fprintf(stderr, "road_bench: the pane holds %zu bytes of %zu\n", memo.TextLength(),
-                     size);
-        return 1;
-    }
-    window.Form().AsciiAnsiBtnClick(nullptr);
-    Paint(memo);
-    const double converted = Now();
-    std::string problem;
-    double saved = 0;
-    if (replaceTarget.empty()) {
-        const std::optional<double> save = SaveOverLoadedFile(window.Form(), file, problem);
-        if (save) saved = *save;
-    } else if (const auto rounds =
-                   SaveBesideReferences(window.Form(), file, replaceTarget, newTarget, problem)) {
-        // The road's own save is the first, right after the conversion.
-        saved = rounds->front().save;
-        ReportSaveRounds(*rounds);
-    }
-    if (!problem.empty()) {
-        std::fprintf(stderr, "road_bench: %s\n", problem.c_str());
-        return 1;
-    }
-    Report("load", loaded - start);
-    Report("convert", converted - loaded);
-    Report("save", saved);
-    Report("road", converted - start + saved);
-    Report("peak", static_cast<double>(PeakBytes()));
-    Settle(memo);
-    Report("rest", static_cast<double>(RestBytes()));
-    return 0;
-}
-
-// The same road through a plain QPlainTextEdit, the simplest sane way: the bytes as
-// Windows-1252 characters, every changed line replaced through a QTextCursor in one edit block,
-// the plain text written back with CR LF and fsync.
-int PlainChild(const std::string& path, int width, int height) {
-    int argc = 1;
-    char name[] = "road_bench";
-    char* argv[] = {name, nullptr};
-    QApplication qt(argc, argv);
-    QPlainTextEdit edit;
-    edit.resize(width, height);
-    edit.show();
-    edit.setFocus();
-    Paint(edit);
-    std::vector<char16_t> convert(65536);
-    for (std::size_t c = 0; c < convert.size(); ++c)
-        convert[c] = static_cast<char16_t>(c);
-    for (std::size_t i = 0; i < DosLetters.size(); ++i)
-        convert[Win1252ToUnicodeChar(static_cast<unsigned char>(DosLetters[i]))] =
-            Win1252ToUnicodeChar(static_cast<unsigned char>(WinLetters[i]));
-
-    const double start = Now();
-    {
-        QString text = Win1252ToUnicode(ReadWhole(path));
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        edit.setPlainText(text);
-    }
-    Paint(edit);
-    const double loaded = Now();
-    {
-        QTextDocument& document = *edit.document();
-        QTextCursor cursor(&document);
-        cursor.beginEditBlock();
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            QString line = block.text();
-            bool changed = false;
-            for (QChar& c : line) {
-                const char16_t to = convert[c.unicode()];
-                changed = changed || to != c.unicode();
-                c = QChar(to);
-            }
-            if (!changed) continue;
-            cursor.setPosition(block.position());
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            cursor.insertText(line);
-        }
-        cursor.endEditBlock();
-    }
-    Paint(edit);
-    const double converted = Now();
-    bool written = false;
-    {
-        QString text = edit.toPlainText();
-        text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-        OpenFile out(path, O_WRONLY | O_TRUNC);
-        written = out.Fd() >= 0 && WriteFully(out.Fd(), UnicodeToWin1252(text)) &&
-                  ::fsync(out.Fd()) == 0 && out.Close();
-    }
-    const double saved = Now();
-    Report("load", loaded - start);
-    Report("convert", converted - loaded);
-    Report("save", saved - converted);
-    Report("road", saved - start);
-    return written ? 0 : 1;
-}
 
 std::string Grouped(std::size_t number) {
     std::string digits = std::to_string(number);
@@ -227,10 +91,6 @@ std::vector<double> InMiB(const std::vector<double>& bytes) {
     for (const double value : bytes)
         mib.push_back(value / double(OneMiB));
     return mib;
-}
-
-std::string PathIn(const QTemporaryDir& folder, const char* name) {
-    return QFile::encodeName(folder.filePath(QString::fromLatin1(name))).toStdString();
 }
 
 // One text of `size` bytes with `umlauts` of them DOS umlauts through the window's road, beside
@@ -393,18 +253,9 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--plain") == 0)
         return PlainChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
 
-    std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i) {
-        char* end = nullptr;
-        const unsigned long mib = std::strtoul(argv[i], &end, 10);
-        if (end == argv[i] || *end != '\0' || mib == 0 || mib > 1024) {
-            std::fprintf(stderr, "usage: road_bench [MiB, 1 to 1024] ...\n");
-            return 2;
-        }
-        sizes.push_back(mib * OneMiB);
-    }
-    if (sizes.empty())
-        sizes = QuickOr<std::vector<std::size_t>>({256 * OneMiB, 1024 * OneMiB}, {OneMiB});
+    const std::optional<std::vector<std::size_t>> sizes =
+        SizesFromArguments("road_bench", argc, argv, {256 * OneMiB, 1024 * OneMiB});
+    if (!sizes) return 2;
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "road_bench: no temporary folder\n");
@@ -423,7 +274,7 @@ int main(int argc, char** argv) {
         "VmRSS once the idle work has ended).\n\n");
     std::fflush(stdout);
     Faults faults;
-    for (const std::size_t size : sizes)
+    for (const std::size_t size : *sizes)
         for (const double umlauts : {SparseUmlauts, DenseUmlauts})
             RoadTable(folder, size, umlauts, faults);
     SmallTable(folder, faults);
