@@ -203,9 +203,12 @@ inline std::string TrSet(std::string_view bytes) {
 }
 
 // `tr` with the byte pairs of the seven letters, file to file, as a shell runs it (no fsync):
-// `tr DOS WIN <from >to` (the helper runs it with LC_ALL=C). Returns its time from the spawn to
-// its end, as `time` sees it.
+// `tr DOS WIN <from >to` (the helper runs it with LC_ALL=C), into a new file, as a user's first
+// run makes it: truncating the last run's output would give its pages back to the kernel inside
+// the time, a tenth of a second at 256 MiB. Returns its time from the spawn to its end, as
+// `time` sees it.
 inline std::optional<double> RunTr(const std::string& from, const std::string& to) {
+    std::remove(to.c_str());
     double seconds = 0;
     const ChildRun run = RunProgram("/usr/bin/tr", {"tr", TrSet(DosLetters), TrSet(WinLetters)},
                                     {from, to}, &seconds);

@@ -56,9 +56,6 @@ int Reference(const std::string& kind, const std::string& file, const std::strin
         return 0;
     }
     if (kind == "tr") {
-        // A new file, as a user's first run makes it: truncating the last run's output would
-        // give its pages back to the kernel inside the time, a tenth of a second at 256 MiB.
-        std::remove(other.c_str());
         const std::optional<double> seconds = RunTr(file, other);
         return seconds ? Timed(*seconds) : 1;
     }
