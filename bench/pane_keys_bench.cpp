@@ -7,8 +7,9 @@
 //                                 kept 64 KiB below the pane's capacity, leaving room to type)
 //
 // A key that did not do its job (the caret not where it must be, the bytes before it not what was
-// typed or what Backspace left, the text not grown or shrunk by that) is a wrong result: the
-// benchmark then ends with 1.
+// typed or what Backspace left, the text not grown or shrunk by that; in the line of 16 MiB, the
+// whole text not what the key makes of it, written out here) is a wrong result: the benchmark
+// then ends with 1.
 
 #include "FigureTable.h"
 #include "FileReferences.h"
@@ -231,7 +232,44 @@ void KeysTable(ProgramWindow& window, const QTemporaryDir& folder, std::size_t s
     table.Print();
 }
 
-// One line of 16 MiB without a space among short lines: typing inside it rewraps the line.
+// A key pressed in the long line: what it is called, the key, and what it does to the text at
+// the caret, written out here rather than taken from the pane (the caret never stands between
+// the CR and the LF of a break, so a break goes or comes whole).
+struct LineKey {
+    const char* name;
+    Qt::Key key;
+    QString typed;
+};
+const LineKey LineKeys[] = {
+    {"typing", Qt::Key_X, QStringLiteral("x")},
+    {"Backspace", Qt::Key_Backspace, {}},
+    {"Delete", Qt::Key_Delete, {}},
+    {"Return", Qt::Key_Return, {}},
+};
+
+std::string Edited(const std::string& text, std::size_t caret, Qt::Key key) {
+    std::string out = text;
+    const auto breakAt = [&](std::size_t at) { return text.compare(at, 2, "\r\n") == 0; };
+    switch (key) {
+    case Qt::Key_X:
+        out.insert(caret, 1, 'x');
+        break;
+    case Qt::Key_Return:
+        out.insert(caret, "\r\n");
+        break;
+    case Qt::Key_Backspace:
+        out.erase(caret >= 2 && breakAt(caret - 2) ? caret - 2 : caret - 1,
+                  caret >= 2 && breakAt(caret - 2) ? 2 : 1);
+        break;
+    default:
+        out.erase(caret, breakAt(caret) ? 2 : 1);
+        break;
+    }
+    return out;
+}
+
+// One line of 16 MiB without a space among short lines: every key inside it and at its two ends
+// rewraps the line (Backspace at its start and Delete at its end join it with its neighbour).
 void LongLineTable(ProgramWindow& window, const QTemporaryDir& folder, Faults& faults) {
     const std::string label = "a line of 16 MiB without a space";
     std::fprintf(stderr, "pane_keys_bench: %s\n", label.c_str());
@@ -244,36 +282,41 @@ void LongLineTable(ProgramWindow& window, const QTemporaryDir& folder, Faults& f
     if (!LoadText(window, folder, text, faults, label)) return;
     TMemo& memo = window.Memo();
     CountRows(memo);
-    const std::size_t inWord = lineStart + word.size() / 2;
-    std::vector<double> typing, backspace;
+    const std::pair<const char*, std::size_t> places[] = {
+        {"inside it", lineStart + word.size() / 2},
+        {"at its start", lineStart},
+        {"at its end", lineStart + word.size()},
+    };
+    std::vector<std::pair<std::string, std::vector<double>>> rows;
+    for (const auto& [place, caret] : places)
+        for (const LineKey& key : LineKeys)
+            rows.push_back({std::string(key.name) + " " + place, {}});
     const int LongLineRounds = QuickOr(5, 1);
     for (int round = 0; round < LongLineRounds; ++round) {
-        for (auto* times : {&typing, &backspace}) {
-            memo.SetSelStart(static_cast<int>(inWord));
-            memo.SetSelLength(0);
-            Paint(memo);
-            const std::size_t length = memo.TextLength();
-            const std::string kept = BeforeCaret(memo, 2).substr(0, 1);
-            const double start = Now();
-            if (times == &typing)
-                Press(memo, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            else
-                Press(memo, Qt::Key_Backspace);
-            Paint(memo);
-            times->push_back(Now() - start);
-            // Typed: the x before the caret; Backspace: the byte before the caret gone, the one
-            // before that now there.
-            const bool did = times == &typing
-                                 ? memo.TextLength() == length + 1 && BeforeCaret(memo, 1) == "x"
-                                 : memo.TextLength() == length - 1 && BeforeCaret(memo, 1) == kept;
-            if (!did) faults.Note(label + ": a key did not do its job");
-        }
+        std::size_t row = 0;
+        for (const auto& [place, caret] : places)
+            for (const LineKey& key : LineKeys) {
+                memo.SetSelStart(static_cast<int>(caret));
+                memo.SetSelLength(0);
+                Paint(memo);
+                const double start = Now();
+                Press(memo, key.key, Qt::NoModifier, key.typed);
+                Paint(memo);
+                rows[row].second.push_back(Now() - start);
+                if (memo.Text() != Edited(text, caret, key.key))
+                    faults.Note(label + ": " + rows[row].first + " did not do its job");
+                // Back to the text as loaded for the next key, untimed.
+                memo.undo();
+                Paint(memo);
+                if (memo.TextLength() != text.size())
+                    faults.Note(label + ": undo of " + rows[row].first + " did not restore it");
+                ++row;
+            }
     }
     std::printf("%s among 8 MiB of short lines; %d presses each\n\n", label.c_str(),
                 LongLineRounds);
     Table table({"key + paint", "time", "goal", "met"});
-    for (const auto& [kind, times] : {std::pair{"typing inside the line", typing},
-                                      std::pair{"Backspace inside it", backspace}}) {
+    for (const auto& [kind, times] : rows) {
         const Spread spread = SpreadOf(times);
         table.Row({kind, Durations(spread), "max ≤ " + Duration(FrameSeconds),
                    Met(spread.max <= FrameSeconds)});
