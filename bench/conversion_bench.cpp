@@ -240,8 +240,10 @@ int main(int argc, char** argv) {
         WindowRow(table, folder, size, share, runs);
     // Letters of both sets: the record keeps a mark for each Windows letter after the pass.
     WindowRow(table, folder, size, 0.48, runs, 0.48);
-    if (!check) WindowRow(table, folder, std::size_t{1} << 30, 0.03, 3);
-    std::printf("\nThe window's conversion, min–median–max of %d runs (the 1 GiB row: 3), each "
+    if (!check)
+        for (const double share : {0.008, 0.03, 0.09, 0.25, 1.0})
+            WindowRow(table, folder, std::size_t{1} << 30, share, 3);
+    std::printf("\nThe window's conversion, min–median–max of %d runs (the 1 GiB rows: 3), each "
                 "in a fresh process right after a `tr` run on the same file:\n\n",
                 runs);
     table.Print();
