@@ -13,6 +13,14 @@
 
 namespace {
 
+// An edit a case makes, and what it is called in a failure message.
+struct Edit {
+    const char* what;
+    std::size_t position;
+    std::size_t removed;
+    std::string inserted;
+};
+
 // The screen a layout lays out for, set by hand: every byte one unit wide, as a fixed-width
 // font is, so `columns` bytes fill a row.
 struct TestScreen final : PaneLayout::Screen {
@@ -85,12 +93,7 @@ TEST(PaneLayout, EditsRewrapLikeAFreshWrap) {
     pane.Set("eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf\r\n"
              "ab cdefghijklmnopqrstu vw\r\n"
              "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz ende\r\nkurz");
-    const struct {
-        const char* what;
-        std::size_t position;
-        std::size_t removed;
-        std::string inserted;
-    } edits[] = {
+    const Edit edits[] = {
         {"word moves up into the row before", 69, 3, ""},
         {"space splits a word", 7, 0, " "},
         {"shortened word moves up", 20, 4, ""},
@@ -200,12 +203,7 @@ TEST(PaneLayout, TheIdleCountStepsThroughAnOverlongLine) {
     EXPECT_FALSE(pane.layout.RowsCounted());
     EXPECT_GT(pane.CountAll(64 * 1024), 3);
     EXPECT_EQ(pane.CountedRows(), static_cast<double>(pane.FreshRows()));
-    const struct {
-        const char* what;
-        std::size_t position;
-        std::size_t removed;
-        std::string inserted;
-    } edits[] = {
+    const Edit edits[] = {
         {"typed deep in the line", 150000, 0, "x"},
         {"a break deep in the line", 150000, 0, "\r\n"},
         {"a break before it", 2, 0, "\r\n"},
