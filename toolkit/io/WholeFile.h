@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exception.h"
 #include "GapBuffer.h"
 #include "LineBreaks.h"
 
@@ -52,6 +53,11 @@ NormalizedText ReadFileText(const QString& path, std::size_t capacity);
 // may not create files in, a file we may not read), and, should even putting the old content
 // back fail, "Stream-Write-Fehler: ... ihr voriger Inhalt liegt in <backup>".
 void WriteFileBytes(const QString& path, std::string_view bytes);
+// What WriteFileBytes throws in that last case: the file is neither old nor new.
+class PartlyWritten : public Exception {
+public:
+    using Exception::Exception;
+};
 // The same for a text kept in several pieces, written one after the other without joining them.
 void WriteFileBytes(const QString& path, std::span<const std::string_view> pieces);
 
