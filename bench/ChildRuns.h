@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ struct ChildRun {
     Values values;
     bool ended = false; // exited with 0
     std::string how;    // how it ended otherwise
+    // The child's peak resident memory (ru_maxrss), or that of the largest of its own children
+    // it waited for, whichever is larger.
+    double peakBytes = 0;
 };
 
 // One "name value" line for the parent.
@@ -46,6 +50,7 @@ inline void Report(const char* name, double value) {
 struct Redirection {
     std::string input;  // empty: the parent's
     std::string output; // empty: the pipe
+    std::string error;  // empty: the parent's
 };
 
 // The program at `path` with `arguments` (its name first), its output gathered from the pipe
@@ -69,6 +74,9 @@ inline ChildRun RunProgram(const std::string& path, const std::vector<std::strin
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirection.output.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!redirection.error.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, redirection.error.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -85,11 +93,13 @@ inline ChildRun RunProgram(const std::string& path, const std::vector<std::strin
         answer.append(buffer, static_cast<std::size_t>(got));
     if (output[0] >= 0) ::close(output[0]);
     int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child) {
+    struct rusage usage {};
+    if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child) {
         run.how = "could not be started";
         return run;
     }
     if (seconds) *seconds = Now() - start;
+    run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024; // Linux counts it in KiB
     std::size_t from = 0;
     while (from < answer.size()) {
         std::size_t to = answer.find('\n', from);
