@@ -14,7 +14,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +33,6 @@ struct ChildRun {
     Values values;
     bool ended = false; // exited with 0
     std::string how;    // how it ended otherwise
-    // The child's peak resident memory (ru_maxrss), or that of the largest of its own children
-    // it waited for, whichever is larger.
-    double peakBytes = 0;
 };
 
 // One "name value" line for the parent.
@@ -93,13 +89,11 @@ inline ChildRun RunProgram(const std::string& path, const std::vector<std::strin
         answer.append(buffer, static_cast<std::size_t>(got));
     if (output[0] >= 0) ::close(output[0]);
     int status = 0;
-    struct rusage usage {};
-    if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child) {
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child) {
         run.how = "could not be started";
         return run;
     }
     if (seconds) *seconds = Now() - start;
-    run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024; // Linux counts it in KiB
     std::size_t from = 0;
     while (from < answer.size()) {
         std::size_t to = answer.find('\n', from);

@@ -235,72 +235,77 @@ struct AloneRun {
     std::string all;
 };
 
+// KiB below a MiB, else MiB.
+std::string Amount(std::size_t bytes) {
+    return bytes < MiB ? std::to_string((bytes + 512) / 1024) + " KiB" : Mib(double(bytes));
+}
+
+// The program alone over fresh copies of `files`, checked as in the tables before.
+void SmallSetAlone(const std::vector<SmallFile>& files, const std::string& folder,
+                   const std::string& name, std::vector<AloneRun>& rows, Faults& faults) {
+    const std::string what = std::to_string(files.size()) + " small files alone";
+    const std::string runFolder = folder + "/" + name;
+    LaidOut laid;
+    if (LayOut(runFolder, files, laid)) {
+        ::sync();
+        rows.push_back({ProgramWithPeak(laid.paths, folder + "/said", what, faults),
+                        std::to_string(files.size()), Amount(LargestBytes(files)),
+                        Amount(TotalBytes(files))});
+        CheckSmallFiles(laid, files, true, what, faults);
+    } else {
+        faults.Note(what + ": the copies could not be written");
+    }
+    RemoveFolder(runFolder);
+}
+
+// Texts kept after their file was saved would grow the peak with the files' total; a few MiB
+// more for the names and the allocator's own are no fault.
+void CheckHeldOneAtATime(const std::vector<AloneRun>& rows, const std::vector<SmallFile>& many,
+                         Faults& faults) {
+    if (rows.size() != 2 || TotalBytes(many) < 16 * MiB) return;
+    const double grown = rows[1].timed.peakBytes - rows[0].timed.peakBytes;
+    if (grown > double(TotalBytes(many)) / 2)
+        faults.Note(rows[1].files + " small files alone: the peak memory grew by " + Mib(grown) +
+                    " over one file's run, more than half of all files' " +
+                    Mib(double(TotalBytes(many))));
+}
+
+void LargestAlone(const std::string& folder, const std::string& original,
+                  std::vector<AloneRun>& rows, Faults& faults) {
+    const std::size_t size = LargeSize * LargestCopies;
+    const std::string what = SizeName(size) + " alone";
+    const std::string runFolder = folder + "/largest";
+    const std::string whole = folder + "/largest-original.txt";
+    const std::string path = WriteRepeated(whole, ReadWhole(original), LargestCopies)
+                                 ? FreshCopy(whole, runFolder, size)
+                                 : std::string();
+    if (!path.empty()) {
+        rows.push_back({ProgramWithPeak({path}, folder + "/said", what, faults), "1",
+                        SizeName(size), SizeName(size)});
+        if (!HoldsConvertedCopyOf(path, whole))
+            faults.Note(what + ": the file holds other bytes than the seven pairs make");
+        CheckNothingLeft(runFolder, 1, what, faults);
+    } else {
+        faults.Note(what + ": the copy could not be written");
+    }
+    RemoveFolder(runFolder);
+    std::remove(whole.c_str());
+}
+
 void AloneTable(const std::string& folder, const std::string& original, Faults& faults) {
-    const std::vector<SmallFile> many = MakeSmallFiles(ManyCount);
-    const std::size_t largestSize = LargeSize * LargestCopies;
     std::printf("### The program alone: many files and the largest, with its peak memory\n\n"
-                "Peak RSS is the child's ru_maxrss (wait4). One run each.\n\n");
+                "Peak RSS is the program's ru_maxrss, taken by a small helper that spawns it: "
+                "spawned straight from this benchmark it would count the benchmark's own peak as "
+                "well. One run each; the first row is the program's own memory with one small "
+                "file.\n\n");
+    const std::vector<SmallFile> many = MakeSmallFiles(ManyCount);
     std::vector<AloneRun> rows;
-    // The program's own memory, with one small file's text in it.
-    {
-        const std::vector<SmallFile> one(many.begin(), many.begin() + 1);
-        LaidOut laid;
-        const std::string runFolder = folder + "/one";
-        const std::string what = "1 small file alone";
-        if (LayOut(runFolder, one, laid)) {
-            ::sync();
-            rows.push_back({ProgramWithPeak(laid.paths, folder + "/said", what, faults), "1",
-                            Mib(double(one[0].text.size())), Mib(double(one[0].text.size()))});
-            CheckSmallFiles(laid, one, true, what, faults);
-        } else {
-            faults.Note(what + ": the copy could not be written");
-        }
-        RemoveFolder(runFolder);
-    }
-    {
-        LaidOut laid;
-        const std::string runFolder = folder + "/many";
-        const std::string what = std::to_string(many.size()) + " small files alone";
-        if (LayOut(runFolder, many, laid)) {
-            ::sync();
-            rows.push_back({ProgramWithPeak(laid.paths, folder + "/said", what, faults),
-                            std::to_string(many.size()), Mib(double(LargestBytes(many))),
-                            Mib(double(TotalBytes(many)))});
-            CheckSmallFiles(laid, many, true, what, faults);
-            // Texts kept after their file was saved would grow the peak with the files' total.
-            const double grown = rows.back().timed.peakBytes - rows.front().timed.peakBytes;
-            if (rows.size() == 2 && TotalBytes(many) >= 16 * MiB &&
-                grown > double(TotalBytes(many)) / 2)
-                faults.Note(what + ": the peak memory grew by " + Mib(grown) +
-                            " over one file's, "
-                            "more than half of all files' " +
-                            Mib(double(TotalBytes(many))));
-        } else {
-            faults.Note(what + ": the copies could not be written");
-        }
-        RemoveFolder(runFolder);
-    }
-    {
-        const std::string runFolder = folder + "/largest";
-        const std::string what = SizeName(largestSize) + " alone";
-        const std::string whole = folder + "/largest-original.txt";
-        const std::string path = WriteRepeated(whole, ReadWhole(original), LargestCopies)
-                                     ? FreshCopy(whole, runFolder, largestSize)
-                                     : std::string();
-        if (!path.empty()) {
-            rows.push_back({ProgramWithPeak({path}, folder + "/said", what, faults), "1",
-                            SizeName(largestSize), SizeName(largestSize)});
-            if (!HoldsConvertedCopyOf(path, whole))
-                faults.Note(what + ": the file holds other bytes than the seven pairs make");
-            CheckNothingLeft(runFolder, 1, what, faults);
-        } else {
-            faults.Note(what + ": the copy could not be written");
-        }
-        RemoveFolder(runFolder);
-        std::remove(whole.c_str());
-    }
+    SmallSetAlone({many.front()}, folder, "one", rows, faults);
+    SmallSetAlone(many, folder, "many", rows, faults);
+    CheckHeldOneAtATime(rows, many, faults);
+    LargestAlone(folder, original, rows, faults);
     const double base = rows.empty() ? 0 : rows.front().timed.peakBytes;
-    Table table({"Files", "Largest file", "All files", "Time", "Peak RSS", "Peak beyond 1 file's"});
+    Table table({"Files", "Largest file", "All files", "Time", "Peak RSS", "Over the 1-file run"});
     for (const AloneRun& row : rows)
         table.Row({row.files, row.largest, row.all,
                    row.timed.seconds ? Duration(*row.timed.seconds) : "n/a",

@@ -39,7 +39,6 @@ Timed Run(const std::vector<std::string>& argv, const Redirection& redirection, 
     double seconds = 0;
     const ChildRun run = RunProgram(argv.front(), argv, redirection, &seconds);
     if (reported) *reported = run;
-    timed.peakBytes = run.peakBytes;
     const std::string said = FirstLine(redirection.error);
     if (!run.ended) {
         faults.Note(what + ": the run " + run.how + (said.empty() ? "" : ": " + said));

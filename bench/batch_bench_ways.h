@@ -23,7 +23,7 @@ std::string WayName(Way way);
 
 struct Timed {
     std::optional<double> seconds; // nothing when the run failed, noted as a fault
-    double peakBytes = 0;
+    double peakBytes = 0;          // ProgramWithPeak's only
 };
 
 // Converts the files at `paths` DOS => Windows in place, in one call of the way.
