@@ -231,6 +231,7 @@ void FilterTable(const std::string& folder, const std::string& original, Faults&
 struct AloneRun {
     Timed timed;
     std::string files;
+    std::string perFolder;
     std::string largest;
     std::string all;
 };
@@ -240,18 +241,34 @@ std::string Amount(std::size_t bytes) {
     return bytes < MiB ? std::to_string((bytes + 512) / 1024) + " KiB" : Mib(double(bytes));
 }
 
-// The program alone over fresh copies of `files`, checked as in the tables before.
-void SmallSetAlone(const std::vector<SmallFile>& files, const std::string& folder,
-                   const std::string& name, std::vector<AloneRun>& rows, Faults& faults) {
-    const std::string what = std::to_string(files.size()) + " small files alone";
+// The program alone over fresh copies of `files`, `perFolder` in each folder, in one call;
+// checked as in the tables before.
+void SmallSetAlone(const std::vector<SmallFile>& files, std::size_t perFolder,
+                   const std::string& folder, const std::string& name, std::vector<AloneRun>& rows,
+                   Faults& faults) {
+    const std::size_t folders = (files.size() + perFolder - 1) / perFolder;
+    const std::string what = std::to_string(files.size()) + " small files in " +
+                             std::to_string(folders) + " folders alone";
     const std::string runFolder = folder + "/" + name;
-    LaidOut laid;
-    if (LayOut(runFolder, files, laid)) {
+    std::vector<std::vector<SmallFile>> parts;
+    std::vector<LaidOut> laid(folders);
+    std::vector<std::string> paths;
+    bool written = ::mkdir(runFolder.c_str(), 0755) == 0;
+    for (std::size_t part = 0; written && part < folders; ++part) {
+        const auto from = files.begin() + static_cast<std::ptrdiff_t>(part * perFolder);
+        const auto to = files.begin() +
+                        static_cast<std::ptrdiff_t>(std::min(files.size(), (part + 1) * perFolder));
+        parts.emplace_back(from, to);
+        written = LayOut(runFolder + "/" + std::to_string(part), parts.back(), laid[part]);
+        paths.insert(paths.end(), laid[part].paths.begin(), laid[part].paths.end());
+    }
+    if (written) {
         ::sync();
-        rows.push_back({ProgramWithPeak(laid.paths, folder + "/said", what, faults),
-                        std::to_string(files.size()), Amount(LargestBytes(files)),
-                        Amount(TotalBytes(files))});
-        CheckSmallFiles(laid, files, true, what, faults);
+        rows.push_back({ProgramWithPeak(paths, folder + "/said", what, faults),
+                        std::to_string(files.size()), std::to_string(perFolder),
+                        Amount(LargestBytes(files)), Amount(TotalBytes(files))});
+        for (std::size_t part = 0; part < folders; ++part)
+            CheckSmallFiles(laid[part], parts[part], true, what, faults);
     } else {
         faults.Note(what + ": the copies could not be written");
     }
@@ -262,7 +279,7 @@ void SmallSetAlone(const std::vector<SmallFile>& files, const std::string& folde
 // more for the names and the allocator's own are no fault.
 void CheckHeldOneAtATime(const std::vector<AloneRun>& rows, const std::vector<SmallFile>& many,
                          Faults& faults) {
-    if (rows.size() != 2 || TotalBytes(many) < 16 * MiB) return;
+    if (rows.size() < 2 || TotalBytes(many) < 16 * MiB) return;
     const double grown = rows[1].timed.peakBytes - rows[0].timed.peakBytes;
     if (grown > double(TotalBytes(many)) / 2)
         faults.Note(rows[1].files + " small files alone: the peak memory grew by " + Mib(grown) +
@@ -280,7 +297,7 @@ void LargestAlone(const std::string& folder, const std::string& original,
                                  ? FreshCopy(whole, runFolder, size)
                                  : std::string();
     if (!path.empty()) {
-        rows.push_back({ProgramWithPeak({path}, folder + "/said", what, faults), "1",
+        rows.push_back({ProgramWithPeak({path}, folder + "/said", what, faults), "1", "1",
                         SizeName(size), SizeName(size)});
         if (!HoldsConvertedCopyOf(path, whole))
             faults.Note(what + ": the file holds other bytes than the seven pairs make");
@@ -300,16 +317,22 @@ void AloneTable(const std::string& folder, const std::string& original, Faults& 
                 "file.\n\n");
     const std::vector<SmallFile> many = MakeSmallFiles(ManyCount);
     std::vector<AloneRun> rows;
-    SmallSetAlone({many.front()}, folder, "one", rows, faults);
-    SmallSetAlone(many, folder, "many", rows, faults);
+    SmallSetAlone({many.front()}, 1, folder, "one", rows, faults);
+    SmallSetAlone(many, many.size(), folder, "many", rows, faults);
     CheckHeldOneAtATime(rows, many, faults);
+    // The same files in folders of a tenth as many: what the folder's size costs each file.
+    SmallSetAlone(many, many.size() / 10, folder, "many-folders", rows, faults);
     LargestAlone(folder, original, rows, faults);
     const double base = rows.empty() ? 0 : rows.front().timed.peakBytes;
-    Table table({"Files", "Largest file", "All files", "Time", "Peak RSS", "Over the 1-file run"});
-    for (const AloneRun& row : rows)
-        table.Row({row.files, row.largest, row.all,
+    Table table({"Files", "In each folder", "Largest file", "All files", "Time", "Per file",
+                 "Peak RSS", "Over the 1-file run"});
+    for (const AloneRun& row : rows) {
+        const double files = std::stod(row.files);
+        table.Row({row.files, row.perFolder, row.largest, row.all,
                    row.timed.seconds ? Duration(*row.timed.seconds) : "n/a",
+                   row.timed.seconds ? Duration(*row.timed.seconds / files) : "n/a",
                    Mib(row.timed.peakBytes), Mib(row.timed.peakBytes - base)});
+    }
     table.Print();
 }
 
