@@ -4,6 +4,7 @@
 #include "FileConversion.h"
 #include "FileNames.h"
 #include "StreamFilter.h"
+#include "WholeFile.h"
 
 #include <array>
 #include <unistd.h>
@@ -34,6 +35,7 @@ void CatchStops() {
 int ConvertFiles(BatchMode mode, const std::vector<std::string>& names, bool quiet,
                  BatchReport::Streams streams, const volatile std::sig_atomic_t* stop) {
     BatchReport report(mode, quiet, names.size(), streams);
+    LeftoverFinder leftovers;
     std::size_t done = 0;
     for (; done < names.size() && !*stop; ++done) {
         report.Starting(done);
@@ -43,7 +45,8 @@ int ConvertFiles(BatchMode mode, const std::vector<std::string>& names, bool qui
             continue;
         }
         const QString path = FileNameFromBytes(names[done]);
-        report.Done(ShownFileName(path).toStdString(), ConvertFileInPlace(path, mode), false);
+        report.Done(ShownFileName(path).toStdString(), ConvertFileInPlace(path, mode, leftovers),
+                    false);
     }
     report.Summary(names.size() - done);
     return report.AnyFailed() || done < names.size() ? 1 : 0;

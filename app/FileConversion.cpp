@@ -18,7 +18,7 @@ namespace {
 
 // Why the file behind path cannot be converted as it stands, before a byte of it is read;
 // empty when nothing speaks against it.
-std::string RefusalBeforeReading(const QString& path, BatchMode mode) {
+std::string RefusalBeforeReading(const QString& path, BatchMode mode, LeftoverFinder& finder) {
     const std::string bytes = FileNameBytes(path);
     struct stat file {};
     if (::stat(bytes.c_str(), &file) != 0)
@@ -33,7 +33,7 @@ std::string RefusalBeforeReading(const QString& path, BatchMode mode) {
         rlim_t(file.st_size) > limit.rlim_cur)
         return Msg::OverFileSizeLimit;
     // Which text to keep after a cut-off save is the user's to decide, as in the window.
-    const SaveLeftovers leftovers = InterruptedSaveLeftovers(path);
+    const SaveLeftovers leftovers = finder.Beside(path);
     if (!leftovers.oldTexts.isEmpty() || !leftovers.newTexts.isEmpty())
         return Msg::SaveWasInterrupted(path, leftovers.oldTexts, leftovers.newTexts, {});
     return {};
@@ -55,8 +55,8 @@ std::size_t Convert(BatchMode mode, char* bytes, std::size_t size) {
 
 } // namespace
 
-FileOutcome ConvertFileInPlace(const QString& path, BatchMode mode) {
-    if (std::string why = RefusalBeforeReading(path, mode); !why.empty())
+FileOutcome ConvertFileInPlace(const QString& path, BatchMode mode, LeftoverFinder& leftovers) {
+    if (std::string why = RefusalBeforeReading(path, mode, leftovers); !why.empty())
         return FileOutcome::LeftAlone(std::move(why));
     std::size_t size = 0;
     try {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class LeftoverFinder;
+
 // Converts the file at path where it lies, the seven letters in mode's direction and no other
 // byte, and writes it back with the window's own safe save, which keeps the file's identity
 // (owner, group, mode, attributes, other names) and survives being cut off. A file with nothing
@@ -11,4 +13,5 @@
 // file, unreadable, over 1 GiB or the file size limit, left over from an interrupted save,
 // changed meanwhile, no room, no memory) is left as it was. Holds the file's text only while it
 // works on it. With BatchMode::Probe it only counts.
-FileOutcome ConvertFileInPlace(const QString& path, BatchMode mode);
+// leftovers: where the tool looks for what interrupted saves left, shared by all its files.
+FileOutcome ConvertFileInPlace(const QString& path, BatchMode mode, LeftoverFinder& leftovers);

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // Whole-file byte I/O for the text pane. Both calls open and close the file within the call, on
 // every path, and throw Exception with a German message the error box shows as it is.
@@ -75,3 +77,14 @@ struct SaveLeftovers {
 };
 // A save never overwrites or removes a backup it did not make itself.
 SaveLeftovers InterruptedSaveLeftovers(const QString& path);
+// The same for many files, as a tool working through folders meets them: each folder is read
+// once, at its first file, so that asking for ten thousand files of one folder costs about what
+// asking for one does. Leftovers that appear later in a folder already read are not seen.
+class LeftoverFinder {
+public:
+    SaveLeftovers Beside(const QString& path);
+
+private:
+    // Of each folder read, the entries that could be leftovers.
+    std::unordered_map<std::string, std::vector<std::string>> candidates_;
+};
