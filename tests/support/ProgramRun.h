@@ -29,6 +29,7 @@
 extern char** environ;
 
 struct ProgramStart {
+    std::string program = ZW_PROGRAM;   // or a reference tool, found on PATH
     std::vector<std::string> arguments; // after the program's name
     std::string folder;                 // its working folder; empty: the test's
     std::string inputPath;              // opened in the child as standard input; else `input`
@@ -87,7 +88,7 @@ public:
             (start.errors < 0 && ::pipe2(errPipe, O_CLOEXEC) != 0) ||
             (start.pipeInput && ::pipe2(inPipe, O_CLOEXEC) != 0))
             return;
-        std::vector<std::string> words{ZW_PROGRAM};
+        std::vector<std::string> words{start.program};
         words.insert(words.end(), start.arguments.begin(), start.arguments.end());
         std::vector<char*> argv, envp;
         for (std::string& word : words)
@@ -171,7 +172,7 @@ private:
             ::dup2(err, STDERR_FILENO) < 0)
             ::_exit(126);
         ::close_range(3, ~0U, 0);
-        ::execve(argv[0], argv, envp);
+        ::execvpe(argv[0], argv, envp);
         ::_exit(127);
     }
 
