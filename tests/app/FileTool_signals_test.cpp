@@ -1,7 +1,7 @@
 // Ctrl+C, SIGTERM and SIGHUP stop the built file tool between files: the files before are
 // converted, the ones after untouched, the summary says it was stopped, and the program then
 // ends by that very signal, as a shell loop around it expects. The signal comes while the tool
-// waits on standard input, a FIFO into which nothing is written.
+// filters standard input, a FIFO into which nothing more is written than a letter.
 
 #include "FileBytes.h"
 #include "ProgramRun.h"
@@ -34,7 +34,7 @@ private slots:
         const QByteArray fifo = QFile::encodeName(At("eingabe"));
         QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
         // Held open for writing (read and write, so that this open waits for no reader) until
-        // the program has ended: its read of standard input can only wait.
+        // the program has ended: its read of standard input, past the letter, can only wait.
         const int writer = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
         QVERIFY(writer >= 0);
         ProgramStart start = InFolder(QFile::encodeName(dir_).toStdString(),
@@ -44,9 +44,11 @@ private slots:
         {
             RunningProgram program(start);
             QVERIFY(program.Started());
-            // Once the first file is told, the program is on standard input.
             QVERIFY2(program.WaitForErrors("a.txt: 7 Buchstaben umgewandelt.\n"),
                      program.ErrorsSoFar().c_str());
+            // A letter through the filter: from then on standard input is the current file.
+            QCOMPARE(::write(writer, "\x8E", 1), ssize_t(1));
+            QVERIFY2(program.WaitForOutput("\xC4"), program.ErrorsSoFar().c_str());
             QCOMPARE(::kill(program.Pid(), signal), 0);
             end = program.Finish();
         }
@@ -58,7 +60,7 @@ private slots:
                             "zeichwandel: abgebrochen; 1 Datei nicht bearbeitet.\n"
                             "zeichwandel: 1 Datei umgewandelt (7 Buchstaben), 0 unverändert, 1 "
                             "Fehler.\n"));
-        QCOMPARE(Bytes(end.out), QByteArray());
+        QCOMPARE(Bytes(end.out), QByteArray("\xC4"));
         QCOMPARE(Content(At("a.txt")), Bytes(WinLetters));
         QCOMPARE(Content(At("c.txt")), Bytes(DosLetters));
         QCOMPARE(Entries(dir_), (QStringList{"a.txt", "c.txt", "eingabe"}));

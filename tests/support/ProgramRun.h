@@ -131,12 +131,9 @@ public:
     pid_t Pid() const { return pid_; }
     const std::string& ErrorsSoFar() const { return end_.err; }
 
-    // Until standard error holds text (true), or the program ended or hung without it.
-    bool WaitForErrors(const std::string& text) {
-        while (end_.err.find(text) == std::string::npos)
-            if (!Step()) return end_.err.find(text) != std::string::npos;
-        return true;
-    }
+    // Until standard output or error holds text (true), or the program ended or hung without it.
+    bool WaitForOutput(const std::string& text) { return WaitFor(end_.out, text); }
+    bool WaitForErrors(const std::string& text) { return WaitFor(end_.err, text); }
 
     // Until the program ends and its pipes are read to their end.
     ProgramEnd Finish() {
@@ -174,6 +171,12 @@ private:
         ::close_range(3, ~0U, 0);
         ::execvpe(argv[0], argv, envp);
         ::_exit(127);
+    }
+
+    bool WaitFor(const std::string& written, const std::string& text) {
+        while (written.find(text) == std::string::npos)
+            if (!Step()) return written.find(text) != std::string::npos;
+        return true;
     }
 
     static void Close(int& fd) {
