@@ -71,6 +71,22 @@ private slots:
         QVERIFY(FolderListing(Folder()) == expected);
     }
 
+    // "-" is standard input, also after "--"; a file of that name is reached as "./-".
+    void aFileCalledDashIsReachedByItsPath() {
+        PutNamedFile(Path("-"), DosText);
+        ProgramStart start = InFolder(Folder(), {"--dos-nach-windows", "./-", "--", "-"});
+        start.pipeInput = true;
+        start.pipedInput = DosText;
+        const ProgramEnd end = RunProgram(start);
+        QVERIFY2(end.exitCode == 0, end.Described().c_str());
+        QCOMPARE(Bytes(end.err), QByteArray("./-: 9 Buchstaben umgewandelt.\n"
+                                            "(Standardeingabe): 9 Buchstaben umgewandelt.\n"
+                                            "zeichwandel: 2 Dateien umgewandelt (18 Buchstaben), "
+                                            "0 unverändert, 0 Fehler.\n"));
+        QCOMPARE(Bytes(end.out), Bytes(WinText));
+        QCOMPARE(Bytes(NamedFileContent(Path("-"))), Bytes(WinText));
+    }
+
     // One call over many files, the kind a shell glob hands on: every one converted, each told
     // once and in order, the summary last.
     void convertsTenThousandFilesInOneCall() {
