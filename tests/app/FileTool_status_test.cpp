@@ -30,14 +30,10 @@ const QByteArray OneLetterWin = "\xC4";
 const QStringList FixtureNames = {"dos.txt", "win.txt", "plain.txt", "one.txt"};
 const QList<QByteArray> FixtureTexts = {DosText, WinText, PlainText, OneLetter};
 
-std::string Name(const QString& name) {
-    return name.toStdString();
-}
-
 std::vector<std::string> Names(const QStringList& words) {
     std::vector<std::string> names;
     for (const QString& word : words)
-        names.push_back(Name(word));
+        names.push_back(word.toStdString());
     return names;
 }
 
@@ -53,7 +49,7 @@ class FileToolStatusTest : public QObject, public TestFolder {
     Q_OBJECT
 
     ProgramEnd Call(const QStringList& words) {
-        return RunProgram(InFolder(Name(dir_), Names(words)));
+        return RunProgram(InFolder(QFile::encodeName(dir_).toStdString(), Names(words)));
     }
 
     // The fixture files and when each was last written, a time long past, so that a write now
