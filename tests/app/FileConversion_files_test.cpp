@@ -94,7 +94,9 @@ private slots:
     void eachKindOfFile_data() {
         QTest::addColumn<BatchMode>("mode");
         QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("outcome"); // "@" stands for the file's shown path
+        // As Shown gives it; "either" where the save may convert or refuse, "interrupted" for the
+        // window's message about the leftovers.
+        QTest::addColumn<QString>("outcome");
         const std::pair<BatchMode, const char*> modes[] = {
             {BatchMode::DosToWindows, "DOS => Windows"},
             {BatchMode::WindowsToDos, "Windows => DOS"}};
@@ -159,6 +161,7 @@ private slots:
         std::atomic<bool> writerWoken = false;
 
         if (situation == "missing") {
+            // Nothing there.
         } else if (situation == "folder") {
             QCOMPARE(::mkdir(path.c_str(), 0755), 0);
         } else if (situation.startsWith("FIFO")) {
@@ -239,8 +242,6 @@ private slots:
         if (writer.joinable()) {
             QTRY_VERIFY_WITH_TIMEOUT(writerThread != 0 && InOpen(writerThread), ChildHangBoundMs);
         }
-        const QString shownPath = ShownFileName(FileNameFromBytes(path));
-        outcome.replace(u'@', shownPath);
 
         const QString got = ConvertedInChild(FileNameFromBytes(path), mode, prepare);
 
