@@ -2,14 +2,17 @@
 
 #include "BatchMessages.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
 // One write per line, so that lines of tools sharing the terminal do not interleave; a report
 // that cannot be written (a closed pipe) must not stop the conversion.
-void WriteWhole(int fd, const std::string& text) {
+void WriteWhole(int fd, std::string_view text) noexcept {
     const char* bytes = text.data();
     std::size_t size = text.size();
     while (size > 0) {
@@ -32,10 +35,22 @@ const char* Verdict(const UmlautCounts& counts) {
 BatchReport::BatchReport(BatchMode mode, bool quiet, std::size_t files, Streams streams)
     : mode_(mode), quiet_(quiet), files_(files), streams_(streams) {}
 
-void BatchReport::ClearProgress() {
+void BatchReport::ClearProgress() noexcept {
     if (progressShown_ == 0) return;
-    WriteWhole(streams_.lines, '\r' + std::string(progressShown_, ' ') + '\r');
+    // Made on the stack: clearing must work also once memory has run out.
+    char clear[128];
+    const std::size_t blanks = std::min(progressShown_, sizeof clear - 2);
+    clear[0] = '\r';
+    std::memset(clear + 1, ' ', blanks);
+    clear[blanks + 1] = '\r';
+    WriteWhole(streams_.lines, {clear, blanks + 2});
     progressShown_ = 0;
+}
+
+void BatchReport::LostToMemory() noexcept {
+    ClearProgress();
+    ++failed_;
+    WriteWhole(streams_.lines, Msg::FileLostToMemory);
 }
 
 void BatchReport::Line(int fd, const std::string& line) {

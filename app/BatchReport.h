@@ -21,13 +21,16 @@ public:
     void Starting(std::size_t index);
     // name: as the messages show it. stream: standard input, which is never "unverändert".
     void Done(const std::string& name, const FileOutcome& outcome, bool stream);
+    // When memory ran out while a file was worked on or told: a line that needs none, and the
+    // file counts as failed (the save leaves it whole, old or new).
+    void LostToMemory() noexcept;
     // At the end; untouched: the files not reached because the user stopped the tool.
     void Summary(std::size_t untouched);
     bool AnyFailed() const { return failed_ > 0; }
 
 private:
     void Line(int fd, const std::string& line);
-    void ClearProgress();
+    void ClearProgress() noexcept;
 
     BatchMode mode_;
     bool quiet_;

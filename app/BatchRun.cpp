@@ -7,6 +7,7 @@
 #include "WholeFile.h"
 
 #include <array>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -38,17 +39,26 @@ int ConvertFiles(BatchMode mode, const std::vector<std::string>& names, bool qui
     LeftoverFinder leftovers;
     std::size_t done = 0;
     for (; done < names.size() && !*stop; ++done) {
-        report.Starting(done);
-        if (names[done] == "-") {
-            report.Done(Msg::StandardInputName,
-                        FilterStream(STDIN_FILENO, STDOUT_FILENO, mode, stop), true);
-            continue;
+        try {
+            report.Starting(done);
+            if (names[done] == "-") {
+                report.Done(Msg::StandardInputName,
+                            FilterStream(STDIN_FILENO, STDOUT_FILENO, mode, stop), true);
+                continue;
+            }
+            const QString path = FileNameFromBytes(names[done]);
+            report.Done(ShownFileName(path).toStdString(),
+                        ConvertFileInPlace(path, mode, leftovers), false);
+        } catch (const std::bad_alloc&) {
+            // The next file may need less; this one is whole, as the save leaves every file.
+            report.LostToMemory();
         }
-        const QString path = FileNameFromBytes(names[done]);
-        report.Done(ShownFileName(path).toStdString(), ConvertFileInPlace(path, mode, leftovers),
-                    false);
     }
-    report.Summary(names.size() - done);
+    try {
+        report.Summary(names.size() - done);
+    } catch (const std::bad_alloc&) {
+        // The lines were told; the exit status still says whether all went well.
+    }
     return report.AnyFailed() || done < names.size() ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // never a crash or a half file.
 
 #include "BatchMessages.h"
+#include "BatchRun.h"
 #include "FailingAllocations.h"
 #include "FileBytes.h"
 #include "FileOutcomes.h"
@@ -12,6 +13,7 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 class FileConversionMemoryTest : public QObject, TestFolder {
@@ -79,6 +81,49 @@ private slots:
                  qPrintable(failures.join(" | ")));
         qInfo("%s: %d of the allocations still converted; failures: %s", QTest::currentDataTag(),
               stillConverted - 1, qPrintable(failures.join(" | ")));
+    }
+
+    // Memory that stays short from some allocation on, through the whole tool: it never ends
+    // with a crash, every file comes out whole, old or new, the exit status says a failure where
+    // not every file was converted, and the last lines it writes need no memory.
+    void theToolSurvivesMemoryStayingShort() {
+        const QByteArray old = Bytes("Gr" + DosLetters + "\r\n");
+        const QByteArray fresh = Bytes(DosToWindows(old.toStdString()));
+        const std::vector<std::string> names = {Native(At("a.txt")).toStdString(),
+                                                Native(At("b.txt")).toStdString()};
+        for (long left = 0;; ++left) {
+            QVERIFY2(left < 100000, "the tool never gets through");
+            PutFile(At("a.txt"), old);
+            PutFile(At("b.txt"), old);
+            const QString lines = At("lines");
+            const ChildEnd end = InChild([&] {
+                const int out =
+                    ::open(Native(lines).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                static volatile std::sig_atomic_t never = 0;
+                FailingAllocations::Left = left;
+                FailingAllocations::StaysShort = true;
+                const int status =
+                    ConvertFiles(BatchMode::DosToWindows, names, false, {out, out, false}, &never);
+                const bool reached = FailingAllocations::Left == 0;
+                FailingAllocations::StaysShort = false;
+                FailingAllocations::Left = -1;
+                return QStringLiteral("%1 %2").arg(status).arg(reached ? "short" : "through");
+            });
+            const QString where = QStringLiteral("allocation %1: %2").arg(left).arg(end.report);
+            QVERIFY2(end.exitCode == 0, qPrintable(where));
+            const bool bothNew = Content(At("a.txt")) == fresh && Content(At("b.txt")) == fresh;
+            for (const char* name : {"a.txt", "b.txt"}) {
+                const QByteArray content = Content(At(name));
+                QVERIFY2(content == old || content == fresh, qPrintable(where));
+            }
+            QVERIFY2(end.report.startsWith(bothNew ? "0 " : "1 ") || end.report.startsWith("1 "),
+                     qPrintable(where));
+            if (end.report.endsWith("through")) {
+                QVERIFY(bothNew);
+                QCOMPARE(end.report, QStringLiteral("0 through"));
+                break;
+            }
+        }
     }
 };
 

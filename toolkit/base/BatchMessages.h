@@ -34,6 +34,11 @@ inline std::string FileFailed(const std::string& name, const std::string& why) {
     return name + ": Fehler: " + why + '.';
 }
 
+// Where memory ran out while a file was worked on or told; a whole line, made without memory.
+inline constexpr const char* FileLostToMemory =
+    "zeichwandel: nicht genug Arbeitsspeicher, um eine Datei umzuwandeln oder zu melden; sie ist "
+    "unverändert oder ganz umgewandelt.\n";
+
 // Why a file was left alone; the messages of loading and saving serve too.
 inline constexpr const char* NotFound = "nicht gefunden";
 inline constexpr const char* IsAFolder = "ein Ordner";
