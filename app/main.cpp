@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "BatchRun.h"
 #include "CommandLine.h"
 #include "DosToWin.h"
 #include "FileNames.h"
@@ -18,7 +19,22 @@
 
 namespace {
 
-// Answers what needs no window, with the exit code; nothing for a command line that starts it.
+static_assert(LargestFileBytes == TMemo::Capacity, "the file tool takes what the window takes");
+
+BatchMode FileModeOf(CommandLine::Mode mode) {
+    switch (mode) {
+    case CommandLine::DosToWindows:
+        return BatchMode::DosToWindows;
+    case CommandLine::WindowsToDos:
+        return BatchMode::WindowsToDos;
+    case CommandLine::Probe:
+        break;
+    }
+    return BatchMode::Probe;
+}
+
+// Answers what needs no window (help, version, a wrong call, the file tool), with the exit code;
+// nothing for a command line that starts it.
 std::optional<int> AnswerWithoutWindow(const CommandLine& line) {
     switch (line.Action) {
     case CommandLine::ShowHelp:
@@ -30,6 +46,8 @@ std::optional<int> AnswerWithoutWindow(const CommandLine& line) {
     case CommandLine::Refuse:
         std::fprintf(stderr, "%s\n%s", line.Error.c_str(), CommandLine::Usage().c_str());
         return 2;
+    case CommandLine::ConvertFiles:
+        return RunFileTool(FileModeOf(line.FileMode), line.FileNames, line.Quiet);
     case CommandLine::Start:
         break;
     }

@@ -2,8 +2,11 @@
 
 #include "ByteRewrite.h"
 #include "ByteTranslate.h"
+#include "PairCount.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -27,6 +30,18 @@ std::string Convert(std::string_view text, const ByteSubstitution& pairs) {
         done += length;
     }
     return result;
+}
+
+// The rewrite takes at most 4 GiB - 1 at a time.
+std::size_t RewriteAll(const ByteSubstitution& pairs, char* bytes, std::size_t size) {
+    constexpr std::size_t Piece = std::numeric_limits<std::uint32_t>::max() & ~std::size_t{63};
+    std::size_t changed = 0;
+    for (std::size_t done = 0; done < size;) {
+        const auto length = static_cast<std::uint32_t>(std::min(Piece, size - done));
+        changed += RewriteMarked(pairs, bytes + done, length, nullptr, 0);
+        done += length;
+    }
+    return changed;
 }
 
 } // namespace
@@ -53,4 +68,16 @@ std::size_t DosUmlautsToWinMarked(char* bytes, std::uint32_t size, const std::ui
 std::size_t WinUmlautsToDosMarked(char* bytes, std::uint32_t size, const std::uint64_t* marks,
                                   std::size_t bit) {
     return RewriteMarked(WinToDos, bytes, size, marks, bit);
+}
+
+std::size_t DosUmlautsToWinInPlace(char* bytes, std::size_t size) {
+    return RewriteAll(DosToWin, bytes, size);
+}
+std::size_t WinUmlautsToDosInPlace(char* bytes, std::size_t size) {
+    return RewriteAll(WinToDos, bytes, size);
+}
+
+UmlautCounts CountUmlauts(std::string_view text) {
+    const PairCounts counts = CountPairBytes(DosWinPairs, text.data(), text.size());
+    return {counts.first, counts.second};
 }

@@ -28,3 +28,17 @@ std::size_t DosUmlautsToWinMarked(char* bytes, std::uint32_t size, const std::ui
                                   std::size_t bit);
 std::size_t WinUmlautsToDosMarked(char* bytes, std::uint32_t size, const std::uint64_t* marks,
                                   std::size_t bit);
+
+// For whole files: converts bytes[0, size) where they lie and returns how many changed.
+std::size_t DosUmlautsToWinInPlace(char* bytes, std::size_t size);
+std::size_t WinUmlautsToDosInPlace(char* bytes, std::size_t size);
+
+// How many of the seven letters a text holds in each code page's bytes: what DosUmlautsToWin
+// (dos) and WinUmlautsToDos (windows) would change.
+struct UmlautCounts {
+    std::size_t dos = 0;
+    std::size_t windows = 0;
+
+    friend bool operator==(const UmlautCounts&, const UmlautCounts&) = default;
+};
+UmlautCounts CountUmlauts(std::string_view text);

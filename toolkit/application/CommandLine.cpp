@@ -4,6 +4,8 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,21 +60,41 @@ CommandLine Refused(std::string message) {
     return line;
 }
 
+// The file modes, each with its option names.
+struct ModeOption {
+    std::string_view name;
+    CommandLine::Mode mode;
+};
+constexpr std::array<ModeOption, 4> ModeOptions = {
+    {{"--dos-nach-windows", CommandLine::DosToWindows},
+     {"--windows-nach-dos", CommandLine::WindowsToDos},
+     {"--pruefen", CommandLine::Probe},
+     {"--probe", CommandLine::Probe}}};
+
+const ModeOption* ModeNamed(std::string_view argument) {
+    for (const ModeOption& option : ModeOptions)
+        if (option.name == argument) return &option;
+    return nullptr;
+}
+
 } // namespace
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     CommandLine line;
     line.QtArguments.emplace_back(argc > 0 && argv[0] != nullptr ? argv[0] : "zeichwandel");
+    std::vector<std::string> names;
+    const ModeOption* mode = nullptr;
+    std::string quietOption;   // as written, for the refusal without a file mode
+    std::string firstQtOption; // the same for Qt's options with a file mode
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i] == nullptr ? "" : argv[i];
         // An empty argument names no file (as a script passing an unset variable would).
         if (argument.empty()) continue;
-        // A lone "-" is a name like any other; the program reads no standard input.
+        // A lone "-" is a name like any other; with a file mode it stands for standard input.
         const bool isOption = !optionsEnded && argument.size() > 1 && argument.front() == '-';
         if (!isOption) {
-            if (!line.FileName.empty()) return Refused(Msg::TooManyFileNames);
-            line.FileName = argument;
+            names.emplace_back(argument);
             continue;
         }
         if (argument == "--") {
@@ -87,14 +109,26 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             line.Action = ShowVersion;
             return line;
         }
+        if (const ModeOption* named = ModeNamed(argument)) {
+            if (mode != nullptr && mode->mode != named->mode)
+                return Refused(Msg::ModesExcludeEachOther(mode->name, named->name));
+            mode = named;
+            continue;
+        }
+        if (argument == "-q" || argument == "--leise") {
+            quietOption = argument;
+            continue;
+        }
         const std::string_view name = OptionName(argument);
         if (Among(QtFlags, name) || HasInlineQtValue(name)) {
+            if (firstQtOption.empty()) firstQtOption = argument;
             line.QtArguments.emplace_back(argument);
             continue;
         }
         if (Among(QtOptionsWithValue, name)) {
             if (i + 1 >= argc || argv[i + 1] == nullptr)
                 return Refused(Msg::OptionNeedsValue(argument));
+            if (firstQtOption.empty()) firstQtOption = argument;
             const std::string_view value = argv[++i];
             line.QtArguments.emplace_back(argument);
             line.QtArguments.emplace_back(value);
@@ -105,6 +139,20 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         }
         return Refused(Msg::UnknownOption(argument));
     }
+    if (mode != nullptr) {
+        // Converting files opens no window, so an option for the window is a mistake.
+        if (!firstQtOption.empty())
+            return Refused(Msg::WindowOptionWithFileMode(firstQtOption, mode->name));
+        if (names.empty()) return Refused(Msg::FileModeWithoutNames(mode->name));
+        line.Action = ConvertFiles;
+        line.FileMode = mode->mode;
+        line.FileNames = std::move(names);
+        line.Quiet = !quietOption.empty();
+        return line;
+    }
+    if (!quietOption.empty()) return Refused(Msg::QuietWithoutFileMode(quietOption));
+    if (names.size() > 1) return Refused(Msg::TooManyFileNames);
+    if (!names.empty()) line.FileName = std::move(names.front());
     return line;
 }
 

@@ -12,13 +12,25 @@ struct CommandLine {
         Start,       // open the window, with FileName loaded if there is one
         ShowHelp,    // print Usage() on standard output and end with 0
         ShowVersion, // print the version line on standard output and end with 0
-        Refuse       // print Error and Usage() on standard error and end with 2
+        Refuse,      // print Error and Usage() on standard error and end with 2
+        ConvertFiles // convert FileNames in place in Direction (or probe them), without a window
+    };
+    // For ConvertFiles: what is done to each file.
+    enum Mode {
+        DosToWindows,
+        WindowsToDos,
+        Probe // count what each direction would change, change nothing
     };
 
     Request Action = Start;
     // The file to load at start, as given (relative names are relative to the working folder);
     // empty when there is none.
     std::string FileName;
+    // For ConvertFiles: the mode, the names in their order ("-" for standard input), and whether
+    // only failures are reported.
+    Mode FileMode = DosToWindows;
+    std::vector<std::string> FileNames;
+    bool Quiet = false;
     // For Refuse: a German one-line message naming what is wrong.
     std::string Error;
     // The program name and Qt's own options with their values, in their order: the command line

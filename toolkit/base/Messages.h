@@ -290,19 +290,48 @@ inline std::string OptionNeedsValue(std::string_view option) {
 inline std::string UnknownOption(std::string_view option) {
     return "unbekannte Option \"" + std::string(option) + "\".";
 }
+inline std::string ModesExcludeEachOther(std::string_view first, std::string_view second) {
+    return std::string(first) + " und " + std::string(second) + " schließen einander aus.";
+}
+inline std::string FileModeWithoutNames(std::string_view mode) {
+    return "zu " + std::string(mode) + " fehlt der Dateiname (- für die Standardeingabe).";
+}
+inline std::string WindowOptionWithFileMode(std::string_view option, std::string_view mode) {
+    return "die Option " + std::string(option) + " gilt nur für das Fenster, nicht mit " +
+           std::string(mode) + ".";
+}
+inline std::string QuietWithoutFileMode(std::string_view option) {
+    return "die Option " + std::string(option) +
+           " gilt nur mit --dos-nach-windows oder --windows-nach-dos.";
+}
 inline constexpr const char* Usage =
     "Aufruf: zeichwandel [OPTION] [--] [DATEI]\n"
-    "Repariert die deutschen Umlaute in Texten zwischen DOS (Codepage 437/850) und "
+    "  oder: zeichwandel --dos-nach-windows|--windows-nach-dos [-q] [--] DATEI...\n"
+    "  oder: zeichwandel --pruefen [--] DATEI...\n"
+    "Repariert die deutschen Umlaute in Texten zwischen DOS (Codepage 437/850) und\n"
     "Windows (Windows-1252).\n"
     "Mit DATEI öffnet sich das Fenster mit dieser Datei, geladen wie mit \"Text laden\".\n"
+    "Mit --dos-nach-windows oder --windows-nach-dos wird jede DATEI ohne Fenster an\n"
+    "ihrem Platz umgewandelt: nur ä ö ü ß Ä Ö Ü ändern sich, die Zeilenumbrüche\n"
+    "bleiben, wie sie sind; eine Datei ohne diese Buchstaben wird nicht geschrieben.\n"
+    "Je Datei sagt eine Zeile auf der Standardfehlerausgabe, was geschah.\n"
     "\n"
-    "  -h, --help     diese Hilfe zeigen und beenden\n"
-    "      --version  die Version zeigen und beenden\n"
-    "      --         alles Weitere ist der Dateiname, auch wenn er mit - beginnt\n"
+    "      --dos-nach-windows  jede DATEI von DOS nach Windows-1252 umwandeln\n"
+    "      --windows-nach-dos  jede DATEI von Windows-1252 nach DOS umwandeln\n"
+    "      --pruefen           (auch --probe) je DATEI zählen, was jede Richtung\n"
+    "                          ändern würde, und sagen, wonach sie aussieht\n"
+    "  -q, --leise             beim Umwandeln nur Fehler melden\n"
+    "  -h, --help              diese Hilfe zeigen und beenden\n"
+    "      --version           die Version zeigen und beenden\n"
+    "      --                  alles Weitere sind Dateinamen, auch wenn sie mit\n"
+    "                          einem Strich beginnen\n"
     "\n"
-    "Die Standardoptionen von Qt (-platform, -display, -style ...) werden an Qt "
+    "Beim Umwandeln und Prüfen steht der Name - für die Standardeingabe; umgewandelt\n"
+    "geht sie auf die Standardausgabe (eine Datei namens - heißt ./-).\n"
+    "Die Standardoptionen von Qt (-platform, -display, -style ...) werden an Qt\n"
     "weitergegeben.\n"
-    "Rückgabewert: 0 bei Erfolg, 1 ohne grafische Anzeige oder bei einem Fehler beim "
-    "Start, 2 bei einem falschen Aufruf.\n";
+    "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei einem falschen Aufruf.\n"
+    "Ein Fehler ist: keine grafische Anzeige, ein Fehler beim Start oder eine Datei,\n"
+    "die nicht umgewandelt werden konnte (sie bleibt dann, wie sie war).\n";
 
 } // namespace Msg

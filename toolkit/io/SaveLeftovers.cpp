@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -53,21 +54,37 @@ bool MadeByUs(const struct stat& leftover, uid_t fileOwner) {
            (leftover.st_uid == ::geteuid() || leftover.st_uid == fileOwner);
 }
 
+bool MayBeLeftover(std::string_view entry) {
+    return entry.starts_with('.') &&
+           (entry.find(".zeichwandel-alt") != std::string_view::npos || entry.ends_with(".tmp"));
+}
+
+std::vector<std::string> LeftoverCandidates(const std::string& folder) {
+    std::vector<std::string> candidates;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return candidates;
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (MayBeLeftover(entry->d_name)) candidates.emplace_back(entry->d_name);
+    return candidates;
+}
+
 Leftovers LeftoversBeside(const std::string& target) {
+    return LeftoversAmong(LeftoverCandidates(DirectoryOf(target)), target);
+}
+
+Leftovers LeftoversAmong(const std::vector<std::string>& candidates, const std::string& target) {
     const std::string folder = DirectoryOf(target);
     struct stat file;
     // Without the file only our own leftovers count.
     const uid_t fileOwner = ::stat(target.c_str(), &file) == 0 ? file.st_uid : ::geteuid();
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return {};
     std::vector<std::pair<int, std::string>> backups;
     Leftovers found;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const int order = BackupOrder(entry->d_name, target);
-        if (order == 0 && !IsNewTextName(entry->d_name, target)) continue;
+    for (const std::string& entry : candidates) {
+        const int order = BackupOrder(entry, target);
+        if (order == 0 && !IsNewTextName(entry, target)) continue;
+        std::string path = folder + '/' + entry;
         struct stat st;
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        std::string path = folder + '/' + entry->d_name;
+        if (::lstat(path.c_str(), &st) != 0) continue;
         if (!MadeByUs(st, fileOwner))
             found.foreign.push_back(std::move(path));
         else if (order > 0)
@@ -103,11 +120,24 @@ QStringList Shown(const std::vector<std::string>& paths) {
     return names;
 }
 
+SaveLeftovers Listed(const detail::Leftovers& found) {
+    return {Shown(found.oldTexts), Shown(found.newTexts), Shown(found.foreign)};
+}
+
 } // namespace
 
 SaveLeftovers InterruptedSaveLeftovers(const QString& path) {
     const std::string real = RealPlaceOf(path);
     if (real.empty()) return {};
-    const detail::Leftovers found = detail::LeftoversBeside(real);
-    return {Shown(found.oldTexts), Shown(found.newTexts), Shown(found.foreign)};
+    return Listed(detail::LeftoversBeside(real));
+}
+
+SaveLeftovers LeftoverFinder::Beside(const QString& path) {
+    const std::string real = RealPlaceOf(path);
+    if (real.empty()) return {};
+    const std::string folder = detail::DirectoryOf(real);
+    auto known = candidates_.find(folder);
+    if (known == candidates_.end())
+        known = candidates_.emplace(folder, detail::LeftoverCandidates(folder)).first;
+    return Listed(detail::LeftoversAmong(known->second, real));
 }

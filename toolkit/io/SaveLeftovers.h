@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -30,5 +31,10 @@ struct Leftovers {
 };
 // Full names beside target (its real place, behind any link).
 Leftovers LeftoversBeside(const std::string& target);
+// Whether a folder's entry could be a leftover of some file there: what reading it keeps.
+bool MayBeLeftover(std::string_view entry);
+// The entries of folder that could be leftovers, and of such entries those of target.
+std::vector<std::string> LeftoverCandidates(const std::string& folder);
+Leftovers LeftoversAmong(const std::vector<std::string>& candidates, const std::string& target);
 
 } // namespace detail

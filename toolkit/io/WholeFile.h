@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exception.h"
 #include "GapBuffer.h"
 #include "LineBreaks.h"
 
@@ -10,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // Whole-file byte I/O for the text pane. Both calls open and close the file within the call, on
 // every path, and throw Exception with a German message the error box shows as it is.
@@ -52,6 +55,11 @@ NormalizedText ReadFileText(const QString& path, std::size_t capacity);
 // may not create files in, a file we may not read), and, should even putting the old content
 // back fail, "Stream-Write-Fehler: ... ihr voriger Inhalt liegt in <backup>".
 void WriteFileBytes(const QString& path, std::string_view bytes);
+// What WriteFileBytes throws in that last case: the file is neither old nor new.
+class PartlyWritten : public Exception {
+public:
+    using Exception::Exception;
+};
 // The same for a text kept in several pieces, written one after the other without joining them.
 void WriteFileBytes(const QString& path, std::span<const std::string_view> pieces);
 
@@ -69,3 +77,14 @@ struct SaveLeftovers {
 };
 // A save never overwrites or removes a backup it did not make itself.
 SaveLeftovers InterruptedSaveLeftovers(const QString& path);
+// The same for many files, as a tool working through folders meets them: each folder is read
+// once, at its first file, so that asking for ten thousand files of one folder costs about what
+// asking for one does. Leftovers that appear later in a folder already read are not seen.
+class LeftoverFinder {
+public:
+    SaveLeftovers Beside(const QString& path);
+
+private:
+    // Of each folder read, the entries that could be leftovers.
+    std::unordered_map<std::string, std::vector<std::string>> candidates_;
+};

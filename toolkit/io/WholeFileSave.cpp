@@ -283,7 +283,7 @@ void RewriteInPlace(UniqueFd& fd, const struct stat& old, const std::string& pat
         return;
     }
     if (!backup.PutBack(fd.get()))
-        throw Exception(Msg::OldTextKeptIn(shownPath, FileNameFromBytes(backup.path())));
+        throw PartlyWritten(Msg::OldTextKeptIn(shownPath, FileNameFromBytes(backup.path())));
     backup.Remove();
     ThrowWriteFailed();
 }
