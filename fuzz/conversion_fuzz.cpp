@@ -3,6 +3,7 @@
 // itself, at every alignment.
 #include "ByteRewrite.h"
 #include "ByteTranslate.h"
+#include "PairCount.h"
 #include "UmlautConv.h"
 
 #include <cstddef>
@@ -62,6 +63,17 @@ void CheckRewrite(Kernel kernel, const BytePairing& pairing, std::string_view te
     Check(std::string_view(bytes).substr(shift) == expected);
 }
 
+// Each set's bytes counted, as a rewrite either way would change them.
+void CheckCounts(Kernel kernel, const BytePairing& pairing, std::string_view text) {
+    PairCounts expected;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        expected.first += pairing.forward(byte) != byte;
+        expected.second += pairing.backward(byte) != byte;
+    }
+    Check(CountPairBytes(kernel, pairing, text.data(), text.size()) == expected);
+}
+
 void CheckKernels(const ByteSubstitution& pairs, const BytePairing* pairing, std::string_view text,
                   const std::string& expected) {
     // The vector kernels take different paths for the head, the body and the tail of a buffer;
@@ -74,6 +86,7 @@ void CheckKernels(const ByteSubstitution& pairs, const BytePairing* pairing, std
             Check(std::string_view(out.data() + shift, text.size()) == expected);
             if (pairing != nullptr) CheckRewrite(kernel, *pairing, text, expected, shift);
         }
+        if (pairing != nullptr) CheckCounts(kernel, *pairing, text);
     }
 }
 
@@ -90,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(WinUmlautsToDos(toWin) == text);
     const BytePairing umlauts(DosUmlauts, WinUmlauts);
     CheckKernels(umlauts.forward, &umlauts, text, toWin);
+    std::string inPlace(text);
+    Check(DosUmlautsToWinInPlace(inPlace.data(), inPlace.size()) == CountUmlauts(text).dos);
+    Check(inPlace == toWin);
 
     // The first byte gives the number of pairs, the next bytes the pairs; the rest is the text.
     if (size == 0) return 0;
