@@ -46,6 +46,7 @@ inline void Report(const char* name, double value) {
 struct Redirection {
     std::string input;  // empty: the parent's
     std::string output; // empty: the pipe
+    std::string error;  // empty: the parent's
 };
 
 // The program at `path` with `arguments` (its name first), its output gathered from the pipe
@@ -68,6 +69,9 @@ inline ChildRun RunProgram(const std::string& path, const std::vector<std::strin
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirection.output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!redirection.error.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, redirection.error.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)

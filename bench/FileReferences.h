@@ -211,7 +211,7 @@ inline std::optional<double> RunTr(const std::string& from, const std::string& t
     std::remove(to.c_str());
     double seconds = 0;
     const ChildRun run = RunProgram("/usr/bin/tr", {"tr", TrSet(DosLetters), TrSet(WinLetters)},
-                                    {from, to}, &seconds);
+                                    {from, to, {}}, &seconds);
     if (!run.ended) return std::nullopt;
     return seconds;
 }

@@ -14,6 +14,11 @@
 //   reference_helper replace FROM TO         the safe replacement of TO by FROM's bytes
 //   reference_helper ready BYTES             memory for a write of BYTES touched and given
 //                                            back (see ReadyForWrite), untimed
+//   reference_helper peak-of PROGRAM ARG...  PROGRAM run with its ARGs (output to /dev/null),
+//                                            timed, with its peak memory: a child spawned
+//                                            straight from a benchmark would count the
+//                                            benchmark's own peak as its own, since the kernel
+//                                            keeps the peak of the memory it had before its exec
 //
 // Each prints "seconds S" (and "peak B", this process's VmHWM) and ends with 0; a short read, a
 // failed write or a tr that did not end well ends it with 1.
@@ -21,6 +26,10 @@
 #include "FileReferences.h"
 #include "ProcessMemory.h"
 #include "SevenLetters.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -93,9 +102,38 @@ int Reference(const std::string& kind, const std::string& file, const std::strin
     return 2;
 }
 
+// Runs argv[0] with the rest and reports its time and ru_maxrss, which counts this small
+// process's memory at the spawn, not the benchmark's; ends with 0 only when it did.
+int PeakOf(char** argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const double start = Now();
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage {};
+    if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child) {
+        std::fprintf(stderr, "reference_helper: %s could not be started\n", argv[0]);
+        return 1;
+    }
+    const double seconds = Now() - start;
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "reference_helper: %s was killed by %s\n", argv[0],
+                     ::strsignal(WTERMSIG(status)));
+        return 1;
+    }
+    Report("seconds", seconds);
+    Report("peak", static_cast<double>(usage.ru_maxrss) * 1024);
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the locale below: the program runs in the benchmark's environment.
+    if (argc >= 3 && std::strcmp(argv[1], "peak-of") == 0) return PeakOf(argv + 2);
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: reference_helper KIND FILE [OTHER]\n");
         return 2;
