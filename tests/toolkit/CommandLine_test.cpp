@@ -10,6 +10,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(CommandLine::Request)
+Q_DECLARE_METATYPE(CommandLine::Mode)
 
 namespace {
 
@@ -80,6 +81,107 @@ private slots:
             QVERIFY(line.Error.starts_with("zeichwandel: "));
             QVERIFY(line.Error.find('\n') == std::string::npos);
         }
+    }
+
+    // The file tool: a mode with any number of names, its options anywhere before "--".
+    void readsTheFileTool_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<CommandLine::Mode>("mode");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("quiet");
+        using L = QStringList;
+        const auto toWindows = CommandLine::DosToWindows;
+        const auto toDos = CommandLine::WindowsToDos;
+        const auto probe = CommandLine::Probe;
+        QTest::newRow("to Windows") << L{"--dos-nach-windows", "a"} << toWindows << L{"a"} << false;
+        QTest::newRow("to DOS, the mode after the names")
+            << L{"a", "b", "--windows-nach-dos"} << toDos << L{"a", "b"} << false;
+        QTest::newRow("probe between names")
+            << L{"a", "--pruefen", "b", "c"} << probe << L{"a", "b", "c"} << false;
+        QTest::newRow("probe, also spelt --probe") << L{"--probe", "a"} << probe << L{"a"} << false;
+        QTest::newRow("a lone dash is standard input")
+            << L{"--dos-nach-windows", "-"} << toWindows << L{"-"} << false;
+        QTest::newRow("after --, options are names and - is still standard input")
+            << L{"--windows-nach-dos", "a", "--", "-q", "-", "--pruefen", "-platform"} << toDos
+            << L{"a", "-q", "-", "--pruefen", "-platform"} << false;
+        QTest::newRow("-q") << L{"-q", "--dos-nach-windows", "a"} << toWindows << L{"a"} << true;
+        QTest::newRow("--leise after the names")
+            << L{"--windows-nach-dos", "a", "b", "--leise"} << toDos << L{"a", "b"} << true;
+        QTest::newRow("a direction twice")
+            << L{"--dos-nach-windows", "a", "--dos-nach-windows"} << toWindows << L{"a"} << false;
+        QTest::newRow("both probe spellings")
+            << L{"--pruefen", "--probe", "a"} << probe << L{"a"} << false;
+        QTest::newRow("names that look like help options")
+            << L{"--dos-nach-windows", "--", "--help", "-h"} << toWindows << L{"--help", "-h"}
+            << false;
+    }
+
+    void readsTheFileTool() {
+        QFETCH(QStringList, words);
+        QFETCH(CommandLine::Mode, mode);
+        QFETCH(QStringList, names);
+        QFETCH(bool, quiet);
+        const CommandLine line = ParseWords(words);
+        QCOMPARE(line.Action, CommandLine::ConvertFiles);
+        QCOMPARE(line.FileMode, mode);
+        QCOMPARE(Words(line.FileNames), names);
+        QCOMPARE(line.Quiet, quiet);
+        // No window: nothing for Qt, no file to load in one.
+        QCOMPARE(Words(line.QtArguments), QStringList{"zeichwandel"});
+        QVERIFY(line.FileName.empty());
+    }
+
+    // A call the file tool cannot follow is refused whole, in one German line that says why.
+    void refusesWhatTheFileToolCannotDo_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("error");
+        using L = QStringList;
+        QTest::newRow("both directions")
+            << L{"--dos-nach-windows", "a", "--windows-nach-dos"}
+            << "zeichwandel: --dos-nach-windows und --windows-nach-dos schließen einander aus.";
+        QTest::newRow("a direction and the probe")
+            << L{"--pruefen", "--windows-nach-dos", "a"}
+            << "zeichwandel: --pruefen und --windows-nach-dos schließen einander aus.";
+        QTest::newRow("a direction without a name")
+            << L{"--dos-nach-windows"}
+            << "zeichwandel: zu --dos-nach-windows fehlt der Dateiname (- für die "
+               "Standardeingabe).";
+        QTest::newRow("only empty names, then --")
+            << L{"--windows-nach-dos", "", "--"}
+            << "zeichwandel: zu --windows-nach-dos fehlt der Dateiname (- für die "
+               "Standardeingabe).";
+        QTest::newRow("-q without a file mode")
+            << L{"-q", "a"}
+            << "zeichwandel: die Option -q gilt nur mit --dos-nach-windows oder "
+               "--windows-nach-dos.";
+        QTest::newRow("--leise alone")
+            << L{"--leise"}
+            << "zeichwandel: die Option --leise gilt nur mit --dos-nach-windows oder "
+               "--windows-nach-dos.";
+        QTest::newRow("a Qt option with a file mode")
+            << L{"-platform", "offscreen", "--dos-nach-windows", "a"}
+            << "zeichwandel: die Option -platform gilt nur für das Fenster, nicht mit "
+               "--dos-nach-windows.";
+        QTest::newRow("a Qt flag after the names")
+            << L{"--pruefen", "a", "-reverse"}
+            << "zeichwandel: die Option -reverse gilt nur für das Fenster, nicht mit --pruefen.";
+        QTest::newRow("an unknown option beside a mode")
+            << L{"--dos-nach-windows", "--bogus", "a"}
+            << "zeichwandel: unbekannte Option \"--bogus\".";
+        QTest::newRow("a misspelt mode") << L{"--dos-nach-window", "a"}
+                                         << "zeichwandel: unbekannte Option \"--dos-nach-window\".";
+        QTest::newRow("several names without a mode")
+            << L{"a", "b", "c"}
+            << "zeichwandel: mehr als ein Dateiname angegeben; es wird nur eine Datei geöffnet.";
+    }
+
+    void refusesWhatTheFileToolCannotDo() {
+        QFETCH(QStringList, words);
+        QFETCH(QString, error);
+        const CommandLine line = ParseWords(words);
+        QCOMPARE(line.Action, CommandLine::Refuse);
+        QCOMPARE(QString::fromStdString(line.Error), error);
+        QVERIFY(line.FileNames.empty());
     }
 
     // A name is taken as the bytes given, also where they are no UTF-8, and the program's
