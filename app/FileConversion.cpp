@@ -56,10 +56,12 @@ std::size_t Convert(BatchMode mode, char* bytes, std::size_t size) {
 } // namespace
 
 FileOutcome ConvertFileInPlace(const QString& path, BatchMode mode, LeftoverFinder& leftovers) {
-    if (std::string why = RefusalBeforeReading(path, mode, leftovers); !why.empty())
-        return FileOutcome::LeftAlone(std::move(why));
     std::size_t size = 0;
+    // Even the look before reading takes memory (the name's bytes, the folder's leftovers), and
+    // no failure may end the tool halfway through its files.
     try {
+        if (std::string why = RefusalBeforeReading(path, mode, leftovers); !why.empty())
+            return FileOutcome::LeftAlone(std::move(why));
         const FileIdentity before = IdentityOf(path);
         const auto text = ReadFileBuffer(path, LargestFileBytes).Release(size);
         if (mode == BatchMode::Probe)

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,8 +28,33 @@ const char* WriteAll(int out, const char* bytes, std::size_t size,
         }
         bytes += written;
         size -= std::size_t(written);
+        // A reader that takes its time lets a stop end a long write between its parts.
+        if (size > 0 && *stop) return Msg::Interrupted;
     }
     return nullptr;
+}
+
+// Waits until in has something to read, or a signal comes; false once *stop is set. The signals
+// are blocked but while waiting, so one that comes just before the wait is not lost: it ends the
+// wait at once. A read then finds its bytes and does not block.
+bool WaitForInput(int in, const volatile std::sig_atomic_t* stop) {
+    sigset_t signals, before;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, signal);
+    ::pthread_sigmask(SIG_BLOCK, &signals, &before);
+    pollfd wanted{in, POLLIN, 0};
+    while (!*stop && ::ppoll(&wanted, 1, nullptr, &before) < 0 && errno == EINTR) {
+    }
+    const bool go = !*stop;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return go;
+}
+
+// A regular file never keeps a read waiting.
+bool MayWait(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -34,9 +62,11 @@ const char* WriteAll(int out, const char* bytes, std::size_t size,
 FileOutcome FilterStream(int in, int out, BatchMode mode, const volatile std::sig_atomic_t* stop) {
     const std::unique_ptr<char[]> piece(new (std::nothrow) char[PieceBytes]);
     if (!piece) return FileOutcome::LeftAlone(Msg::NoMemoryForFile);
+    const bool mayWait = MayWait(in);
     FileOutcome outcome;
     for (;;) {
-        if (*stop) return FileOutcome::LeftAlone(Msg::Interrupted);
+        if (*stop || (mayWait && !WaitForInput(in, stop)))
+            return FileOutcome::LeftAlone(Msg::Interrupted);
         const ssize_t got = ::read(in, piece.get(), PieceBytes);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return FileOutcome::LeftAlone(Msg::InputNotReadable);

@@ -7,6 +7,7 @@
 #include "InChild.h"
 #include "Outcome.h"
 #include "PowerLossChecker.h"
+#include "PowerLossMoments.h"
 #include "PowerLossRecorder.h"
 #include "SaveStandIns.h"
 #include "TestFolder.h"
@@ -137,25 +138,7 @@ private slots:
             if (outcome != (diskFullHalfway ? WriteFailed : QString()))
                 return QStringLiteral("the save ended with \"%1\"").arg(outcome);
 
-            powerloss::Checker checker(scene);
-            const auto& moments = recorder.moments();
-            for (std::size_t i = 0; i < moments.size(); ++i) {
-                const bool last = i + 1 == moments.size();
-                const auto phase = !last             ? powerloss::Phase::During
-                                   : diskFullHalfway ? powerloss::Phase::AfterFailure
-                                                     : powerloss::Phase::AfterSuccess;
-                if (const QString why = checker.Check(moments[i], phase); !why.isEmpty())
-                    return QStringLiteral("at moment %1 of %2: %3")
-                        .arg(i)
-                        .arg(moments.size() - 1)
-                        .arg(why);
-            }
-            return QStringLiteral("ok: %1 system calls, %2 distinct moments, %3 name states, "
-                                  "%4 contents")
-                .arg(recorder.calls())
-                .arg(moments.size())
-                .arg(checker.nameStates())
-                .arg(checker.contentStates());
+            return powerloss::EveryMomentKeepsTheText(recorder, scene, !diskFullHalfway);
         });
         QCOMPARE(end.exitCode, 0);
         QVERIFY2(end.report.startsWith("ok: "), qPrintable(end.report));

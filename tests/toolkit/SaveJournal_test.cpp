@@ -3,6 +3,7 @@
 // folder are looked at afterwards. Also the saves in place that fail halfway, and the backups
 // that interrupted saves leave for the next load to report.
 
+#include "CutOffSaves.h"
 #include "FileBytes.h"
 #include "InChild.h"
 #include "Outcome.h"
@@ -29,47 +30,9 @@
 
 namespace {
 
-struct stat StatOf(const QString& path) {
-    struct stat st {};
-    ::stat(Native(path).constData(), &st);
-    return st;
-}
-
-// In a child: the unprivileged "nobody", as a member of the colleague's group where asked.
-QString BecomeUnprivileged(bool inTeam) {
-    if (::geteuid() != 0) return {};
-    return inTeam ? BecomeNobody({Team}) : BecomeNobody();
-}
-
-// The backups the next load reports to the user who saved: only that user, or the file's owner,
-// made a backup that counts as one.
-QStringList BackupsSeenBySaver(const QString& path, bool asNobody, bool inTeam) {
-    if (!asNobody) return InterruptedSaveLeftovers(path).oldTexts;
-    const ChildEnd end = InChild([&] {
-        if (const QString why = BecomeUnprivileged(inTeam); !why.isEmpty()) return why;
-        return InterruptedSaveLeftovers(path).oldTexts.join(u'\n');
-    });
-    return end.report.isEmpty() ? QStringList() : end.report.split(u'\n');
-}
-
-// The step after which the child ends itself; counted by the seam.
-int& StepToEndAt() {
-    static int step = 0;
-    return step;
-}
-void EndAtStep() {
-    static int done = 0;
-    if (++done == StepToEndAt()) ::_exit(EndedWithinSave);
-}
-
-// Whether the file system under folder makes files without a name (O_TMPFILE); only there can a
-// save promise to leave no temporary file behind.
-bool UnnamedFilesWork(const QString& folder) {
-    const int fd = ::open(Native(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+using cut_off::BackupsSeenBySaver;
+using cut_off::BecomeUnprivileged;
+using cut_off::StatOf;
 
 std::vector<std::string_view> InPieces(const std::string& text, int count) {
     std::vector<std::string_view> pieces;
@@ -160,72 +123,25 @@ private slots:
         const QString folder = At("ordner");
         const QString path = folder + u'/' + name;
         const QStringList names = inPlace ? QStringList{"anderer.txt", name} : QStringList{name};
-        QStringList sortedNames = names;
-        sortedNames.sort();
 
-        int step = 1;
-        int midWrite = 0;   // ends that found the file neither old nor new
-        int namedTemps = 0; // ends that found a complete, named temporary file
-        bool unnamed = false;
-        for (;; ++step) {
-            QVERIFY2(step < 200, "the save never completes");
-            Arrange(folder, old, inPlace, colleague);
-            if (name != "text.txt")
-                QCOMPARE(::rename(Native(folder + "/text.txt"), Native(path)), 0);
-            if (QTest::currentTestFailed()) return;
-            unnamed = unnamedFiles && UnnamedFilesWork(folder);
-            const ChildEnd end = InChild([&] {
-                if (colleague)
-                    if (const QString why = BecomeUnprivileged(true); !why.isEmpty()) return why;
-                StepToEndAt() = step;
-                detail::WholeFileSeams().stepDone = EndAtStep;
-                if (!unnamedFiles) detail::WholeFileSeams().openUnnamed = NoUnnamedFiles;
-                return Outcome([&] { WriteFileBytes(path, pieces); });
-            });
-            if (end.exitCode == 0) {
-                QCOMPARE(end.report, QString());
-                break;
-            }
-            QVERIFY2(end.exitCode == EndedWithinSave, qPrintable(end.report));
-
-            const QByteArray content = Content(path);
-            const QStringList backups = BackupsSeenBySaver(path, colleague, true);
-            QStringList leftOver = Entries(folder);
-            for (const QString& known : names)
-                leftOver.removeOne(known);
-            for (const QString& backup : backups) {
-                leftOver.removeOne(QFileInfo(backup).fileName());
-                QVERIFY2(Content(backup) == old, qPrintable(QString("step %1").arg(step)));
-                const struct stat st = StatOf(backup);
-                const struct stat file = StatOf(path);
-                QCOMPARE(st.st_gid, file.st_gid);
-                QCOMPARE(st.st_mode & ~(file.st_mode & 0666), mode_t(S_IFREG));
-                // The colleague who owns the file reads its backup through the group.
-                if (colleague) QCOMPARE(st.st_mode & 0777, mode_t(0660));
-            }
-            if (content != old && content != newText) {
-                ++midWrite;
-                QVERIFY2(inPlace && backups.size() == 1,
-                         qPrintable(QString("step %1: damaged file without backup").arg(step)));
-            }
-            QVERIFY(backups.size() <= 1);
-            if (!leftOver.isEmpty()) {
-                QVERIFY2(!unnamed || (leftOver.size() == 1 &&
-                                      Content(folder + u'/' + leftOver.front()) == newText),
-                         qPrintable(QString("step %1 left %2").arg(step).arg(leftOver.join(", "))));
-                ++namedTemps;
-            }
-        }
-        // The last child saved to the end: the new text, and nothing beside it.
-        QCOMPARE(Content(path), newText);
-        if (inPlace) QCOMPARE(Content(folder + "/anderer.txt"), newText);
-        QCOMPARE(Entries(folder), sortedNames);
-        QCOMPARE(InterruptedSaveLeftovers(path).oldTexts, QStringList());
-        // The table reached the overwriting itself, and named a temporary file only just
-        // before its rename.
-        QCOMPARE(midWrite > 0, inPlace);
-        if (unnamed) QCOMPARE(namedTemps, inPlace ? 0 : 1);
-        qInfo("%s: cut off after each of %d steps", QTest::currentDataTag(), step - 1);
+        const int steps = cut_off::CutAfterEveryStep(
+            {folder,
+             path,
+             names,
+             old,
+             newText,
+             inPlace,
+             colleague,
+             unnamedFiles,
+             [&] {
+                 Arrange(folder, old, inPlace, colleague);
+                 if (name != "text.txt")
+                     QCOMPARE(::rename(Native(folder + "/text.txt"), Native(path)), 0);
+             },
+             [&] { return Outcome([&] { WriteFileBytes(path, pieces); }); },
+             {}});
+        if (QTest::currentTestFailed()) return;
+        qInfo("%s: cut off after each of %d steps", QTest::currentDataTag(), steps - 1);
     }
 
     // A save in place that cannot be finished leaves the file byte for byte as it was, with no

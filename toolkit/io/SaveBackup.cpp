@@ -92,16 +92,18 @@ SaveBackup::SaveBackup(int file, const struct stat& old, const std::string& targ
     };
     // The backup gets its name only once it is whole, so that a backup that is there always
     // holds the complete old text; where the file system allows, it has no name at all before.
-    const std::string folder = detail::DirectoryOf(target);
+    folder_ = detail::DirectoryOf(target);
+    const std::string& folder = folder_;
     fd_.Reset(detail::OpenUnnamedIn(folder));
     if (!fd_) {
         if (!detail::UnnamedFilesUnsupported(errno)) refuse(errno);
         for (int attempt = 1; attempt <= NameAttempts && !fd_; ++attempt) {
-            const std::string name = UnfinishedName(target, attempt);
+            std::string name = UnfinishedName(target, attempt);
             fd_.Reset(
                 ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (fd_) {
-                unfinished = name;
+                // Moved, not copied: a copy may fail for want of memory, leaving the file made.
+                unfinished = std::move(name);
                 detail::StepDone();
             } else if (errno != EEXIST) {
                 refuse(errno);
@@ -114,11 +116,11 @@ SaveBackup::SaveBackup(int file, const struct stat& old, const std::string& targ
     if (!detail::CopyBytes(file, fd_.get(), size_) || !detail::SyncFile(fd_.get())) refuse(ENOSPC);
     // Never over a name that is taken: that may be the only copy an earlier save left.
     for (int attempt = 1; attempt <= NameAttempts && path_.empty(); ++attempt) {
-        const std::string name = BackupName(target, attempt);
+        std::string name = BackupName(target, attempt);
         const bool named = unfinished.empty() ? detail::GiveName(fd_.get(), name)
                                               : ::link(unfinished.c_str(), name.c_str()) == 0;
         if (named)
-            path_ = name;
+            path_ = std::move(name);
         else if (errno != EEXIST)
             refuse(errno);
     }
@@ -139,7 +141,7 @@ bool SaveBackup::PutBack(int fd) const {
 
 void SaveBackup::Remove() {
     if (::unlink(path_.c_str()) == 0) detail::StepDone();
-    detail::SyncFolder(detail::DirectoryOf(path_));
+    detail::SyncFolder(folder_);
 }
 
 int BackupOrder(const std::string& entry, const std::string& target) {

@@ -44,6 +44,8 @@ private:
     UniqueFd fd_;
     off_t size_ = 0;
     std::string path_;
+    // Where it lies, kept so that removing it once the file is new needs no memory.
+    std::string folder_;
 };
 
 // Where a folder entry stands among the backups of target, in the order they are made: 1 for

@@ -141,9 +141,11 @@ private:
         // Random names collide only when someone plants them; this many tries and we give up.
         constexpr int NameAttempts = 100;
         for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-            const std::string candidate = names(target_, QRandomGenerator::global()->generate());
+            std::string candidate = names(target_, QRandomGenerator::global()->generate());
             if (take(candidate)) {
-                chosen = candidate;
+                // A copy could fail for want of memory once the file has its name, and the name
+                // would be left unknown to the destructor that removes it.
+                chosen = std::move(candidate);
                 return true;
             }
             if (errno != EEXIST) return false;
@@ -220,8 +222,11 @@ bool ReplaceByRename(int oldFd, const struct stat& old, const std::string& path,
     Notify(detail::TempFileStage::BeforeRename, temp.Where());
     if (!temp.Name()) return false;
     if (!temp.Close()) ThrowWriteFailed();
+    // Taken before the rename: once the new text is in place, nothing may fail for want of
+    // memory and report the save as failed.
+    const std::string folder = detail::DirectoryOf(target);
     if (!temp.RenameTo(target)) return false;
-    detail::SyncFolder(detail::DirectoryOf(target));
+    detail::SyncFolder(folder);
     return true;
 }
 
