@@ -26,18 +26,23 @@ for name in NAME SYNOPSIS BESCHREIBUNG OPTIONEN DATEIEN EXIT-STATUS 'SIEHE AUCH'
 done
 
 help=$("$program" --help)
-synopsis=$(sed -n 's/^Aufruf: //p' <<<"$help")
+# One synopsis line for each way to call the program: "Aufruf: ..." and then "  oder: ...".
+synopsis=$(sed -nE 's/^(Aufruf| *oder): //p' <<<"$help")
 [ "$(section SYNOPSIS | tr -s ' ')" = "$synopsis" ] ||
     fail "SYNOPSIS is '$(section SYNOPSIS)', --help says '$synopsis'"
 
-# Every option --help lists starts an entry under OPTIONEN.
+# Every option --help lists starts an entry under OPTIONEN, also one it names as another
+# spelling ("(auch --probe)").
 options=$(section OPTIONEN)
-for option in $(grep -oE '^ +(-[a-z-]*(, )?)+' <<<"$help" | tr ',' ' '); do
-    grep -qE -- "^(-[a-z]+, )?$option( |,|$)" <<<"$options" || fail "OPTIONEN lacks $option"
+for option in $(grep -oE '^ +(-[a-z-]*(, )?)+' <<<"$help" | tr ',' ' ') \
+    $(grep -oE '\(auch -[a-z-]+' <<<"$help" | cut -d' ' -f2); do
+    grep -qE -- "^(-[a-z-]+, )?$option( |,|$)" <<<"$options" || fail "OPTIONEN lacks $option"
 done
 
-# The exit statuses --help names are the entries of EXIT-STATUS.
-help_statuses=$(grep '^Rückgabewert:' <<<"$help" | grep -oE '\b[0-9]+\b' | sort | xargs)
+# The exit statuses --help names, in its paragraph from "Rückgabewert:" on, are the entries of
+# EXIT-STATUS.
+help_statuses=$(sed -n '/^Rückgabewert:/,/^$/p' <<<"$help" | grep -oE '\b[0-9]+\b' |
+    sort -u | xargs)
 page_statuses=$(section EXIT-STATUS | grep -oE '^[0-9]+\b' | sort | xargs)
 [ "$page_statuses" = "$help_statuses" ] ||
     fail "EXIT-STATUS lists '$page_statuses', --help '$help_statuses'"
