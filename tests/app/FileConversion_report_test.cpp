@@ -151,14 +151,16 @@ private slots:
                                folder + "/unklar.txt", folder + "/fehlt.txt"},
                               false, false);
         QCOMPARE(told.status, 1);
-        QCOMPARE(told.results,
-                 folder + "/dos.txt: DOS => Windows 2, Windows => DOS 1 Buchstabe; sieht nach " +
-                     "DOS aus.\n" + folder +
-                     "/win.txt: DOS => Windows 1, Windows => DOS 3 Buchstaben; sieht nach " +
-                     "Windows aus.\n" + folder +
-                     "/keine.txt: DOS => Windows 0, Windows => DOS 0 Buchstaben; keine " +
-                     "Umlaute.\n" + folder +
-                     "/unklar.txt: DOS => Windows 1, Windows => DOS 1 Buchstabe; unklar.\n");
+        QCOMPARE(
+            told.results,
+            folder +
+                "/dos.txt: DOS => Windows 2 Buchstaben, Windows => DOS 1 Buchstabe; sieht nach " +
+                "DOS aus.\n" + folder +
+                "/win.txt: DOS => Windows 1 Buchstabe, Windows => DOS 3 Buchstaben; sieht nach " +
+                "Windows aus.\n" + folder +
+                "/keine.txt: DOS => Windows 0 Buchstaben, Windows => DOS 0 Buchstaben; keine " +
+                "Umlaute.\n" + folder +
+                "/unklar.txt: DOS => Windows 1 Buchstabe, Windows => DOS 1 Buchstabe; unklar.\n");
         QCOMPARE(told.lines, folder +
                                  "/fehlt.txt: Fehler: nicht gefunden; unverändert.\n"
                                  "zeichwandel: 4 Dateien geprüft: 1 nach DOS, 1 nach Windows, 1 "

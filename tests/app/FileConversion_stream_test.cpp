@@ -16,6 +16,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -68,11 +69,12 @@ void SetStop(int) {
 }
 
 // Whether thread `tid` of this process waits in a read(2).
-bool InRead(pid_t tid) {
+// Whether the thread waits for input: in a read, or in the wait before it.
+bool WaitsForInput(pid_t tid) {
     std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
     long number = -1;
     syscall >> number;
-    return number == 0;
+    return number == SYS_read || number == SYS_ppoll;
 }
 
 } // namespace
@@ -161,7 +163,7 @@ private slots:
         action.sa_handler = SetStop;
         sigemptyset(&action.sa_mask);
         // Without SA_RESTART, as the tool catches its stop signals.
-        QCOMPARE(::sigaction(SIGUSR1, &action, nullptr), 0);
+        QCOMPARE(::sigaction(SIGTERM, &action, nullptr), 0);
         int in[2], out[2];
         QCOMPARE(::pipe(in), 0);
         QCOMPARE(::pipe(out), 0);
@@ -181,16 +183,17 @@ private slots:
         // The filter has passed on what came and waits for more.
         std::string passed(5, '\0');
         QCOMPARE(::read(out[0], passed.data(), passed.size()), ssize_t(5));
-        QTRY_VERIFY_WITH_TIMEOUT(filterThread != 0 && InRead(filterThread), ChildHangBoundMs);
-        // The signal may come before the filter is back in its read: it then sees the flag at
-        // its next turn, and the read that follows is not reached.
-        QCOMPARE(::pthread_kill(filter.native_handle(), SIGUSR1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(filterThread != 0 && WaitsForInput(filterThread),
+                                 ChildHangBoundMs);
+        // One of the stop signals, which the filter holds back but while it waits: also one that
+        // came just before the wait ends it, and is not lost.
+        QCOMPARE(::pthread_kill(filter.native_handle(), SIGTERM), 0);
         filter.join();
         QCOMPARE(Shown(outcome), QStringLiteral("Fehler: ") + Msg::Interrupted);
         QCOMPARE(passed, std::string("Gr\xFC\xDF "));
         for (const int fd : {in[0], in[1], out[0], out[1]})
             ::close(fd);
-        ::signal(SIGUSR1, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
     }
 
     // A reader that went away (the other end of the pipe closed) is a failure that says so; the

@@ -146,9 +146,11 @@ private slots:
         const char* verdict = dos > windows   ? "sieht nach DOS aus"
                               : windows > dos ? "sieht nach Windows aus"
                                               : "unklar";
-        QCOMPARE(Bytes(end.out), Bytes("(Standardeingabe): DOS => Windows " + std::to_string(dos) +
-                                       ", Windows => DOS " + std::to_string(windows) +
-                                       " Buchstaben; " + verdict + ".\n"));
+        QCOMPARE(Bytes(end.out),
+                 Bytes("(Standardeingabe): DOS => Windows " + std::to_string(dos) +
+                       (dos == 1 ? " Buchstabe" : " Buchstaben") + ", Windows => DOS " +
+                       std::to_string(windows) + (windows == 1 ? " Buchstabe" : " Buchstaben") +
+                       "; " + verdict + ".\n"));
     }
 
     // Standard output a pipe nobody reads any more, as `zeichwandel ... - | head -c 0` leaves

@@ -115,9 +115,9 @@ private slots:
             "c.txt: 1 Buchstabe umgewandelt.",
             "zeichwandel: 2 Dateien umgewandelt (8 Buchstaben), 1 unverändert, 0 Fehler."};
         const QStringList probed = {
-            "a.txt: DOS => Windows 7, Windows => DOS 0 Buchstaben; sieht nach DOS aus.",
-            "b.txt: DOS => Windows 0, Windows => DOS 0 Buchstaben; keine Umlaute.",
-            "c.txt: DOS => Windows 1, Windows => DOS 0 Buchstaben; sieht nach DOS aus.",
+            "a.txt: DOS => Windows 7 Buchstaben, Windows => DOS 0 Buchstaben; sieht nach DOS aus.",
+            "b.txt: DOS => Windows 0 Buchstaben, Windows => DOS 0 Buchstaben; keine Umlaute.",
+            "c.txt: DOS => Windows 1 Buchstabe, Windows => DOS 0 Buchstaben; sieht nach DOS aus.",
             "zeichwandel: 3 Dateien geprüft: 2 nach DOS, 0 nach Windows, 1 ohne Umlaute, 0 "
             "unklar, 0 Fehler."};
         const QStringList quietly = {"fehlt.txt: Fehler: nicht gefunden; unverändert."};

@@ -174,14 +174,15 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QByteArray>("errors");
-        const QByteArray dosLine =
-            "dos.txt: DOS => Windows 10, Windows => DOS 0 Buchstaben; sieht nach DOS aus.\n";
-        const QByteArray winLine =
-            "win.txt: DOS => Windows 0, Windows => DOS 10 Buchstaben; sieht nach Windows aus.\n";
+        const QByteArray dosLine = "dos.txt: DOS => Windows 10 Buchstaben, Windows => DOS 0 "
+                                   "Buchstaben; sieht nach DOS aus.\n";
+        const QByteArray winLine = "win.txt: DOS => Windows 0 Buchstaben, Windows => DOS 10 "
+                                   "Buchstaben; sieht nach Windows aus.\n";
         QTest::newRow("every verdict but unclear")
             << QStringList{"dos.txt", "win.txt", "plain.txt"} << 0
             << dosLine + winLine +
-                   "plain.txt: DOS => Windows 0, Windows => DOS 0 Buchstaben; keine Umlaute.\n"
+                   "plain.txt: DOS => Windows 0 Buchstaben, Windows => DOS 0 Buchstaben; keine "
+                   "Umlaute.\n"
             << QByteArray("zeichwandel: 3 Dateien geprüft: 1 nach DOS, 1 nach Windows, 1 ohne "
                           "Umlaute, 0 unklar, 0 Fehler.\n");
         QTest::newRow("a missing file and a folder among them")
@@ -211,7 +212,8 @@ private slots:
         const ProgramEnd end = Call({"--pruefen", "one.txt"});
         QVERIFY2(end.exitCode == 0, end.Described().c_str());
         QCOMPARE(Bytes(end.out),
-                 QByteArray("one.txt: DOS => Windows 1, Windows => DOS 1 Buchstabe; unklar.\n"));
+                 QByteArray(
+                     "one.txt: DOS => Windows 1 Buchstabe, Windows => DOS 1 Buchstabe; unklar.\n"));
         QCOMPARE(Bytes(end.err), QByteArray("zeichwandel: 1 Datei geprüft: 0 nach DOS, 0 nach "
                                             "Windows, 0 ohne Umlaute, 1 unklar, 0 Fehler.\n"));
     }

@@ -158,6 +158,10 @@ private slots:
             << L{"--leise"}
             << "zeichwandel: die Option --leise gilt nur mit --dos-nach-windows oder "
                "--windows-nach-dos.";
+        QTest::newRow("-q with a probe, whose lines are its result")
+            << L{"--pruefen", "-q", "a"}
+            << "zeichwandel: die Option -q gilt nur mit --dos-nach-windows oder "
+               "--windows-nach-dos.";
         QTest::newRow("a Qt option with a file mode")
             << L{"-platform", "offscreen", "--dos-nach-windows", "a"}
             << "zeichwandel: die Option -platform gilt nur für das Fenster, nicht mit "

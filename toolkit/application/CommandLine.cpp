@@ -144,6 +144,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         if (!firstQtOption.empty())
             return Refused(Msg::WindowOptionWithFileMode(firstQtOption, mode->name));
         if (names.empty()) return Refused(Msg::FileModeWithoutNames(mode->name));
+        // A probe's lines are its result; there is nothing to leave out.
+        if (!quietOption.empty() && mode->mode == Probe)
+            return Refused(Msg::QuietWithoutFileMode(quietOption));
         line.Action = ConvertFiles;
         line.FileMode = mode->mode;
         line.FileNames = std::move(names);

@@ -63,9 +63,8 @@ inline constexpr const char* NoUmlauts = "keine Umlaute";
 inline constexpr const char* Undecided = "unklar";
 inline std::string FileProbed(const std::string& name, std::size_t dos, std::size_t windows,
                               const char* verdict) {
-    return name + ": DOS => Windows " + std::to_string(dos) + ", Windows => DOS " +
-           std::to_string(windows) + (windows == 1 ? " Buchstabe" : " Buchstaben") + "; " +
-           verdict + '.';
+    return name + ": DOS => Windows " + Letters(dos) + ", Windows => DOS " + Letters(windows) +
+           "; " + verdict + '.';
 }
 
 // The summaries at the end.
