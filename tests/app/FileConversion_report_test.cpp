@@ -28,15 +28,6 @@ struct Told {
     std::string results; // standard output
 };
 
-std::string Drained(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, std::size_t(got));
-    return bytes;
-}
-
 volatile std::sig_atomic_t Stop = 0;
 
 // The tool over `names` with pipes for its two streams; what it tells fits in a pipe.
@@ -47,8 +38,8 @@ Told Run(BatchMode mode, const std::vector<std::string>& names, bool quiet, bool
     told.status = ConvertFiles(mode, names, quiet, {lines[1], results[1], terminal}, &Stop);
     ::close(lines[1]);
     ::close(results[1]);
-    told.lines = Drained(lines[0]);
-    told.results = Drained(results[0]);
+    told.lines = ReadToEnd(lines[0]);
+    told.results = ReadToEnd(results[0]);
     ::close(lines[0]);
     ::close(results[0]);
     return told;

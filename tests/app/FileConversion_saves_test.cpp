@@ -47,18 +47,6 @@ int LettersIn(const QByteArray& dos) {
     return letters;
 }
 
-// The way back from the backup fails too: copies into a file with two names (the test's file)
-// are refused, copies into the backup go through.
-ssize_t NoCopyIntoTheFile(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
-                          unsigned flags) {
-    struct stat st {};
-    if (::fstat(to, &st) == 0 && st.st_nlink > 1) {
-        errno = EIO;
-        return -1;
-    }
-    return ::copy_file_range(from, fromOffset, to, toOffset, count, flags);
-}
-
 // A disk that takes a rewrite a kilobyte at a time, so that a cut between two writes finds the
 // file half old, half new.
 ssize_t InSmallWrites(int fd, const void* bytes, size_t count, off_t offset) {
@@ -79,21 +67,6 @@ ssize_t NoRoomToOverwrite(int, const void*, size_t, off_t) {
 
 class FileConversionSavesTest : public QObject, TestFolder {
     Q_OBJECT
-
-    // text.txt with `old`, a second name anderer.txt where the save is to rewrite it in place,
-    // the colleague's file and folder for a group member's conversion.
-    void Arrange(const QString& folder, const QByteArray& old, bool hardLink, bool colleague) {
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        PutFile(folder + "/text.txt", old, colleague ? 0660 : 0644);
-        if (hardLink)
-            QCOMPARE(::link(Native(folder + "/text.txt"), Native(folder + "/anderer.txt")), 0);
-        if (colleague) {
-            QCOMPARE(::chown(Native(folder + "/text.txt"), Colleague, Team), 0);
-            QCOMPARE(::chown(Native(folder), Colleague, Team), 0);
-            QCOMPARE(::chmod(Native(folder), 0770), 0);
-        }
-    }
 
 private slots:
     void init() { MakeTestFolder(0777); }
@@ -155,7 +128,7 @@ private slots:
         };
         const int steps = cut_off::CutAfterEveryStep(
             {folder, path, names, old, fresh, inPlace, colleague, unnamedFiles,
-             [&] { Arrange(folder, old, inPlace && !colleague, colleague); },
+             [&] { cut_off::Arrange(folder, old, inPlace && !colleague, colleague); },
              [&] {
                  detail::WholeFileSeams().overwrite = InSmallWrites;
                  const QString outcome = Shown(ConvertOnce(path, BatchMode::DosToWindows));
@@ -234,7 +207,7 @@ private slots:
             if (fault == "pieces") seams.writePieces = NoRoomForPieces;
             if (fault == "overwrite") seams.overwrite = NoRoomToOverwrite;
             if (fault == "halfway" || fault == "no way back") seams.overwrite = FullHalfway;
-            if (fault == "no way back") seams.copyRange = NoCopyIntoTheFile;
+            if (fault == "no way back") seams.copyRange = cut_off::NoCopyIntoTheFile;
             return QString();
         });
 

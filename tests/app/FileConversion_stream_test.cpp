@@ -3,6 +3,7 @@
 // away end it.
 
 #include "BatchMessages.h"
+#include "ByteNamedFiles.h"
 #include "FileOutcomes.h"
 #include "InChild.h"
 #include "StreamFilter.h"
@@ -51,15 +52,6 @@ int FileWith(const QString& path, const std::string& bytes) {
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) return -1;
     ::lseek(fd, 0, SEEK_SET);
     return fd;
-}
-
-std::string AllOf(int fd) {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, std::size_t(got));
-    return bytes;
 }
 
 volatile std::sig_atomic_t Stop = 0;
@@ -123,7 +115,7 @@ private slots:
                 written = ::write(in[1], text.data(), text.size());
                 ::close(in[1]);
             });
-            std::thread reader([&] { out = AllOf(outPipe[0]); });
+            std::thread reader([&] { out = ReadToEnd(outPipe[0]); });
             outcome = FilterStream(in[0], outPipe[1], mode, &Stop);
             ::close(outPipe[1]);
             writer.join();
@@ -137,7 +129,7 @@ private slots:
             QVERIFY(in >= 0 && outFile >= 0);
             outcome = FilterStream(in, outFile, mode, &Stop);
             ::lseek(outFile, 0, SEEK_SET);
-            out = AllOf(outFile);
+            out = ReadToEnd(outFile);
             ::close(in);
             ::close(outFile);
         }

@@ -20,17 +20,26 @@ inline void PutNamedFile(const std::string& path, const std::string& bytes) {
     ::close(fd);
 }
 
+// Everything fd gives until its end (a pipe: until every writer has closed it); false in ok when a
+// read failed.
+inline std::string ReadToEnd(int fd, bool* ok = nullptr) {
+    std::string bytes;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, std::size_t(got));
+    if (ok != nullptr) *ok = got == 0;
+    return bytes;
+}
+
 // The file's bytes, or a marker no test expects when it cannot be read.
 inline std::string NamedFileContent(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return "<unreadable>";
-    std::string bytes;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, std::size_t(got));
+    bool ok = false;
+    std::string bytes = ReadToEnd(fd, &ok);
     ::close(fd);
-    return got < 0 ? "<unreadable>" : bytes;
+    return ok ? bytes : "<unreadable>";
 }
 
 // Every name in `folder`, hidden ones included, as bytes and sorted.

@@ -15,17 +15,46 @@
 #include "WholeFileSeams.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cut_off {
+
+// Puts the scene of one save: text.txt with `old`, a second name anderer.txt for the saves in
+// place, the colleague's file and folder for a group member's save.
+inline void Arrange(const QString& folder, const QByteArray& old, bool hardLink, bool colleague) {
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    PutFile(folder + "/text.txt", old, colleague ? 0660 : 0644);
+    if (hardLink)
+        QCOMPARE(::link(Native(folder + "/text.txt"), Native(folder + "/anderer.txt")), 0);
+    if (colleague) {
+        QCOMPARE(::chown(Native(folder + "/text.txt"), Colleague, Team), 0);
+        QCOMPARE(::chown(Native(folder), Colleague, Team), 0);
+        QCOMPARE(::chmod(Native(folder), 0770), 0);
+    }
+}
+
+// The way back from the backup fails too: copies into a file with two names (the test's file)
+// are refused, copies into the backup go through.
+inline ssize_t NoCopyIntoTheFile(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
+                                 unsigned flags) {
+    struct stat st {};
+    if (::fstat(to, &st) == 0 && st.st_nlink > 1) {
+        errno = EIO;
+        return -1;
+    }
+    return ::copy_file_range(from, fromOffset, to, toOffset, count, flags);
+}
 
 inline struct stat StatOf(const QString& path) {
     struct stat st {};

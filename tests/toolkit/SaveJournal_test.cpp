@@ -45,37 +45,10 @@ std::vector<std::string_view> InPieces(const std::string& text, int count) {
     return pieces;
 }
 
-// The way back from the backup fails too: copies into a file with two names (the test's file)
-// are refused, copies into the backup go through.
-ssize_t NoCopyIntoTheFile(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
-                          unsigned flags) {
-    struct stat st {};
-    if (::fstat(to, &st) == 0 && st.st_nlink > 1) {
-        errno = EIO;
-        return -1;
-    }
-    return ::copy_file_range(from, fromOffset, to, toOffset, count, flags);
-}
-
 } // namespace
 
 class SaveJournalTest : public QObject, TestFolder {
     Q_OBJECT
-
-    // Puts the scene of one save: text.txt with `old`, a second name anderer.txt for the saves
-    // in place, the colleague's file and folder for a group member's save.
-    void Arrange(const QString& folder, const QByteArray& old, bool hardLink, bool colleague) {
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        PutFile(folder + "/text.txt", old, colleague ? 0660 : 0644);
-        if (hardLink)
-            QCOMPARE(::link(Native(folder + "/text.txt"), Native(folder + "/anderer.txt")), 0);
-        if (colleague) {
-            QCOMPARE(::chown(Native(folder + "/text.txt"), Colleague, Team), 0);
-            QCOMPARE(::chown(Native(folder), Colleague, Team), 0);
-            QCOMPARE(::chmod(Native(folder), 0770), 0);
-        }
-    }
 
 private slots:
     void init() { MakeTestFolder(0777); }
@@ -134,7 +107,7 @@ private slots:
              colleague,
              unnamedFiles,
              [&] {
-                 Arrange(folder, old, inPlace, colleague);
+                 cut_off::Arrange(folder, old, inPlace, colleague);
                  if (name != "text.txt")
                      QCOMPARE(::rename(Native(folder + "/text.txt"), Native(path)), 0);
              },
@@ -186,7 +159,8 @@ private slots:
             }
             if (failure == "cow" || failure == "no way back")
                 detail::WholeFileSeams().overwrite = FullHalfway;
-            if (failure == "no way back") detail::WholeFileSeams().copyRange = NoCopyIntoTheFile;
+            if (failure == "no way back")
+                detail::WholeFileSeams().copyRange = cut_off::NoCopyIntoTheFile;
             if (const QString why = BecomeUnprivileged(false); !why.isEmpty()) return why;
             return Outcome([&] { WriteFileBytes(path, text); });
         });
