@@ -24,10 +24,16 @@ void WriteWhole(int fd, std::string_view text) noexcept {
     }
 }
 
-const char* Verdict(const UmlautCounts& counts) {
-    if (counts.dos > counts.windows) return Msg::LooksLikeDos;
-    if (counts.windows > counts.dos) return Msg::LooksLikeWindows;
-    return counts.dos == 0 ? Msg::NoUmlauts : Msg::Undecided;
+// What a probe's counts say of the text, as an index into the verdicts below and the report's
+// tallies of them.
+enum Verdict { LooksLikeDos, LooksLikeWindows, NoUmlauts, Undecided };
+constexpr const char* VerdictTexts[] = {Msg::LooksLikeDos, Msg::LooksLikeWindows, Msg::NoUmlauts,
+                                        Msg::Undecided};
+
+Verdict VerdictOf(const UmlautCounts& counts) {
+    if (counts.dos > counts.windows) return LooksLikeDos;
+    if (counts.windows > counts.dos) return LooksLikeWindows;
+    return counts.dos == 0 ? NoUmlauts : Undecided;
 }
 
 } // namespace
@@ -80,17 +86,10 @@ void BatchReport::Done(const std::string& name, const FileOutcome& outcome, bool
         if (!quiet_) Line(streams_.lines, Msg::FileNeedsNothing(name));
         break;
     case FileOutcome::Probed: {
-        const char* verdict = Verdict(outcome.counts);
-        if (verdict == Msg::LooksLikeDos)
-            ++dos_;
-        else if (verdict == Msg::LooksLikeWindows)
-            ++windows_;
-        else if (verdict == Msg::NoUmlauts)
-            ++none_;
-        else
-            ++undecided_;
-        Line(streams_.results,
-             Msg::FileProbed(name, outcome.counts.dos, outcome.counts.windows, verdict));
+        const Verdict verdict = VerdictOf(outcome.counts);
+        ++verdicts_[verdict];
+        Line(streams_.results, Msg::FileProbed(name, outcome.counts.dos, outcome.counts.windows,
+                                               VerdictTexts[verdict]));
         break;
     }
     case FileOutcome::Failed:
@@ -109,8 +108,11 @@ void BatchReport::Summary(std::size_t untouched) {
     if (untouched > 0) Line(streams_.lines, Msg::StoppedBefore(untouched));
     ClearProgress();
     if (quiet_) return;
-    Line(streams_.lines, mode_ == BatchMode::Probe
-                             ? Msg::FilesProbed(dos_ + windows_ + none_ + undecided_, dos_,
-                                                windows_, none_, undecided_, failed_)
-                             : Msg::FilesConverted(converted_, letters_, unchanged_, failed_));
+    Line(streams_.lines,
+         mode_ == BatchMode::Probe
+             ? Msg::FilesProbed(verdicts_[LooksLikeDos] + verdicts_[LooksLikeWindows] +
+                                    verdicts_[NoUmlauts] + verdicts_[Undecided],
+                                verdicts_[LooksLikeDos], verdicts_[LooksLikeWindows],
+                                verdicts_[NoUmlauts], verdicts_[Undecided], failed_)
+             : Msg::FilesConverted(converted_, letters_, unchanged_, failed_));
 }

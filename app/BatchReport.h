@@ -38,5 +38,6 @@ private:
     Streams streams_;
     std::size_t progressShown_ = 0; // characters of the progress line on the terminal
     std::size_t converted_ = 0, letters_ = 0, unchanged_ = 0, failed_ = 0;
-    std::size_t dos_ = 0, windows_ = 0, none_ = 0, undecided_ = 0;
+    // Of the files probed, how many got each verdict: DOS, Windows, no umlauts, undecided.
+    std::size_t verdicts_[4] = {};
 };

@@ -13,7 +13,7 @@ struct CommandLine {
         ShowHelp,    // print Usage() on standard output and end with 0
         ShowVersion, // print the version line on standard output and end with 0
         Refuse,      // print Error and Usage() on standard error and end with 2
-        ConvertFiles // convert FileNames in place in Direction (or probe them), without a window
+        ConvertFiles // convert FileNames in place as FileMode says, or probe them; no window
     };
     // For ConvertFiles: what is done to each file.
     enum Mode {
